@@ -1,0 +1,43 @@
+#pragma once
+// A snapshot of the output format panel: taken when a row's conversion starts, so a change made
+// during a run cannot reach a job already running. Field names are the panel's control names.
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace sw::settings {
+
+struct OutputOptions {
+    bool optOtherFolder = true;
+    bool optSameFolder = false;
+    QString txtOutPath;              // default: home folder + "/Converted Files"
+    int optFileFormat = 2;           // 0 WAV, 1 WMA, 2 MP3, 3 OGG; -1 none selected
+    int sliderWMA = 50;              // 0..100
+    int cmbMP3StereoMode = 2;        // list index, -1 no selection
+    int cmbMP3Freq = 0;
+    int SliderMP3EncoderQuality = 5; // 0..9
+    bool optMP3CBR = true;
+    bool optMP3ABR = false;
+    bool optMP3VBR = false;
+    int SliderMP3VBR = 5;            // 0..9
+    int cmbMP3CBitrate = 6;
+    int cmbMP3ABitrate = 6;
+    int sliderOGG = 3;
+    bool optOGGCBR = false;
+    bool optOGGVBR = true;
+    int cmbOGGCBitrate = 6;
+    int cmbOGGVBitrate = 6;
+    bool chkWMAFileTags = false;
+    std::array<QString, 8> txtWMATags{"Title", "Artist", "Album Title", "Description",
+                                      "Rating",  "Copyright", "Genere", "Year"};
+    int simultaneousConversions = 1; // rows converted at once by the window
+};
+
+// The panel's list items, in order (item texts are shown and parsed by the command-line builder).
+const QStringList& mp3StereoModeItems();  // "Mono", "Stereo", "Joint Stereo", ...
+const QStringList& mp3FreqItems();        // "Auto Sampling", "8 KHz", ... "48 KHz"
+const QStringList& mp3CBitrateItems();    // "320 Kbps" ... "32 Kbps"
+const QStringList& mp3ABitrateItems();    // "310 Kbps", "288 Kbps" ... "32 Kbps"
+const QStringList& oggBitrateItems();     // "320 Kbps" ... "64 Kbps" (both Ogg lists)
+
+} // namespace sw::settings

@@ -1,0 +1,75 @@
+#include "common/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace testutil {
+
+int run(const QString& program, const QStringList& args, QByteArray* stdoutData, int timeoutMs)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start();
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (stdoutData)
+        *stdoutData = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool makeAudio(const QString& path, const QString& lavfiSource, const QStringList& extraArgs)
+{
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", lavfiSource};
+    args += extraArgs;
+    args << path;
+    return run("ffmpeg", args) == 0;
+}
+
+QByteArray decodeWithFfmpeg(const QString& path, const QStringList& extraArgs)
+{
+    QByteArray out;
+    QStringList args{"-v", "error", "-i", path};
+    args += extraArgs;
+    args << "-f" << "s16le" << "-";
+    if (run("ffmpeg", args, &out) != 0)
+        return {};
+    return out;
+}
+
+QString probe(const QString& path, const QString& entry)
+{
+    QByteArray out;
+    run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", entry, "-of",
+                    "default=noprint_wrappers=1:nokey=1", path},
+        &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+QString realAudioDir()
+{
+    const QString env = qEnvironmentVariable("SW_REAL_AUDIO");
+    return env.isEmpty() ? QDir(sourceDir()).absoluteFilePath("../shared/real-audio") : env;
+}
+
+QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("SW_SOURCE_DIR");
+    return env.isEmpty() ? QDir::currentPath() : env;
+}
+
+QString buildDir()
+{
+    const QString env = qEnvironmentVariable("SW_BUILD_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : env;
+}
+
+} // namespace testutil

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the tests: running the standard tools to make fixtures, finding files.
+#include <QString>
+#include <QStringList>
+
+namespace testutil {
+
+// Runs a program (never through a shell) and returns its exit code; -1 when it could not start.
+// stdoutData receives what it printed on standard output when not null.
+int run(const QString& program, const QStringList& args, QByteArray* stdoutData = nullptr,
+        int timeoutMs = 120000);
+
+// Makes an audio file with ffmpeg from a lavfi source description, e.g.
+// makeAudio(path, "sine=frequency=440:duration=2:sample_rate=44100", {"-ac", "2"}).
+// Returns true when ffmpeg succeeded.
+bool makeAudio(const QString& path, const QString& lavfiSource, const QStringList& extraArgs = {});
+
+// Decodes a file with ffmpeg to interleaved signed 16-bit little-endian PCM.
+QByteArray decodeWithFfmpeg(const QString& path, const QStringList& extraArgs = {});
+
+// ffprobe a stream field, e.g. probe(path, "stream=sample_rate") -> "44100".
+QString probe(const QString& path, const QString& entry);
+
+// Folder of the real audio files written by other programs.
+QString realAudioDir();
+
+// The source tree's root (for fixtures).
+QString sourceDir();
+
+// The build tree's root (the program folder: Lang/, Help.html, sonwright).
+QString buildDir();
+
+} // namespace testutil
