@@ -13,6 +13,18 @@ void setLanguageFile(const QString& bareName);
 QString languageDir();
 void setLanguageDir(const QString& dir);
 
+// Full path of a language file inside languageDir(). The name is matched without regard to case
+// when no file of exactly that name exists (the files were made on a system that ignores case).
+// Empty when `bareName` is not a bare file name (holds a separator or is "." / "..").
+QString languageFilePath(const QString& bareName);
+
+// The lookup's text rules applied to what was found (or the default): at most this many
+// characters are returned.
+inline constexpr int kMaxCaptionLength = 499;
+
+// The same lookup against an explicit file (used by the lookup below and by tests).
+QString captionFromFile(const QString& path, const QString& id, const QString& defaultText);
+
 } // namespace sw::lang
 
 // The text of message `id` (decimal digits, e.g. "10021") from the current language file, or

@@ -1,0 +1,19 @@
+#pragma once
+// Which message goes to which control when the window's captions are applied: the window looks
+// each control up by its objectName and sets its text, in this order (a control named twice
+// ends with the later text).
+#include <span>
+
+namespace sw::lang {
+
+struct CaptionBinding {
+    int id;
+    const char* defaultText; // UTF-8, as in the message table
+    const char* controlName; // objectName of the button, check box, option, frame or label
+};
+
+// In application order: 10000 ... 10023, then 100024, then 10024 ... 10057. Ids shown on two
+// labels appear twice in a row; 100016 ("Resume") is not part of it.
+std::span<const CaptionBinding> captionTable();
+
+} // namespace sw::lang

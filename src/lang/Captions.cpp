@@ -1,0 +1,133 @@
+#include "lang/Captions.h"
+
+#include "lang/IniFile.h"
+#include "lang/LanguageList.h"
+#include "lang/ProgramPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace sw::lang {
+namespace {
+
+constexpr auto kSection = "Sonwright";
+
+// The current language is program-wide state read from converter threads too, hence the lock.
+struct LanguageState {
+    QMutex mutex;
+    QString file = QString::fromLatin1(kDefaultLanguageFile);
+    QString dir; // empty: program folder + "/Lang"
+};
+
+LanguageState& state()
+{
+    static LanguageState s;
+    return s;
+}
+
+bool isBareFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) &&
+           name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+// What the fixed-size result buffer of the profile-string service lets through: at most
+// kMaxCaptionLength characters, never half of a surrogate pair.
+QString cutToCaptionLength(QString text)
+{
+    if (text.size() > kMaxCaptionLength) {
+        qsizetype keep = kMaxCaptionLength;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+    }
+    return text;
+}
+
+QString trimmedLeft(const QString& text)
+{
+    qsizetype begin = 0;
+    while (begin < text.size() && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
+        ++begin;
+    return text.mid(begin);
+}
+
+QString trimmedDefault(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
+        ++begin;
+    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString languageFile()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().file;
+}
+
+void setLanguageFile(const QString& bareName)
+{
+    QMutexLocker lock(&state().mutex);
+    state().file = bareName;
+}
+
+QString languageDir()
+{
+    {
+        QMutexLocker lock(&state().mutex);
+        if (!state().dir.isEmpty())
+            return state().dir;
+    }
+    return sw::paths::programDir() + QStringLiteral("/Lang");
+}
+
+void setLanguageDir(const QString& dir)
+{
+    QMutexLocker lock(&state().mutex);
+    state().dir = dir;
+}
+
+QString languageFilePath(const QString& bareName)
+{
+    if (!isBareFileName(bareName))
+        return {};
+    const QDir dir(languageDir());
+    const QString exact = dir.filePath(bareName);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (QString::compare(name, bareName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return exact;
+}
+
+QString captionFromFile(const QString& path, const QString& id, const QString& defaultText)
+{
+    // The default goes through the same trimming and length cut as a stored text.
+    QString text = trimmedDefault(defaultText);
+    if (!path.isEmpty()) {
+        const std::optional<QString> stored =
+            IniDocument::load(path).value(QString::fromLatin1(kSection), id);
+        if (stored)
+            text = *stored; // present but empty stays empty
+    }
+    return trimmedLeft(cutToCaptionLength(text));
+}
+
+} // namespace sw::lang
+
+QString SetCaptionfromINI(const QString& id, const QString& defaultText)
+{
+    using namespace sw::lang;
+    return captionFromFile(languageFilePath(languageFile()), id, defaultText);
+}

@@ -1,0 +1,143 @@
+#include "lang/MessageTable.h"
+
+#include "lang/Captions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sw::lang {
+namespace {
+
+// The English texts are kept exactly as the program has always shown them, spelling included:
+// translations and stored language files are keyed on them.
+constexpr std::array kMessages = std::to_array<Message>({
+    {10000, "Three Easy Steps to convert your audio files or extract audio from video files"},
+    {10001, "Select/Unselect All"},
+    {10002, "Shutdown after conversion complete"},
+    {10003, "Set WMA File ID Tags"},
+    {10004, "Add Audio File..."},
+    {10005, "Add Folder..."},
+    {10006, "Add Video File..."},
+    {10007, "Browse..."},
+    {10008, "Change..."},
+    {10009, "Close"},
+    {10010, "Convert All"},
+    {10011, "Convert Selected"},
+    {10012, "Restore Defaults"},
+    {10013, "Download and Install Windows Media Format (~3.9 MB) *"},
+    {10014, "Save && Close"},
+    {10015, "Open Microsoft Media Player download page *"},
+    {10016, "Pause"},
+    {10017, "Play"},
+    {10018, "Play Next"},
+    {10019, "Play Previous"},
+    {10020, "Remove Selected"},
+    {10021, "Stop"},
+    {10022, "About"},
+    {10023, "Output Audio Formats"},
+    {10024, "  - Add Audio or Video Files/Folders"},
+    {10025, "Select the output file format:-"},
+    {10026, "Encoding Quality:"},
+    {10027, "Title"},
+    {10028, "Album Title"},
+    {10029, "Rating"},
+    {10030, "Genere"},
+    {10031, "Artist"},
+    {10032, "Description"},
+    {10033, "Copyright"},
+    {10034, "Year"},
+    {10035, "Low"},
+    {10036, "High"},
+    {10037, "Sampling rate, Bitrate, and channels of the output file will be the same as input "
+            "file"},
+    {10038, "Less Quality(Smaller File)"},
+    {10039, "High Quality(Bigger File)"},
+    {10040, "Channel Mode:"},
+    {10041, "Sampling Rate:"},
+    {10042, "Encoder Quality:"},
+    {10043, "High (Slower)"},
+    {10044, "Low (Faster)"},
+    {10045, "Enocding Mode:"},
+    {10046, "Variable Bitrate (VBR) Value:-"},
+    {10047, "Windows Media Format is not installed in your system and you can not select WMA as "
+            "an output format unless you install Windows Media Format Version 9.0 or later or "
+            "install Windows Media Player version 9.0 or later"},
+    {10048, "* You have to restart Sonwright after installing."},
+    {10049, "Sonwright is an easy to use tool to convert audio files to various audio formats and "
+            "extract audio from video files to various audio formats. The program can also rip "
+            "audio CD tracks to the supported formats."},
+    {10050, "  - Select Output Folder and Format"},
+    {10051, "Output Folder:"},
+    {10052, "- Click Convert to start conversion"},
+    {10053, "Output Format:"},
+    {10054, "For Quick Adding:You can drag and drop audio or video files into the below list"},
+    {10055, "Three Easy Steps to convert your audio files or extract audio from video files"},
+    {10056, "Other folder"},
+    {10057, "Same folder as input file"},
+    {20001, "All Supported Audio Formats"},
+    {20002, "Common Audio Files"},
+    {20003, "Select one or more audio files"},
+    {20004, "All Supported Video Formats"},
+    {20005, "Select one or more video files"},
+    {20006, "Select folder to add"},
+    {20007, "Waiting Conversion"},
+    {20008, "Cancelled"},
+    {20009, "File Path"},
+    {20010, "Conversion Status"},
+    {20011, "Time Length"},
+    {20012, "File Size"},
+    {20013, "Error"},
+    {20014, "Complete"},
+    {20015, "Codec Not Supported"},
+    {20016, "CD Track"},
+    {30001, "Some files are not supported or already exist and will not be added"},
+    {30002, "An error occured while Adding File"},
+    {30003, "Selected Folder is empty."},
+    {30004, "Please Stop Conversion first."},
+    {30005, "The list is empty, Please add Audio files from step 1"},
+    {30007, "Your System does not support Windows Media Audio Encoding. To Support it, you have "
+            "to do one of the following"},
+    {30008, "Click Yes to download and install Windows Media Format (~3.9 MB)."},
+    {30009, "Click No to open Microsoft Media Player web site to download and install Media "
+            "Player Version 9.0 or later."},
+    {30010, "Click Cancel to manaully install it by yourself."},
+    {30011, "You have to restart Sonwright after installing"},
+    {30012, "Output Folder is not exist and can not be created."},
+    {100016, "Resume"},
+    {100024, "Sonwright"},
+});
+
+static_assert(std::is_sorted(kMessages.begin(), kMessages.end(),
+                             [](const Message& a, const Message& b) { return a.id < b.id; }));
+
+const Message* find(int id)
+{
+    const auto* it = std::lower_bound(kMessages.begin(), kMessages.end(), id,
+                                      [](const Message& m, int wanted) { return m.id < wanted; });
+    return it != kMessages.end() && it->id == id ? it : nullptr;
+}
+
+} // namespace
+
+std::span<const Message> messageTable()
+{
+    return kMessages;
+}
+
+QString defaultText(int id)
+{
+    const Message* m = find(id);
+    return m != nullptr ? QString::fromUtf8(m->defaultText) : QString();
+}
+
+bool isKnownMessage(int id)
+{
+    return find(id) != nullptr;
+}
+
+QString caption(int id)
+{
+    return SetCaptionfromINI(QString::number(id), defaultText(id));
+}
+
+} // namespace sw::lang

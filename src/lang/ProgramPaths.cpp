@@ -1,0 +1,38 @@
+#include "lang/ProgramPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryFile>
+
+namespace sw::paths {
+
+QString programDir()
+{
+    const QString overridden = qEnvironmentVariable("SW_PROGRAM_DIR");
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(overridden);
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+QString userDataDir()
+{
+    // XDG rules: a relative XDG_DATA_HOME is invalid and must be ignored.
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dir = QDir::cleanPath(base + QStringLiteral("/Sonwright"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool isWritableDir(const QString& dir)
+{
+    if (dir.isEmpty() || !QDir(dir).exists())
+        return false;
+    QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".sw-write-test-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace sw::paths

@@ -1,0 +1,41 @@
+#pragma once
+// Persistence of the output options: loading them from the store at start-up (and after
+// "Restore Defaults"), saving them when the window closes. The window's panel takes a snapshot,
+// lets LoadSettings update it, and applies the result to its controls; every value the load
+// would reject (a stored index outside its list, a text that is not a number) is left as it was.
+#include "settings/OutputOptions.h"
+
+#include <QString>
+#include <optional>
+
+namespace sw::settings {
+
+class CRegister;
+
+// Section (key path) of the output options.
+inline constexpr const char* kSettingsSection = "Software\\Orvane Sonwright\\Settings";
+// Extra value kept after the nineteen option values.
+inline constexpr const char* kSimultaneousValueName = "SimultaneousConversions";
+inline constexpr int kMaxSimultaneousConversions = 16;
+
+// Home folder + "/Converted Files".
+QString defaultOutputFolder();
+
+// The panel's state when nothing is stored (its design-time state).
+OutputOptions defaultOutputOptions();
+
+// Applies the stored values (or their defaults) to `options`, step by step; a step whose value
+// cannot be applied is skipped. Writes "optSameFolder" and "txtOutPath" back to the store.
+void LoadSettings(const CRegister& reg, OutputOptions& options);
+
+// Writes the nineteen values in their fixed order, then the number of simultaneous
+// conversions. A failed write is ignored.
+void SaveSettings(const CRegister& reg, const OutputOptions& options);
+
+// Deletes the stored values, then loads (so every option takes its default).
+void RestoreDefaults(const CRegister& reg, OutputOptions& options);
+
+// "True"/"False" (any case) or a whole number (non-zero is on); nullopt for anything else.
+std::optional<bool> parseOptionState(const QString& text);
+
+} // namespace sw::settings

@@ -1,0 +1,140 @@
+// The language files shipped with the program, the message table and the caption table.
+#include "lang/CaptionTable.h"
+#include "lang/Captions.h"
+#include "lang/IniFile.h"
+#include "lang/MessageTable.h"
+
+#include "common/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+QString shippedLangDir()
+{
+    return testutil::sourceDir() + QStringLiteral("/Lang");
+}
+
+QStringList shippedLanguageFiles()
+{
+    return QDir(shippedLangDir()).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(MessageTable, HoldsEveryIdOnce)
+{
+    std::set<int> ids;
+    for (const auto& m : sw::lang::messageTable())
+        EXPECT_TRUE(ids.insert(m.id).second) << m.id;
+    std::set<int> expected;
+    for (int id = 10000; id <= 10057; ++id)
+        expected.insert(id);
+    for (int id = 20001; id <= 20016; ++id)
+        expected.insert(id);
+    for (int id = 30001; id <= 30012; ++id) {
+        if (id != 30006)
+            expected.insert(id);
+    }
+    expected.insert(100016);
+    expected.insert(100024);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(sw::lang::defaultText(10014), "Save && Close");
+    EXPECT_EQ(sw::lang::defaultText(10024), "  - Add Audio or Video Files/Folders");
+    EXPECT_EQ(sw::lang::defaultText(100016), "Resume");
+    EXPECT_EQ(sw::lang::defaultText(10016), "Pause");
+    EXPECT_TRUE(sw::lang::defaultText(30006).isEmpty());
+}
+
+TEST(CaptionTable, FollowsTheApplicationOrder)
+{
+    const auto table = sw::lang::captionTable();
+    std::vector<int> ids;
+    for (const auto& c : table) {
+        EXPECT_EQ(QString::fromUtf8(c.defaultText), sw::lang::defaultText(c.id)) << c.id;
+        if (ids.empty() || ids.back() != c.id)
+            ids.push_back(c.id);
+    }
+    std::vector<int> expected;
+    for (int id = 10000; id <= 10023; ++id)
+        expected.push_back(id);
+    expected.push_back(100024);
+    for (int id = 10024; id <= 10057; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+
+    const auto controlsOf = [&](int id) {
+        QStringList names;
+        for (const auto& c : table) {
+            if (c.id == id)
+                names << QString::fromLatin1(c.controlName);
+        }
+        return names;
+    };
+    EXPECT_EQ(controlsOf(10035), (QStringList{"Label20", "Label27"}));
+    EXPECT_EQ(controlsOf(10036), (QStringList{"Label21", "Label32"}));
+    EXPECT_EQ(controlsOf(10042), (QStringList{"Label28", "Label33"}));
+    EXPECT_EQ(controlsOf(10016), QStringList{"cmdPause"});
+    EXPECT_EQ(controlsOf(100024), QStringList{"frMain"});
+    // The header bar is named twice and the later text decides.
+    QString lastHeaderId;
+    for (const auto& c : table) {
+        if (QString::fromLatin1(c.controlName) == "MyFrame1")
+            lastHeaderId = QString::number(c.id);
+    }
+    EXPECT_EQ(lastHeaderId, "10055");
+}
+
+TEST(LanguageFiles, ShippedSetIsComplete)
+{
+    const QStringList files = shippedLanguageFiles();
+    for (const char* name : {"English.ini", "Deutsch.ini", "Français.ini", "Español.ini",
+                             "Arabic.ini"}) {
+        EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
+        const QString flag = QString::fromUtf8(name).chopped(4) + QStringLiteral(".bmp");
+        QFile bmp(shippedLangDir() + u'/' + flag);
+        ASSERT_TRUE(bmp.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(bmp.read(2) == "BM") << name;
+    }
+}
+
+TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
+{
+    const std::map<int, int> widths = {{20007, 30}, {20008, 30}, {20013, 30},
+                                       {20014, 30}, {20015, 30}, {20016, 15}};
+    for (const QString& name : shippedLanguageFiles()) {
+        QFile f(shippedLangDir() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringConverter::Utf8);
+        (void)utf8.decode(bytes);
+        EXPECT_FALSE(utf8.hasError()) << name.toStdString() << " is not UTF-8";
+
+        const auto doc = sw::lang::IniDocument::parse(sw::lang::decodeIniText(bytes));
+        for (const auto& m : sw::lang::messageTable()) {
+            const auto text = doc.value(QStringLiteral("Sonwright"), QString::number(m.id));
+            ASSERT_TRUE(text.has_value()) << name.toStdString() << " lacks " << m.id;
+            EXPECT_FALSE(text->isEmpty()) << name.toStdString() << " " << m.id;
+            EXPECT_LE(text->size(), sw::lang::kMaxCaptionLength);
+            const QString english = QString::fromUtf8(m.defaultText);
+            EXPECT_EQ(text->contains(QStringLiteral("&&")), english.contains(QStringLiteral("&&")))
+                << name.toStdString() << " " << m.id;
+            if (const auto w = widths.find(m.id); w != widths.end()) {
+                EXPECT_LE(text->size(), w->second) << name.toStdString() << " " << m.id;
+            }
+        }
+    }
+}
+
+TEST(LanguageFiles, EnglishFileMatchesTheDefaults)
+{
+    const auto doc = sw::lang::IniDocument::load(shippedLangDir() + QStringLiteral("/English.ini"));
+    for (const auto& m : sw::lang::messageTable())
+        EXPECT_EQ(doc.value("Sonwright", QString::number(m.id)),
+                  QString::fromUtf8(m.defaultText).trimmed())
+            << m.id;
+}
