@@ -9,7 +9,7 @@ PKGS=(
   libcdio-dev libcdio-paranoia-dev libsdl2-dev
   lame vorbis-tools
   libgtest-dev googletest
-  ffmpeg sox xvfb xauth x11-apps imagemagick
+  ffmpeg sox xvfb xauth x11-apps imagemagick time
   clang libclang-rt-14-dev llvm
   python3 ca-certificates
 )

@@ -80,7 +80,13 @@ QByteArray readIniBytes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.read(kMaxIniBytes + 1);
+    // Ask for what the file holds (plus one byte to notice growth), not the whole cap: read(n)
+    // allocates n bytes up front, and every caption lookup reads the file.
+    const qint64 size = file.size();
+    const qint64 want = size > 0 && size < kMaxIniBytes ? size + 1 : kMaxIniBytes + 1;
+    QByteArray bytes = file.read(want);
+    if (bytes.size() == want && want <= kMaxIniBytes)
+        bytes += file.read(kMaxIniBytes + 1 - want); // it grew while being read
     if (bytes.size() > kMaxIniBytes) {
         // Keep whole lines only: a cut line (or a cut multi-byte character) would read wrongly.
         bytes.truncate(kMaxIniBytes);

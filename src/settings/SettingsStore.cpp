@@ -110,7 +110,9 @@ OutputOptions defaultOutputOptions()
     return o;
 }
 
-void LoadSettings(const CRegister& reg, OutputOptions& o)
+namespace {
+
+void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
 {
     const Reader r(reg);
     const QByteArray outDefault = defaultOutputFolder().toUtf8();
@@ -120,9 +122,10 @@ void LoadSettings(const CRegister& reg, OutputOptions& o)
     o.txtOutPath = r.text("txtOutPath", outDefault.constData());
 
     // Both exist in the store from the first start on.
-    reg.REGSaveSettings(kRoot, section(),
-                        {{QStringLiteral("optSameFolder"), boolText(o.optSameFolder)},
-                         {QStringLiteral("txtOutPath"), o.txtOutPath}});
+    if (writeBack)
+        reg.REGSaveSettings(kRoot, section(),
+                            {{QStringLiteral("optSameFolder"), boolText(o.optSameFolder)},
+                             {QStringLiteral("txtOutPath"), o.txtOutPath}});
 
     if (const auto f = r.whole("optFileFormat", "2"); f && *f >= 0 && *f < kFormatCount)
         o.optFileFormat = *f;
@@ -151,6 +154,18 @@ void LoadSettings(const CRegister& reg, OutputOptions& o)
     if (const auto n = r.whole(kSimultaneousValueName, "1");
         n && *n >= 1 && *n <= kMaxSimultaneousConversions)
         o.simultaneousConversions = *n;
+}
+
+} // namespace
+
+void LoadSettings(const CRegister& reg, OutputOptions& o)
+{
+    loadSettings(reg, o, true);
+}
+
+void LoadSettingsReadOnly(const CRegister& reg, OutputOptions& o)
+{
+    loadSettings(reg, o, false);
 }
 
 void SaveSettings(const CRegister& reg, const OutputOptions& o)

@@ -28,6 +28,10 @@ OutputOptions defaultOutputOptions();
 // cannot be applied is skipped. Writes "optSameFolder" and "txtOutPath" back to the store.
 void LoadSettings(const CRegister& reg, OutputOptions& options);
 
+// The same load without writing anything back: for readers that must never change the
+// window's settings (the command line).
+void LoadSettingsReadOnly(const CRegister& reg, OutputOptions& options);
+
 // Writes the nineteen values in their fixed order, then the number of simultaneous
 // conversions. A failed write is ignored.
 void SaveSettings(const CRegister& reg, const OutputOptions& options);

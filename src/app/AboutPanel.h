@@ -1,0 +1,36 @@
+#pragma once
+// The About panel's contents: picture, maker, product and version on one line, the description,
+// the maker's notice with the web-site link, and Close.
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+namespace sw::app {
+
+inline constexpr char kMakerName[] = "Orvane";
+inline constexpr char kWebSiteName[] = "sonwright.example.org";
+inline constexpr char kWebSiteUrl[] = "https://sonwright.example.org";
+
+// "major.minor.0.revision" of this build, e.g. 1.0.0.4.
+QString versionText();
+
+// The program's picture (64 x 64), also the window's icon.
+QPixmap programPicture();
+
+// A label that opens its link when clicked (lblWebSite).
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Fills `frame` (483 x 246 pixels, a caption header of `headerHeight`) with the About controls.
+void buildAboutPanel(QWidget* frame, int headerHeight);
+
+} // namespace sw::app

@@ -1,0 +1,55 @@
+#include "app/Captions.h"
+
+#include "app/Frame.h"
+#include "lang/CaptionTable.h"
+#include "lang/Captions.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QWidget>
+
+namespace sw::app {
+
+bool setControlCaption(QWidget* control, const QString& text)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(control)) {
+        b->setText(text);
+        return true;
+    }
+    if (auto* l = qobject_cast<QLabel*>(control)) {
+        l->setText(text);
+        return true;
+    }
+    if (auto* f = qobject_cast<Frame*>(control)) {
+        f->setCaption(text);
+        return true;
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(control)) {
+        g->setTitle(text);
+        return true;
+    }
+    return false;
+}
+
+void SetCaptions(QWidget* root)
+{
+    QMultiHash<QString, QWidget*> byName;
+    byName.insert(root->objectName(), root);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (!w->objectName().isEmpty())
+            byName.insert(w->objectName(), w);
+
+    for (const lang::CaptionBinding& b : lang::captionTable()) {
+        const QString name = QString::fromUtf8(b.controlName);
+        const auto targets = byName.values(name);
+        if (targets.isEmpty())
+            continue;
+        const QString text = SetCaptionfromINI(QString::number(b.id), QString::fromUtf8(b.defaultText));
+        for (QWidget* w : targets)
+            setControlCaption(w, text);
+    }
+}
+
+} // namespace sw::app

@@ -1,0 +1,17 @@
+#pragma once
+// Applying the caption table to the window's controls, found by their objectName.
+#include <QString>
+
+class QWidget;
+
+namespace sw::app {
+
+// SetCaptions: every entry of the caption table, in table order, looked up in the current
+// language file and put into the control of that name below `root` (buttons, check boxes,
+// options, frames and labels). A control named twice keeps the later text.
+void SetCaptions(QWidget* root);
+
+// Sets the visible caption of one control, whatever its kind; false for a kind without one.
+bool setControlCaption(QWidget* control, const QString& text);
+
+} // namespace sw::app

@@ -1,0 +1,107 @@
+#include "app/Frame.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace sw::app {
+
+namespace {
+constexpr qreal kCornerRadius = 7.0;
+
+QPainterPath roundedTopRect(const QRectF& r, qreal radius)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.bottom());
+    path.lineTo(r.left(), r.top() + radius);
+    path.quadTo(r.left(), r.top(), r.left() + radius, r.top());
+    path.lineTo(r.right() - radius, r.top());
+    path.quadTo(r.right(), r.top(), r.right(), r.top() + radius);
+    path.lineTo(r.right(), r.bottom());
+    path.closeSubpath();
+    return path;
+}
+} // namespace
+
+Frame::Frame(const QString& objectName, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void Frame::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void Frame::setHeaderHeight(int pixels)
+{
+    m_headerHeight = pixels;
+    update();
+}
+
+void Frame::setColors(const Colors& colors)
+{
+    m_colors = colors;
+    update();
+}
+
+void Frame::setBanner(bool banner)
+{
+    m_banner = banner;
+    update();
+}
+
+void Frame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = roundedTopRect(outer, kCornerRadius);
+
+    // Body: the left edge runs top-left to bottom-left; the bottom-right corner is shaded.
+    QLinearGradient body(outer.topLeft(), outer.bottomRight());
+    body.setColorAt(0.0, m_colors.bodyTopLeft);
+    body.setColorAt(0.5, m_colors.bodyBottomLeft);
+    body.setColorAt(1.0, m_colors.bodyBottomRight);
+    p.fillPath(shape, m_banner ? QBrush(m_colors.headerTopLeft) : QBrush(body));
+
+    const int header = m_banner ? height() : m_headerHeight;
+    if (header > 0) {
+        const QRectF headerRect(outer.left(), outer.top(), outer.width(), header);
+        QLinearGradient grad(headerRect.topLeft(), headerRect.bottomLeft());
+        grad.setColorAt(0.0, m_colors.headerTopLeft);
+        grad.setColorAt(1.0, m_colors.headerBottomLeft);
+        p.fillPath(roundedTopRect(headerRect, kCornerRadius), grad);
+
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(m_banner ? m_colors.captionInk : QColor(Qt::white));
+        const QRectF textRect = headerRect.adjusted(10, 0, -10, 0);
+        const Qt::Alignment align = m_banner ? Qt::AlignCenter
+                                             : (Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft
+                                                                        ? Qt::AlignRight : Qt::AlignLeft));
+        // A shadow in the caption colour keeps white text readable on a light header.
+        if (!m_banner) {
+            p.setPen(m_colors.captionInk);
+            p.drawText(textRect.translated(1, 1), align, m_caption);
+            p.setPen(Qt::white);
+        }
+        p.drawText(textRect, align, m_caption);
+    }
+
+    p.setPen(QPen(m_colors.border, 1.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+void Frame::mousePressEvent(QMouseEvent* event)
+{
+    emit pressed();
+    QFrame::mousePressEvent(event);
+}
+
+} // namespace sw::app

@@ -1,0 +1,143 @@
+#pragma once
+// frmMain: the frameless main window. It composes the main frame (title bar, the three steps,
+// the grid), the two sliding panels (formats, About) and the language list, runs the start-up
+// and shutdown sequences, and wires the subsystems' objects to its controls. The logic those
+// controls trigger lives in the subsystems.
+#include "app/WindowSeams.h"
+#include "lang/LanguageList.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLockFile;
+class QPushButton;
+
+namespace sw::convert {
+class ConversionRun;
+}
+namespace sw::filelist {
+class FileAdder;
+class FileGrid;
+class QtAddDialogs;
+class QtMessageSink;
+}
+namespace sw::playback {
+class GridAccess;
+class Player;
+}
+namespace sw::settings {
+class CRegister;
+class FormatPanel;
+}
+namespace sw::wmsupport {
+class WmfInstaller;
+}
+
+namespace sw::app {
+
+class Frame;
+class PanelSlide;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Design sizes in twips.
+    static constexpr int kMainWidthTwips = 10920;
+    static constexpr int kMainHeightTwips = 8655;
+    static constexpr int kFormatsWidthTwips = 7935;
+    static constexpr int kFormatsHeightTwips = 4350;
+    static constexpr int kAboutWidthTwips = 7245;
+    static constexpr int kAboutHeightTwips = 3690;
+
+    explicit MainWindow(WindowSeams seams = WindowSeams::standard(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence. False when the engine could not start and the program must end
+    // (the window is then never shown).
+    bool Form_Load();
+    // The shutdown sequence (runs once): a running conversion is stopped and waited for, the
+    // settings are saved, the engine is freed.
+    void Form_QueryUnload();
+
+    // Title-bar and panel actions.
+    void cmdClose_Click();
+    void cmdAbout_Click();
+    void cmdCloseHelp_Click();
+    void cmdChangeFormat_Click();
+    void MyButton1_Click();
+    void lblWebSite_Click();
+    // A language picked in the list (index into the list's entries).
+    void ComboLang_Click(int index);
+
+    bool isLoading() const { return m_loading; }             // bLoading
+    bool isConverting() const;                               // bConverting
+    PanelSlide& slide() const { return *m_slide; }
+    Frame* mainFrame() const { return m_frMain; }
+    Frame* formatsFrame() const { return m_frFormats; }
+    Frame* aboutFrame() const { return m_frAbout; }
+    settings::FormatPanel* formatPanel() const { return m_panel; }
+    convert::ConversionRun* conversionRun() const { return m_run; }
+    filelist::FileGrid* grid() const { return m_grid; }
+    QComboBox* languageList() const { return m_comboLang; }
+    // Index of the language list entry with this display name; -1 if none.
+    int languageIndex(const QString& displayName) const;
+
+    // Brings a panel fully up or down at once (screenshots); the slide's own ticks, run now.
+    void finishSlide();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void step(const QString& name) const;
+    void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text) const;
+
+    void InitMainForm();
+    bool InitAudioEngine();
+    void LoadSettings();
+    void SaveSettings();
+    void setUpLanguage();
+    void layOutWindow();
+    void buildMainFrame();
+    void buildPanels();
+    void applyLayoutDirection(Qt::LayoutDirection direction);
+
+    // One function per subsystem the window wires to its controls.
+    void wireFileList();
+    void wirePlayer();
+    void wireConversion();
+    void wireWmaSupport();
+    void refreshConvertButtons();
+    void enableControls(bool enabled);
+
+    WindowSeams m_seams;
+    std::unique_ptr<settings::CRegister> m_register;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_loading = false;
+    bool m_unloaded = false;
+
+    Frame* m_frMain = nullptr;
+    Frame* m_frFormats = nullptr;
+    Frame* m_frAbout = nullptr;
+    QComboBox* m_comboLang = nullptr;
+    QComboBox* m_cmbWMAEncodingBitrate = nullptr;
+    filelist::FileGrid* m_grid = nullptr;
+    settings::FormatPanel* m_panel = nullptr;
+    PanelSlide* m_slide = nullptr;
+    QList<lang::LanguageEntry> m_languages;
+
+    std::unique_ptr<filelist::QtAddDialogs> m_addDialogs;
+    std::unique_ptr<filelist::QtMessageSink> m_addMessages;
+    std::unique_ptr<filelist::FileAdder> m_adder;
+    std::unique_ptr<playback::GridAccess> m_gridAccess;
+    playback::Player* m_player = nullptr;
+    convert::ConversionRun* m_run = nullptr;
+    wmsupport::WmfInstaller* m_installer = nullptr;
+};
+
+} // namespace sw::app

@@ -1,0 +1,73 @@
+#pragma once
+// The slide that brings a panel (formats or About) up over the main frame and takes it down
+// again. Positions are kept in twips, the unit the slide's steps and thresholds are tuned in;
+// the widget's pixel geometry is derived from them (15 twips per logical pixel).
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QWidget;
+
+namespace sw::app {
+
+constexpr int kTwipsPerPixel = 15;
+inline int twipsToPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
+
+class PanelSlide : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kShownTop = 2715;      // a risen panel's resting top
+    static constexpr int kUpStopBelow = 2650;   // the upward slide ends once the top passes this
+    static constexpr int kUpSlowFrom = 3100;    // and slows down once the top has passed this
+    static constexpr int kUpMinStep = 100;      // the step is not halved at or below this
+
+    // mainFrame is disabled while a panel is up; windowHeightTwips is where hidden panels rest.
+    PanelSlide(QWidget* mainFrame, int windowHeightTwips, QObject* parent = nullptr);
+
+    // Parks a panel below the visible area, centred horizontally on a frame of width
+    // mainWidthTwips by its own width.
+    void park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, int panelHeightTwips);
+
+    // Opening a panel: ignored (false) while a slide runs.
+    bool openPanel(QWidget* panel);
+    // Closing the last opened panel: always starts the downward slide, also while rising.
+    void closePanel();
+
+    // "EDIT_FRAME_UP" or "EDIT_FRAME_DOWN"; any other mode only (re)starts the timer.
+    void StartPanelSlide(const QString& sMode);
+    // One tick of the slide timer (what the timer's timeout runs; tests call it directly).
+    void tick();
+
+    bool running() const { return m_timer.isActive(); }
+    QTimer& timer() { return m_timer; }
+    QWidget* moveFrame() const { return m_moveFrame; }
+    QString moveObject() const { return m_moveObject; }
+    int moveStep() const { return m_moveStep; }
+    int moveInterval() const { return m_moveInterval; }
+    int topTwips(const QWidget* panel) const;
+    int windowHeightTwips() const { return m_windowHeight; }
+
+signals:
+    // After each tick that moved the panel; and when a downward slide has finished.
+    void moved(QWidget* panel, int topTwips);
+    void closed(QWidget* panel);
+
+private:
+    void SlidePanelUp();
+    void SlidePanelDown();
+    void setTop(QWidget* panel, int topTwips);
+
+    QPointer<QWidget> m_mainFrame;
+    QPointer<QWidget> m_moveFrame;   // oMoveFrame
+    QTimer m_timer;                  // tmrAnimate
+    QString m_moveObject;            // sMoveObject
+    int m_moveStep = 0;              // iMoveStep
+    int m_moveInterval = 10;         // iMoveInterval
+    int m_windowHeight;
+    QHash<const QWidget*, int> m_top;
+    QHash<const QWidget*, double> m_left;
+};
+
+} // namespace sw::app

@@ -1,0 +1,43 @@
+#include "app/Screenshot.h"
+
+#include "app/MainWindow.h"
+#include "app/PanelSlide.h"
+#include "settings/FormatPanel.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace sw::app {
+
+void applyScreenshotState(MainWindow& window, const QString& state)
+{
+    for (const QString& part : state.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("lang:"))) {
+            window.ComboLang_Click(window.languageIndex(part.mid(5)));
+        } else if (part == QLatin1String("about")) {
+            window.cmdAbout_Click();
+            window.finishSlide();
+        } else if (part.startsWith(QLatin1String("formats"))) {
+            const int format = part.section(QLatin1Char(':'), 1).toInt();
+            if (auto* opt = window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format)))
+                opt->click();
+            window.cmdChangeFormat_Click();
+            window.finishSlide();
+        }
+    }
+}
+
+void scheduleScreenshot(MainWindow& window, const QString& path, const QString& state)
+{
+    QTimer::singleShot(300, &window, [&window, path, state] {
+        applyScreenshotState(window, state);
+        QTimer::singleShot(300, &window, [&window, path] {
+            window.grab().save(path);
+            window.close();
+        });
+    });
+}
+
+} // namespace sw::app

@@ -1,0 +1,14 @@
+#pragma once
+// A hidden aid for documentation and checking the look: after start-up, put the window into a
+// named state, save a picture of it and quit. States: "main", "about", "formats:N" (N = format
+// 0..3), "lang:NAME" (a language of the list), combinable with "+", e.g. "lang:Arabic+formats:2".
+#include <QString>
+
+namespace sw::app {
+
+class MainWindow;
+
+void applyScreenshotState(MainWindow& window, const QString& state);
+void scheduleScreenshot(MainWindow& window, const QString& path, const QString& state);
+
+} // namespace sw::app

@@ -1,0 +1,38 @@
+#pragma once
+// What the main window reaches outside itself at start-up and shutdown, in one place, so a test
+// can run the real window headless: record the order of the steps, make the engine fail, catch
+// the message boxes, and keep the desktop (browser, power-off) out of reach.
+#include "engine/bass.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace sw::convert {
+class PowerOff;
+}
+
+namespace sw::app {
+
+struct WindowSeams {
+    // Called with the name of each start-up and shutdown step as it runs. Optional.
+    std::function<void(const QString& step)> step;
+    // BASS_Init(1, 44100, 0, window, none): BASS_OK, or the engine's error code when it failed.
+    std::function<int(void* window)> initEngine;
+    std::function<HPLUGIN(const char* name)> loadPlugin;
+    std::function<void()> freeEngine;
+    // A message box with an OK button.
+    std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> messageBox;
+    std::function<bool()> checkWmaSupport;
+    std::function<void(const QUrl& url)> openUrl;
+    // The per-user store; empty for the default one.
+    QString storePath;
+    // What "Shutdown after conversion complete" calls; null: the computer is never powered off.
+    convert::PowerOff* powerOff = nullptr;
+
+    // The real engine, message boxes, WMA check and desktop; no power-off.
+    static WindowSeams standard();
+};
+
+} // namespace sw::app

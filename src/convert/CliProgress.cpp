@@ -1,0 +1,144 @@
+#include "convert/CliProgress.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace sw::convert {
+
+namespace {
+
+constexpr int kBarCells = 20;
+constexpr int kRedrawMs = 100;
+constexpr int kDefaultWidth = 80;
+
+void writeErr(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString formatProgressLine(float percent, int row, int rowCount, const QString& fileName,
+                           int othersRunning, int width)
+{
+    const float clamped = std::clamp(std::isfinite(percent) ? percent : 0.0f, 0.0f, 100.0f);
+    const int filled = static_cast<int>(clamped * kBarCells / 100.0f);
+    const int whole = static_cast<int>(clamped);
+    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+                   QString(kBarCells - filled, QLatin1Char('.')) + QLatin1Char(']') +
+                   QStringLiteral(" %1% row %2/%3").arg(whole, 3).arg(row).arg(rowCount);
+    const QString tail = othersRunning > 0 ? QStringLiteral(" (+%1 running)").arg(othersRunning)
+                                           : QString();
+    // The file name gives way first: its start is dropped, since the end tells files apart.
+    const int room = width - 1 - static_cast<int>(line.size() + tail.size()) - 1;
+    QString name = fileName;
+    if (room < 4) {
+        name.clear();
+    } else if (name.size() > room) {
+        name = QStringLiteral("...") + name.right(room - 3);
+    }
+    if (!name.isEmpty())
+        line += QLatin1Char(' ') + name;
+    line += tail;
+    if (width > 1 && line.size() > width - 1)
+        line.truncate(width - 1);  // never touch the last column: some terminals wrap there
+    return line;
+}
+
+CliProgress::CliProgress(bool enabled, QObject* parent) : QObject(parent), m_enabled(enabled)
+{
+    if (!m_enabled)
+        return;
+    m_timer.setInterval(kRedrawMs);
+    connect(&m_timer, &QTimer::timeout, this, &CliProgress::redraw);
+}
+
+CliProgress::~CliProgress()
+{
+    clearLine();
+}
+
+bool CliProgress::stderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+int CliProgress::terminalWidth()
+{
+    struct winsize ws {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        return ws.ws_col;
+    return kDefaultWidth;
+}
+
+void CliProgress::rowStarted(int row, const QString& input)
+{
+    if (!m_enabled)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_running[input] = Running{row + 1, 0.0f};
+    }
+    if (!m_timer.isActive())
+        m_timer.start();
+    redraw();
+}
+
+void CliProgress::rowFinished(const QString& input)
+{
+    if (!m_enabled)
+        return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_running.erase(input);
+}
+
+void CliProgress::report(const QString& input, float percent)
+{
+    if (!m_enabled)
+        return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_running.find(input);
+    if (it != m_running.end())
+        it->second.percent = percent;
+}
+
+void CliProgress::clearLine()
+{
+    if (!m_enabled || m_drawnWidth == 0)
+        return;
+    writeErr("\r" + QByteArray(m_drawnWidth, ' ') + "\r");
+    m_drawnWidth = 0;
+}
+
+void CliProgress::redraw()
+{
+    QString name;
+    Running shown;
+    int others = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running.empty())
+            return;
+        // The row that started first stays on the line until it ends, so it does not flicker
+        // between the rows converting side by side.
+        const auto first = std::min_element(m_running.begin(), m_running.end(),
+                                            [](const auto& a, const auto& b) { return a.second.row < b.second.row; });
+        name = QFileInfo(first->first).fileName();
+        shown = first->second;
+        others = static_cast<int>(m_running.size()) - 1;
+    }
+    const QString line =
+        formatProgressLine(shown.percent, shown.row, m_rowCount, name, others, terminalWidth());
+    // Blanks over whatever a longer previous line left behind (widths in characters, not bytes).
+    const int pad = std::max(0, m_drawnWidth - static_cast<int>(line.size()));
+    writeErr("\r" + line.toUtf8() + QByteArray(pad, ' '));
+    m_drawnWidth = static_cast<int>(line.size());
+}
+
+} // namespace sw::convert

@@ -1,0 +1,55 @@
+#pragma once
+// The command line's progress bar: one line on standard error, redrawn in place with "\r",
+// e.g. "[#########...........] 45% row 3/10 name.flac". Drawn only when standard error is a
+// terminal; a log file or a pipe gets nothing. Converters report from their worker threads;
+// the line is redrawn on the owning thread by a timer, a few times a second at most.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <mutex>
+
+namespace sw::convert {
+
+// The line for one moment of the run, cut to `width` columns. `percent` is the shown row's,
+// `row` its 1-based place in the list, `othersRunning` the rows converting beside it.
+QString formatProgressLine(float percent, int row, int rowCount, const QString& fileName,
+                           int othersRunning, int width);
+
+class CliProgress : public QObject {
+public:
+    // `enabled` false: every call does nothing (standard error is not a terminal).
+    explicit CliProgress(bool enabled, QObject* parent = nullptr);
+    ~CliProgress() override;
+
+    static bool stderrIsTerminal();
+
+    void setRowCount(int rows) { m_rowCount = rows; }
+    // On the owning thread, from the run's signals.
+    void rowStarted(int row, const QString& input);
+    void rowFinished(const QString& input);
+    // From any thread.
+    void report(const QString& input, float percent);
+
+    // Wipes the line so another message can be printed; the next tick draws it again.
+    void clearLine();
+
+private:
+    void redraw();
+    static int terminalWidth();
+
+    struct Running {
+        int row = 0;
+        float percent = 0.0f;
+    };
+
+    const bool m_enabled;
+    int m_rowCount = 0;
+    int m_drawnWidth = 0;
+    QTimer m_timer;
+    std::mutex m_mutex;
+    std::map<QString, Running> m_running;  // guarded by m_mutex
+};
+
+} // namespace sw::convert

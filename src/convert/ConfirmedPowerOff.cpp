@@ -1,0 +1,28 @@
+#include "convert/ConfirmedPowerOff.h"
+
+#include "convert/CountdownDialog.h"
+
+namespace sw::convert {
+
+ConfirmedPowerOff::ConfirmedPowerOff(PowerOff& target, QWidget* parent, int seconds)
+    : m_target(target), m_parent(parent), m_seconds(seconds)
+{
+}
+
+ConfirmedPowerOff::~ConfirmedPowerOff()
+{
+    delete m_dialog.data();  // a countdown must not outlive the power-off it leads to
+}
+
+void ConfirmedPowerOff::powerOff()
+{
+    if (m_dialog)
+        return;  // already counting down
+    auto* dialog = new CountdownDialog(m_parent, m_seconds);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [this]() { m_target.powerOff(); });
+    dialog->show();
+}
+
+} // namespace sw::convert

@@ -1,0 +1,29 @@
+#pragma once
+// A PowerOff that first shows the countdown box and only then hands over to the real one.
+// Not modal and no local event loop: the window stays live while the box counts down.
+#include "convert/PowerOff.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace sw::convert {
+
+class CountdownDialog;
+
+class ConfirmedPowerOff final : public PowerOff {
+public:
+    ConfirmedPowerOff(PowerOff& target, QWidget* parent, int seconds = 30);
+    ~ConfirmedPowerOff() override;
+    void powerOff() override;
+    // The box on screen, if any (for tests).
+    CountdownDialog* dialog() const { return m_dialog; }
+
+private:
+    PowerOff& m_target;
+    QWidget* m_parent;
+    int m_seconds;
+    QPointer<CountdownDialog> m_dialog;
+};
+
+} // namespace sw::convert

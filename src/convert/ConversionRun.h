@@ -1,0 +1,152 @@
+#pragma once
+// The conversion run behind "Convert All" / "Convert Selected": picks the rows still to convert,
+// names each output, hands each row to the converter of the chosen format on a worker thread
+// (JobRunner), writes the statuses back into the FileList, and tells the window which controls
+// and button captions to show. It lives on the user-interface thread and never blocks it;
+// the window (or the command line) only wires hooks and signals.
+#include "convert/ConverterApi.h"
+#include "convert/JobRunner.h"
+#include "settings/OutputOptions.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace sw::filelist {
+class FileList;
+}
+
+namespace sw::convert {
+
+class PowerOff;
+
+// The converter of each output format; the run calls them on a worker thread.
+struct ConverterTable {
+    using Fn = std::function<RowOutcome(const QString& origfile, const QString& outFile,
+                                        const settings::OutputOptions& options, JobContext& ctx)>;
+    Fn wav;
+    Fn wma;
+    Fn mp3ogg;  // MP3 and Ogg Vorbis
+    // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
+    static ConverterTable standard();
+};
+
+enum class MessageIcon { Information, Error };
+// Shows a message box (the window) or prints it (the command line). Called on the run's thread.
+using MessageFn = std::function<void(MessageIcon icon, const QString& text)>;
+
+class ConversionRun : public QObject {
+    Q_OBJECT
+public:
+    enum class Button { ConvertAll, ConvertSelected };
+    struct ButtonState {
+        QString caption;
+        bool enabled = true;
+    };
+
+    // The controls EnableControls switches, in the order it switches them. When enabling,
+    // cmdBrowse is enabled only if optOtherFolder is selected (the window applies that rule).
+    static const QStringList& controlNames();
+
+    ConversionRun(filelist::FileList& list, std::function<settings::OutputOptions()> options,
+                  QObject* parent = nullptr);
+    // Stops and joins a job still running, without touching the list (call stopAndWait() first
+    // to have the rows' statuses written).
+    ~ConversionRun() override;
+
+    // Hooks; every one is optional.
+    void setConverters(ConverterTable converters) { m_converters = std::move(converters); }
+    void setPowerOff(PowerOff* powerOff) { m_powerOff = powerOff; }  // not owned; null: never
+    void setShutdownTicked(std::function<bool()> ticked) { m_shutdownTicked = std::move(ticked); }
+    void setMessageHandler(MessageFn handler) { m_message = std::move(handler); }
+    void setStopPreview(std::function<void()> stopPreview) { m_stopPreview = std::move(stopPreview); }
+    // Rows converted at once; 0 (default) takes OutputOptions::simultaneousConversions.
+    void setMaxJobs(int jobs) { m_maxJobs = jobs; }
+    // Last numbered output name tried ("_<n>"); lowered only by tests.
+    void setMaxOutputNumber(int n) { m_maxOutputNumber = n; }
+
+    // Click on cmdConvert / cmdConvertSelected: starts a run, or stops the one this button
+    // started (its caption then reads "Stop"). Clicks while another run is in progress or
+    // still stopping are ignored.
+    void convertClicked(Button clicked);
+
+    // ConvertList without the buttons' Stop logic. False when nothing started: empty list
+    // (message 30005) or a run already in progress.
+    bool start(bool selectedOnly);
+    // Stop: the running rows end "Cancelled" after their block in progress; no row starts
+    // after this. Buttons and controls come back at once.
+    void stop();
+    // The close path: stops, waits for every job to return and ends the run before returning,
+    // so the engine can be freed right after. Never powers off. Blocks briefly.
+    void stopAndWait();
+
+    bool isConverting() const { return m_running; }       // bConverting
+    bool isStopRequested() const { return m_runner.stopRequested(); }  // bStopRequested
+    // What the button should show now (captions are looked up at call time, so a language
+    // change during a run gets the new texts).
+    ButtonState buttonState(Button button) const;
+    // The output file chosen for an input by the latest run that took it; empty if none.
+    QString outputPathOf(const QString& input) const { return m_outputs.value(input); }
+    // sCurrentFile: the input of the row started last.
+    QString currentFile() const { return m_currentFile; }
+
+signals:
+    // EnableControls(bEnabled) over controlNames().
+    void enableControls(bool enabled);
+    // Re-read buttonState() of both convert buttons.
+    void convertButtonsChanged();
+    void rowStarted(int row, const QString& input, const QString& output);
+    void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
+    // The run ended; anyConverted: at least one row was handed to a converter.
+    void finished(bool anyConverted);
+
+private:
+    enum class Step { Started, Skipped, SlotsBusy, NothingLeft, Stopped, RowGone };
+    struct Active {
+        QString input;
+        QString output;
+    };
+
+    Step step();
+    void schedule();
+    void startRow(int index);
+    void onProgress(int jobId, float percent);
+    void onJobFinished(int jobId, RowOutcome outcome);
+    void endRun();
+    void restoreIdle();
+    void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
+    int maxJobs() const;
+
+    filelist::FileList& m_list;
+    std::function<settings::OutputOptions()> m_options;
+    ConverterTable m_converters;
+    PowerOff* m_powerOff = nullptr;
+    std::function<bool()> m_shutdownTicked;
+    MessageFn m_message;
+    std::function<void()> m_stopPreview;
+    int m_maxJobs = 0;
+    int m_maxOutputNumber = 10000;
+
+    JobRunner m_runner;
+    bool m_running = false;
+    bool m_selectedOnly = false;
+    bool m_idleShown = true;     // buttons/controls already back to idle (Stop pressed)
+    bool m_any = false;
+    bool m_closing = false;
+    bool m_rowGone = false;
+    bool m_scheduling = false;
+    bool m_scheduleAgain = false;
+    int m_jobsForRun = 1;
+    int m_cursor = 0;
+    int m_rowLimit = 0;
+    QString m_currentFile;
+    QString m_waitingText;
+    QString m_cancelledText;
+    std::map<int, Active> m_active;
+    QHash<QString, QString> m_outputs;
+};
+
+} // namespace sw::convert

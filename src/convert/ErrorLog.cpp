@@ -1,0 +1,64 @@
+#include "convert/ErrorLog.h"
+
+#include "convert/BassErrorText.h"
+#include "lang/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <mutex>
+
+namespace sw::convert {
+
+QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, const QString& origfile)
+{
+    return when.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ')
+           + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + GetBassErrorText(code) + QLatin1Char(' ') + QString::number(code)
+           + QStringLiteral(" occured when Ravix tried to play/convert: ") + origfile
+           + QStringLiteral("\r\n");
+}
+
+QString errorLogPath()
+{
+    QString dir = QDir::cleanPath(sw::paths::programDir());
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir + QStringLiteral(" Errors.log");
+}
+
+QString fallbackErrorLogPath()
+{
+    return sw::paths::userDataDir() + QStringLiteral("/Errors.log");
+}
+
+namespace {
+
+bool appendTo(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool ok = f.write(text) == text.size();
+    return f.flush() && ok;
+}
+
+} // namespace
+
+bool appendErrorLog(int code, const QString& origfile, const QString& detail)
+{
+    QString text = errorLogLine(QDateTime::currentDateTime(), QLocale(), code, origfile);
+    if (!detail.isEmpty()) {
+        // One line, whatever the encoder printed: its line breaks become " | ".
+        QString oneLine = detail.trimmed();
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+        oneLine.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+        oneLine.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+        text += QStringLiteral("    ") + oneLine + QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = text.toUtf8();
+    static std::mutex mutex; // jobs may finish at the same time
+    std::lock_guard lock(mutex);
+    return appendTo(errorLogPath(), bytes) || appendTo(fallbackErrorLogPath(), bytes);
+}
+
+} // namespace sw::convert

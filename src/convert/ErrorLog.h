@@ -1,0 +1,23 @@
+#pragma once
+// The conversion error log: one line per engine failure of an MP3 or Ogg Vorbis conversion,
+// appended to "<program folder> Errors.log" (a blank, not a separator: the log lies beside the
+// program folder), or to Errors.log in the per-user data folder when that cannot be written.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace sw::convert {
+
+// "hh:mm:ss <short date> <error text> <code> occured when Ravix tried to play/convert: <file>"
+// followed by CR LF.
+QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, const QString& origfile);
+
+// The log file used first, and the one used when that cannot be written.
+QString errorLogPath();
+QString fallbackErrorLogPath();
+
+// Appends the line for `code` (and, when `detail` is not empty, one more line holding it, such as
+// what the encoder printed). False when neither file could be written.
+bool appendErrorLog(int code, const QString& origfile, const QString& detail = {});
+
+} // namespace sw::convert

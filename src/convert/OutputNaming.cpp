@@ -1,0 +1,124 @@
+#include "convert/OutputNaming.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sw::convert {
+
+namespace {
+
+const QString kConvertedSuffix = QStringLiteral("_Converted");
+
+enum class Claim { Taken, Claimed, Unclaimable };
+
+// Exists in the sense of "some directory entry has this name": a dangling symbolic link counts,
+// because writing through it would create a file somewhere else.
+bool entryExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// O_EXCL makes "is it free?" and "it is ours now" one step, so nothing can slip in between.
+Claim claim(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return Claim::Claimed;
+    }
+    return errno == EEXIST ? Claim::Taken : Claim::Unclaimable;
+}
+
+// True when the candidate is the answer: free (and, when reserving, now created by us). A
+// candidate that is free but cannot be created (read-only folder) is still the answer; the
+// converter then fails to open it and the row ends "Error".
+bool takeCandidate(const QString& path, bool reserve)
+{
+    if (!reserve)
+        return !entryExists(path);
+    return claim(path) != Claim::Taken;
+}
+
+} // namespace
+
+QString outputBaseName(const QString& filePath)
+{
+    const QString name = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString folderOf(const QString& filePath)
+{
+    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QDir::currentPath() + QLatin1Char('/');
+    return filePath.left(slash + 1);
+}
+
+OutputPathResult GetOutputPath(const NamingRequest& request)
+{
+    OutputPathResult result;
+    QString folder = request.sameFolder ? folderOf(request.filePath) : request.outPath;
+
+    // An empty folder text would otherwise mean "the current folder" here.
+    if (folder.isEmpty()) {
+        result.folderFailed = true;
+        return result;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        // Only the last level is created, as the folder box promises no more than that.
+        QDir().mkdir(folder);
+        if (!QFileInfo(folder).isDir()) {
+            result.folderFailed = true;
+            return result;
+        }
+    }
+
+    QString base = outputBaseName(request.filePath);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString ext = QLatin1Char('.') + request.extension;
+
+    QString candidate = folder + base + ext;
+    if (takeCandidate(candidate, request.reserve)) {
+        result.path = candidate;
+        return result;
+    }
+    if (!base.endsWith(kConvertedSuffix)) {
+        base += kConvertedSuffix;
+        candidate = folder + base + ext;
+        if (takeCandidate(candidate, request.reserve)) {
+            result.path = candidate;
+            return result;
+        }
+    }
+    for (int n = 0; n <= request.maxNumber; ++n) {
+        candidate = folder + base + QLatin1Char('_') + QString::number(n) + ext;
+        if (takeCandidate(candidate, request.reserve)) {
+            result.path = candidate;
+            return result;
+        }
+    }
+    return result;
+}
+
+void releaseEmptyReservation(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(native.constData());
+}
+
+} // namespace sw::convert

@@ -1,0 +1,37 @@
+#pragma once
+// Output naming: where a row's converted file goes and what it is called. The name is chosen
+// among files that do not exist yet ("song.wav", "song_Converted.wav", "song_Converted_0.wav", ...)
+// and reserved at once by creating it empty, so two rows converting side by side (or another
+// program) can never be handed the same name.
+#include <QString>
+
+namespace sw::convert {
+
+struct OutputPathResult {
+    QString path;               // empty when no name could be given
+    bool folderFailed = false;  // the output folder is missing and could not be created
+};
+
+struct NamingRequest {
+    QString filePath;           // the input
+    QString extension;          // "wav", "wma", "mp3", "ogg"
+    bool sameFolder = false;    // optSameFolder: beside the input, else in outPath
+    QString outPath;            // txtOutPath
+    bool reserve = true;        // create the chosen file empty (exclusively)
+    int maxNumber = 10000;      // last numbered candidate "_<n>"; lowered only by tests
+};
+
+// GetOutputPath: folder (created, last level only, when missing), then the first free candidate.
+OutputPathResult GetOutputPath(const NamingRequest& request);
+
+// The file name without folder and without the text from its last dot on.
+QString outputBaseName(const QString& filePath);
+
+// The folder outputs of filePath go to, ending with "/" (same-folder mode).
+QString folderOf(const QString& filePath);
+
+// Removes a reserved output that nothing was ever written to (still 0 bytes), so a row that
+// failed before producing output leaves no empty file behind.
+void releaseEmptyReservation(const QString& path);
+
+} // namespace sw::convert

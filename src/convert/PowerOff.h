@@ -1,0 +1,14 @@
+#pragma once
+// Powering the computer off once a run has converted something and the shutdown box is ticked.
+// Behind an interface so that only the window's production wiring ever reaches the real system
+// call; everything else (tests, the command line) gets a fake or nothing.
+namespace sw::convert {
+
+class PowerOff {
+public:
+    virtual ~PowerOff() = default;
+    // Asks the system to power off. Failures are ignored: the program then simply stays open.
+    virtual void powerOff() = 0;
+};
+
+} // namespace sw::convert

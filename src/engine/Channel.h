@@ -1,0 +1,65 @@
+#pragma once
+// One decoding back-end behind a channel handle: produces interleaved signed 16-bit PCM.
+#include "engine/bass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sw::engine {
+
+int lastError();
+
+struct ChannelFormat {
+    DWORD freq = 44100;
+    DWORD chans = 2;
+    DWORD ctype = BASS_CTYPE_STREAM;
+    DWORD origres = 16;
+    HPLUGIN plugin = 0;
+    DWORD bytesPerFrame() const { return chans * 2; }
+};
+
+class Channel {
+public:
+    virtual ~Channel() = default;
+    Channel() = default;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Fills up to `bytes` bytes (any count, also partial frames); fewer only at the end.
+    virtual std::size_t read(std::uint8_t* dst, std::size_t bytes) = 0;
+    // True when no byte is left; may decode ahead (kept for the next read).
+    virtual bool atEnd() = 0;
+    // Moves to a frame index; frame 0 restarts the source exactly.
+    virtual bool seekFrame(QWORD frame) = 0;
+    // Length in bytes as the source knows it before decoding (0 when unknown).
+    virtual QWORD lengthBytes() const = 0;
+    const ChannelFormat& format() const { return format_; }
+
+protected:
+    ChannelFormat format_;
+};
+
+// A back-end that renders whole frames; this class cuts them into any byte count.
+class FrameChannel : public Channel {
+public:
+    std::size_t read(std::uint8_t* dst, std::size_t bytes) override;
+    bool atEnd() override;
+    bool seekFrame(QWORD frame) override;
+
+protected:
+    // Renders up to `frames` frames into dst; returns the count, 0 at the end.
+    virtual std::size_t render(std::int16_t* dst, std::size_t frames) = 0;
+    // Back to the first frame.
+    virtual bool restart() = 0;
+    // Drops what was decoded ahead (after a seek by the subclass).
+    void clearCarry() { carry_.clear(); carryPos_ = 0; }
+
+private:
+    bool fillCarry();
+    std::vector<std::uint8_t> carry_;
+    std::size_t carryPos_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace sw::engine

@@ -1,0 +1,375 @@
+#include "engine/ProcessEncoder.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sw::engine {
+
+namespace {
+
+constexpr std::size_t kTailBytes = 2048;
+constexpr int kPipeBytes = 1 << 20;
+
+std::mutex& searchDirMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& searchDirValue()
+{
+    static std::string dir;
+    return dir;
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void putLe16(std::vector<unsigned char>& v, std::size_t at, unsigned value)
+{
+    v[at] = static_cast<unsigned char>(value & 0xFF);
+    v[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void putLe32(std::vector<unsigned char>& v, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+}
+
+// A write to an encoder that has gone away must fail with EPIPE, not kill the program.
+void ignoreSigpipeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_IGN;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGPIPE, &sa, nullptr);
+    });
+}
+
+struct FdCloser {
+    int& fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void setEncoderSearchDir(const char* utf8Path)
+{
+    std::lock_guard lock(searchDirMutex());
+    searchDirValue() = utf8Path ? utf8Path : "";
+}
+
+std::string encoderSearchDir()
+{
+    {
+        std::lock_guard lock(searchDirMutex());
+        if (!searchDirValue().empty())
+            return searchDirValue();
+    }
+    if (const char* env = std::getenv("SW_PROGRAM_DIR"); env && *env)
+        return env;
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath().toStdString();
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(buf, static_cast<std::size_t>(n));
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+std::vector<std::string> splitCommandLine(const std::string& cmdline)
+{
+    // Windows-style rules, so any file name can be quoted: 2n backslashes before a quote give n
+    // backslashes and the quote groups; 2n+1 give n backslashes and a literal quote; other
+    // backslashes are literal.
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < cmdline.size(); ++i) {
+        const char c = cmdline[i];
+        if (c == '\\') {
+            std::size_t n = 0;
+            while (i < cmdline.size() && cmdline[i] == '\\') {
+                ++n;
+                ++i;
+            }
+            inWord = true;
+            if (i < cmdline.size() && cmdline[i] == '"') {
+                word.append(n / 2, '\\');
+                if (n % 2 == 1)
+                    word += '"';
+                else
+                    quoted = !quoted;
+            } else {
+                word.append(n, '\\');
+                --i;
+            }
+        } else if (c == '"') {
+            quoted = !quoted;
+            inWord = true; // "" is an empty argument
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+std::string findEncoderProgram(const std::string& name, const std::string& searchDir)
+{
+    if (name.empty())
+        return {};
+    std::vector<std::string> names{name};
+    constexpr std::string_view exe = ".exe";
+    if (name.size() > exe.size() && name.compare(name.size() - exe.size(), exe.size(), exe) == 0)
+        names.push_back(name.substr(0, name.size() - exe.size()));
+
+    if (name.find('/') != std::string::npos) {
+        for (const auto& n : names)
+            if (isExecutableFile(n))
+                return n;
+        return {};
+    }
+    std::vector<std::string> dirs;
+    if (!searchDir.empty())
+        dirs.push_back(searchDir);
+    if (const char* path = std::getenv("PATH")) {
+        std::string p(path);
+        std::size_t start = 0;
+        while (start <= p.size()) {
+            const auto colon = p.find(':', start);
+            const std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (!dir.empty())
+                dirs.push_back(dir);
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+    }
+    for (const auto& dir : dirs)
+        for (const auto& n : names) {
+            const std::string candidate = dir + "/" + n;
+            if (isExecutableFile(candidate))
+                return candidate;
+        }
+    return {};
+}
+
+std::vector<unsigned char> pipeWavHeader(unsigned rate, unsigned chans, unsigned bits)
+{
+    std::vector<unsigned char> h(44, 0);
+    const unsigned align = chans * bits / 8;
+    std::memcpy(h.data(), "RIFF", 4);
+    // Length unknown: the encoders read a piped WAV stream until end of input.
+    putLe32(h, 4, 0xFFFFFFFFu);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    putLe32(h, 16, 16);
+    putLe16(h, 20, 1);
+    putLe16(h, 22, chans);
+    putLe32(h, 24, rate);
+    putLe32(h, 28, rate * align);
+    putLe16(h, 32, align);
+    putLe16(h, 34, bits);
+    std::memcpy(h.data() + 36, "data", 4);
+    putLe32(h, 40, 0xFFFFFFFFu - 36);
+    return h;
+}
+
+std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::string& cmdline, unsigned rate,
+                                                      unsigned chans, int& error)
+{
+    error = BASS_OK;
+    const auto argv = splitCommandLine(cmdline);
+    if (argv.empty() || rate == 0 || chans == 0) {
+        error = BASS_ERROR_ILLPARAM;
+        return nullptr;
+    }
+    const std::string program = findEncoderProgram(argv[0], encoderSearchDir());
+    if (program.empty()) {
+        error = BASS_ERROR_FILEOPEN;
+        return nullptr;
+    }
+    ignoreSigpipeOnce();
+
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        error = BASS_ERROR_MEM;
+        return nullptr;
+    }
+    FdCloser inRead{in[0]}, inWrite{in[1]};
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        error = BASS_ERROR_MEM;
+        return nullptr;
+    }
+    FdCloser outRead{out[0]}, outWrite{out[1]};
+    ::fcntl(in[1], F_SETPIPE_SZ, kPipeBytes); // fewer wake-ups per block; failure is harmless
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &noneBlocked);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> cargv;
+    cargv.reserve(argv.size() + 1);
+    for (const auto& a : argv)
+        cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        error = BASS_ERROR_FILEOPEN;
+        return nullptr;
+    }
+
+    std::shared_ptr<ProcessEncoder> enc(new ProcessEncoder);
+    enc->pid_ = pid;
+    enc->stdinFd_ = in[1];
+    in[1] = -1;
+    const int readFd = out[0];
+    out[0] = -1;
+    enc->reader_ = std::thread([e = enc.get(), readFd] { e->readOutput(readFd); });
+
+    const auto header = pipeWavHeader(rate, chans, 16);
+    if (!enc->write(header.data(), header.size())) {
+        enc->finish();
+        error = BASS_ERROR_ENCODER;
+        return nullptr;
+    }
+    return enc;
+}
+
+ProcessEncoder::~ProcessEncoder()
+{
+    finish();
+}
+
+void ProcessEncoder::readOutput(int fd)
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        std::lock_guard lock(mutex_);
+        tail_.append(buf, static_cast<std::size_t>(n));
+        if (tail_.size() > 2 * kTailBytes)
+            tail_.erase(0, tail_.size() - kTailBytes);
+    }
+    ::close(fd);
+}
+
+bool ProcessEncoder::write(const void* data, std::size_t bytes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (writeFailed_ || stdinFd_ < 0)
+            return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::write(stdinFd_, p, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::lock_guard lock(mutex_);
+            writeFailed_ = true;
+            return false;
+        }
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ProcessEncoder::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_)
+            return result_;
+        finished_ = true;
+    }
+    if (stdinFd_ >= 0) {
+        ::close(stdinFd_);
+        stdinFd_ = -1;
+    }
+    int status = 0;
+    bool exitedOk = false;
+    if (pid_ > 0) {
+        pid_t r;
+        do {
+            r = ::waitpid(pid_, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        exitedOk = r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = -1;
+    }
+    if (reader_.joinable())
+        reader_.join();
+    std::lock_guard lock(mutex_);
+    result_ = exitedOk && !writeFailed_;
+    return result_;
+}
+
+bool ProcessEncoder::failed() const
+{
+    std::lock_guard lock(mutex_);
+    return writeFailed_;
+}
+
+std::string ProcessEncoder::outputTail() const
+{
+    std::lock_guard lock(mutex_);
+    return tail_.size() > kTailBytes ? tail_.substr(tail_.size() - kTailBytes) : tail_;
+}
+
+} // namespace sw::engine

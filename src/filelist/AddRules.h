@@ -1,0 +1,61 @@
+#pragma once
+// The rules every added path passes: normalisation, the supported-extension test, the CD track
+// test, the open-dialog filter lists and the selection string that carries chosen files.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace sw::filelist {
+
+// Looks up a caption by message id with an English default (SetCaptionfromINI by default).
+using CaptionLookup = std::function<QString(const QString& id, const QString& defaultText)>;
+CaptionLookup defaultCaptionLookup();
+
+// Every extension an added file may have, audio and video alike. A file is accepted when "."
+// plus its extension occurs anywhere in this string, letter case ignored; so "mid" passes
+// through ".midi" while "mod", "mo3" and "wv" do not.
+inline constexpr char kSupportedExtensions[] =
+    ".cda.wav.wma.mp1.mp2.mp3.mp4.ogg.aac.alac.flac.ac3.spx.mpc.tta.ape.ofr.midi.adx.wmv.asf.avi"
+    ".mpg.mp2.mpeg.mp4.mov.dat";
+
+// Joining a root folder ("/") with "/" and a name doubles the separator; every "//" becomes "/"
+// unless the path starts with "//", which is then kept as it is.
+QString normalisePath(const QString& path);
+
+// The characters after the last "." of the path's last component; empty when it has none.
+QString extensionOf(const QString& path);
+
+bool isSupportedExtension(const QString& extension);
+
+// A CD track: the path's last three characters are "cda" in any letter case.
+bool isCdTrackPath(const QString& path);
+
+struct FileFilter {
+    QString description;
+    QString pattern;   // "*.wav;*.wma"
+};
+QList<FileFilter> audioFilters(const CaptionLookup& caption);
+QList<FileFilter> videoFilters(const CaptionLookup& caption);
+// "Description (*.wav *.wma)" for QFileDialog.
+QStringList qtNameFilters(const QList<FileFilter>& filters);
+
+// What a dialog answers when nothing was chosen.
+inline constexpr char kCancelAnswer[] = "Cancel";
+// The most characters of chosen names the open-file dialog hands over.
+inline constexpr int kMaxSelectionChars = 5000;
+
+// The selection string for a set of chosen files: one full path alone, or the folder followed
+// by the names inside it, NUL-separated. "Cancel" when nothing was chosen or the result would
+// not fit into kMaxSelectionChars characters.
+QString joinSelection(const QStringList& absolutePaths);
+
+// The paths a selection string stands for: one piece is a path; with more, the first is the
+// folder and every later piece is a name inside it.
+QStringList splitSelection(const QString& selection);
+
+// Joins a folder and a name as the adding loop does: folder + "/" + name. A folder already
+// ending in "/" gets no second separator.
+QString joinFolderAndName(const QString& folder, const QString& name);
+
+} // namespace sw::filelist

@@ -1,0 +1,58 @@
+#pragma once
+// Adding input files to the FileList: the one gate every path passes (AddFile2Grid) and the
+// four ways into it (audio dialog, video dialog, a folder, files dropped on the grid).
+#include "filelist/AddInterfaces.h"
+#include "filelist/AddRules.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace sw::filelist {
+
+class FileList;
+
+class FileAdder {
+public:
+    // `dialogs` may be null where no dialog can be shown (the headless probe); the dialog ways
+    // then add nothing. `captions` defaults to SetCaptionfromINI.
+    FileAdder(FileList& list, MessageSink& messages, AddDialogs* dialogs = nullptr,
+              CaptionLookup captions = {});
+
+    // Normalises `path` (written back), refuses duplicates and unsupported extensions, probes
+    // the file and appends its row. 1 when a row was added, 0 when refused or when adding
+    // failed (then message 30002 has been shown and the list is unchanged).
+    int AddFile2Grid(QString& path);
+
+    // Adds the files of a selection string (AddRules.h); an empty selection shows the audio
+    // dialog first. Refused files are reported once, by message 30001, at the end.
+    void AddAudioFiles(const QString& selection = {});
+    void AddVideoFiles();
+    // The "Add Folder..." button: every plain file directly inside the chosen folder.
+    void AddFolder();
+    // Files dropped on the grid, in order; refused ones are not reported.
+    void AddDroppedFiles(const QStringList& paths);
+
+    // Called after every added row (the window clears "Select/Unselect All").
+    void setRowAddedHook(std::function<void()> hook) { m_rowAdded = std::move(hook); }
+    // The locale whose decimal separator size texts use (the user's by default).
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+private:
+    struct Failure {
+        int number;
+        QString description;
+    };
+    void addSelection(const QString& selection);
+    void reportFailure(const Failure& failure);
+
+    FileList& m_list;
+    MessageSink& m_messages;
+    AddDialogs* m_dialogs;
+    CaptionLookup m_caption;
+    QLocale m_locale;
+    std::function<void()> m_rowAdded;
+};
+
+} // namespace sw::filelist

@@ -1,0 +1,148 @@
+#include "filelist/FileGrid.h"
+
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "filelist/StatusDelegate.h"
+#include "lang/Captions.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+namespace sw::filelist {
+
+FileGrid::FileGrid(QWidget* parent) : QTableView(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setVisible(false);
+    setWordWrap(false);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit playRequested(index.row()); });
+}
+
+bool FileGrid::SetupGrid()
+{
+    if (!m_list) {
+        m_list = new FileList(this);
+        setModel(m_list);
+        // Removal rebuilds the list; the grid keeps its layout across it.
+        connect(m_list, &QAbstractItemModel::modelReset, this, &FileGrid::applyLayout);
+    }
+    applyLayout();
+
+    m_list->setHeaderTexts({QString(), QStringLiteral(" "),
+                            SetCaptionfromINI(QStringLiteral("20009"), QStringLiteral("File Path")),
+                            SetCaptionfromINI(QStringLiteral("20010"), QStringLiteral("Conversion Status")),
+                            SetCaptionfromINI(QStringLiteral("20011"), QStringLiteral("Time Length")),
+                            SetCaptionfromINI(QStringLiteral("20012"), QStringLiteral("File Size"))});
+
+    applyColours();
+
+    if (!m_delegate) {
+        m_delegate = new StatusDelegate(FileList::ColStatus, this);
+        setItemDelegateForColumn(FileList::ColStatus, m_delegate);
+    }
+    return true;
+}
+
+void FileGrid::applyLayout()
+{
+    setColumnHidden(FileList::ColID, true);
+    for (int col = FileList::ColCheckBox; col < FileList::ColumnCount; ++col)
+        setColumnWidth(col, qRound(double(kColumnTwips[col]) / kTwipsPerPixel));
+}
+
+void FileGrid::applyColours()
+{
+    QPalette pal = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, kThemeBack);
+        pal.setColor(group, QPalette::AlternateBase, kThemeBack);
+        pal.setColor(group, QPalette::Window, kThemeBack);
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::Highlight, kThemeBorder);
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
+        pal.setColor(group, QPalette::Button, Qt::white);
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    setPalette(pal);
+    horizontalHeader()->setPalette(pal);
+    setGridStyle(Qt::SolidLine);
+}
+
+void FileGrid::selectAll(Qt::CheckState state)
+{
+    if (!m_list || m_list->rowCount() == 0)
+        return;
+    m_list->setAllChecked(state == Qt::Checked);
+}
+
+void FileGrid::setPreviewHooks(std::function<QString()> playingFile,
+                               std::function<void()> stopPreview)
+{
+    m_playingFile = std::move(playingFile);
+    m_stopPreview = std::move(stopPreview);
+}
+
+QStringList FileGrid::removeSelected()
+{
+    if (!m_list || m_list->rowCount() == 0)
+        return {};
+    const QString playing = m_playingFile ? m_playingFile() : QString();
+    if (!playing.isEmpty() && m_stopPreview) {
+        for (const FileList::Row& r : m_list->rows()) {
+            if (r.checkBox != 0 && r.filePath == playing) {
+                m_stopPreview();
+                break;
+            }
+        }
+    }
+    const QStringList removed = m_list->removeChecked();
+    emit selectAllCleared();
+    return removed;
+}
+
+void FileGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (m_adder && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_adder && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileGrid::dropEvent(QDropEvent* event)
+{
+    if (!m_adder || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    m_adder->AddDroppedFiles(paths);
+}
+
+} // namespace sw::filelist

@@ -1,0 +1,68 @@
+#pragma once
+// The grid of step 1: shows the FileList row for row with a check box per row, the path, the
+// status (a progress bar while converting), the playing time and the size. The user ticks rows,
+// selects rows, double-clicks a row to play it and drops files onto it.
+#include <QColor>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+namespace sw::filelist {
+
+class FileAdder;
+class FileList;
+class StatusDelegate;
+
+// The window's theme colours the grid is painted in.
+inline const QColor kThemeBack{255, 192, 192};
+inline const QColor kThemeBorder{192, 64, 0};
+
+class FileGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit FileGrid(QWidget* parent = nullptr);
+
+    // Creates the FileList (owned by the grid) and applies the layout: hidden ID column, check
+    // boxes, header texts looked up now (they do not follow later language changes), column
+    // widths, colours and the status-cell painting. False when a step failed.
+    bool SetupGrid();
+    FileList* fileList() const { return m_list; }
+
+    // "Select/Unselect All": Qt::Checked ticks every row; anything else clears every row.
+    void selectAll(Qt::CheckState state);
+    // "Remove Selected": drops every ticked row, keeping the order of the others. When the row
+    // being previewed goes, the preview is stopped first. Returns the removed paths.
+    QStringList removeSelected();
+
+    // Where dropped files go; without an adder drops are refused.
+    void setFileAdder(FileAdder* adder) { m_adder = adder; }
+    // The preview's current file, and how to stop it (set by the preview player).
+    void setPreviewHooks(std::function<QString()> playingFile, std::function<void()> stopPreview);
+
+    // Column widths in twips, 15 twips to a logical pixel.
+    static constexpr int kTwipsPerPixel = 15;
+    static constexpr int kColumnTwips[6] = {0, 500, 5200, 2000, 1200, 1200};
+
+signals:
+    // A row was double-clicked; the window plays it while its Play button is enabled.
+    void playRequested(int row);
+    // The select-all box should now read "not ticked" (after adding or removing rows).
+    void selectAllCleared();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void applyLayout();
+    void applyColours();
+
+    FileList* m_list = nullptr;
+    StatusDelegate* m_delegate = nullptr;
+    FileAdder* m_adder = nullptr;
+    std::function<QString()> m_playingFile;
+    std::function<void()> m_stopPreview;
+};
+
+} // namespace sw::filelist

@@ -1,0 +1,212 @@
+#include "filelist/FileList.h"
+
+#include <cstdlib>
+
+namespace sw::filelist {
+namespace {
+
+bool fits(const QString& text, int width) { return text.size() <= width; }
+
+} // namespace
+
+FileList::FileList(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_headers = QStringList{QString(), QStringLiteral(" "), QStringLiteral("File Path"),
+                            QStringLiteral("Conversion Status"), QStringLiteral("Time Length"),
+                            QStringLiteral("File Size")};
+}
+
+int FileList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int FileList::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FileList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const Row& r = m_rows[static_cast<size_t>(index.row())];
+    const int col = index.column();
+
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (col) {
+        case ColID: return r.id;
+        case ColCheckBox: return role == Qt::EditRole ? QVariant(r.checkBox) : QVariant();
+        case ColFilePath: return r.filePath;
+        case ColStatus: return r.status;
+        case ColDuration: return r.duration;
+        case ColFileSize: return r.fileSize;
+        default: return {};
+        }
+    case Qt::CheckStateRole:
+        if (col == ColCheckBox)
+            return r.checkBox != 0 ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ForegroundRole:
+        if (col == ColStatus && r.statusColor.isValid())
+            return r.statusColor;
+        if (col == ColDuration && r.durationColor.isValid())
+            return r.durationColor;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (col == ColStatus)
+            return int(Qt::AlignCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool FileList::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return false;
+    if (index.column() == ColCheckBox) {
+        if (role == Qt::CheckStateRole) {
+            const auto state = static_cast<Qt::CheckState>(value.toInt());
+            return setChecked(index.row(), state == Qt::Checked ? 1 : 0);
+        }
+        if (role == Qt::EditRole) {
+            bool ok = false;
+            const int v = value.toInt(&ok);
+            return ok && setChecked(index.row(), v);
+        }
+        return false;
+    }
+    if (index.column() == ColStatus && role == Qt::EditRole)
+        return setStatus(index.row(), value.toString(), m_rows[size_t(index.row())].statusColor);
+    return false;
+}
+
+Qt::ItemFlags FileList::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == ColCheckBox)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant FileList::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    if (section < 0 || section >= m_headers.size())
+        return {};
+    return m_headers[section];
+}
+
+void FileList::setHeaderTexts(const QStringList& texts)
+{
+    for (int i = 0; i < ColumnCount && i < texts.size(); ++i)
+        m_headers[i] = texts[i];
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+bool FileList::appendRow(const QString& filePath, const QString& duration,
+                         const QString& fileSize, const QString& status,
+                         const QColor& statusColor, const QColor& durationColor)
+{
+    if (!fits(filePath, kMaxFilePath) || !fits(duration, kMaxDuration) ||
+        !fits(fileSize, kMaxFileSize) || !fits(status, kMaxStatus))
+        return false;
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_rows.push_back(Row{0, 0, filePath, status, duration, fileSize, statusColor, durationColor});
+    endInsertRows();
+    return true;
+}
+
+bool FileList::contains(const QString& filePath) const
+{
+    return findRow(filePath) >= 0;
+}
+
+int FileList::findRow(const QString& filePath) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].filePath == filePath)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FileList::setAllChecked(bool checked)
+{
+    if (m_rows.empty())
+        return;
+    for (Row& r : m_rows)
+        r.checkBox = checked ? 1 : 0;
+    emit dataChanged(index(0, ColCheckBox), index(rowCount() - 1, ColCheckBox),
+                     {Qt::CheckStateRole, Qt::DisplayRole, Qt::EditRole});
+}
+
+bool FileList::setChecked(int row, int value)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    m_rows[size_t(row)].checkBox = value;
+    const QModelIndex i = index(row, ColCheckBox);
+    emit dataChanged(i, i, {Qt::CheckStateRole, Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QStringList FileList::removeChecked()
+{
+    QStringList removed;
+    if (m_rows.empty())
+        return removed;
+    std::vector<Row> kept;
+    kept.reserve(m_rows.size());
+    for (Row& r : m_rows) {
+        // A tick may be stored as 1 or -1; only 0 means "not ticked".
+        if (std::abs(static_cast<long long>(r.checkBox)) == 0)
+            kept.push_back(std::move(r));
+        else
+            removed << r.filePath;
+    }
+    beginResetModel();
+    m_rows = std::move(kept);
+    endResetModel();
+    return removed;
+}
+
+bool FileList::setStatus(int row, const QString& status, const QColor& color)
+{
+    if (row < 0 || row >= rowCount() || !fits(status, kMaxStatus))
+        return false;
+    Row& r = m_rows[size_t(row)];
+    const bool changed = r.status != status || r.statusColor != color;
+    r.status = status;
+    r.statusColor = color;
+    if (changed) {
+        const QModelIndex i = index(row, ColStatus);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole});
+    }
+    return true;
+}
+
+bool FileList::setStatusByPath(const QString& filePath, const QString& status, const QColor& color)
+{
+    return setStatus(findRow(filePath), status, color);
+}
+
+const FileList::Row& FileList::row(int index) const
+{
+    return m_rows.at(static_cast<size_t>(index));
+}
+
+const std::vector<FileList::Row>& FileList::rows() const
+{
+    return m_rows;
+}
+
+} // namespace sw::filelist

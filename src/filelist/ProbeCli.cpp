@@ -1,0 +1,73 @@
+#include "filelist/ProbeCli.h"
+
+#include "filelist/AddInterfaces.h"
+#include "filelist/EngineWrappers.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "lang/Captions.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace sw::filelist {
+namespace {
+
+// Message boxes of the adding rules go to standard error: there is no window.
+class StderrMessages : public MessageSink {
+public:
+    void showMessage(const QString& text, MessageIcon) override
+    {
+        QString line = text;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        QTextStream(stderr) << line << '\n';
+    }
+};
+
+// The path as printed: control characters would break the one-line-per-path layout.
+QString printable(const QString& path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+int runProbeCli(const QStringList& paths)
+{
+    if (sw::lang::languageFile().isEmpty())
+        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
+    InitEngineForProbing();
+
+    FileList list;
+    StderrMessages messages;
+    FileAdder adder(list, messages);
+    QTextStream out(stdout);
+    for (const QString& original : paths) {
+        QString path = original;
+        const int before = list.rowCount();
+        const int added = adder.AddFile2Grid(path);
+        if (added == 1 && list.rowCount() == before + 1) {
+            const FileList::Row& r = list.row(before);
+            out << r.duration << '\t' << r.fileSize << '\t' << r.status << '\t'
+                << printable(r.filePath) << '\n';
+        } else {
+            out << '\t' << '\t' << "refused" << '\t' << printable(path) << '\n';
+        }
+        out.flush();
+    }
+    return 0;
+}
+
+} // namespace sw::filelist

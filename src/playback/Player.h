@@ -1,0 +1,92 @@
+#pragma once
+// The preview player behind the five buttons under the grid (Play, Pause/Resume, Stop, Play Next,
+// Play Previous) and the grid's double-click. It drives one looped preview channel of the audio
+// engine and knows rows only through the grid (GridAccess).
+//
+// Wiring by the main window:
+//   cmdPlay clicked      -> onPlayClicked()
+//   cmdPause clicked     -> onPauseClicked()
+//   cmdStop clicked      -> onStopClicked()   (also run by the conversion run before it starts and
+//                                              by "Remove Selected" for the playing row: stop())
+//   cmdPlayNext clicked  -> onPlayNextClicked()
+//   cmdPlayPrev clicked  -> onPlayPrevClicked()
+//   grid double-clicked  -> onGridDoubleClicked()
+// and the seams of Hooks: cmdPause's caption (read and written), cmdPlay's enabled state, and the
+// critical error box.
+#include "engine/bass.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace sw::playback {
+
+class GridAccess;
+
+class Player : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Current caption of cmdPause, and setting it. Left empty, the player keeps the caption
+        // itself (pauseCaption()).
+        std::function<QString()> pauseCaption;
+        std::function<void(const QString&)> setPauseCaption;
+        // Whether cmdPlay is enabled (a double-click plays only then). Empty: always enabled.
+        std::function<bool()> playEnabled;
+        // Critical-error box with an OK button, titled with the application's title.
+        // Empty: a QMessageBox.
+        std::function<void(const QString& text)> showError;
+    };
+
+    // `grid` must outlive the player.
+    explicit Player(GridAccess& grid, Hooks hooks = {}, QObject* parent = nullptr);
+    ~Player() override;
+
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Button handlers.
+    void onPlayClicked();
+    void onPauseClicked();
+    void onStopClicked();
+    void onPlayNextClicked();
+    void onPlayPrevClicked();
+    void onGridDoubleClicked();
+    // The Stop button's handler, for the conversion run and "Remove Selected".
+    void stop() { onStopClicked(); }
+
+    // Starts previewing a file, replacing any preview (the old channel is stopped and released).
+    void PlayFile(const QString& sFilePath);
+    void PausePlayback();
+    void ResumePlayback();
+    void StopPlayback();
+    void PlaySelectedRow();
+    void PlayNextRow();
+    void PlayPreviousRow();
+
+    HCHANNEL playChannel() const { return m_hPlayChannel; }
+    const QString& playingFile() const { return m_sPlayingFile; }
+    QString pauseCaption() const;
+
+    // The error box text for an engine error code: "(Error code: N)".
+    static QString engineErrorText(int code);
+
+private:
+    void setPauseCaption(const QString& text);
+    void showEngineError();
+    void releaseChannel();
+    void playNeighbour(int step);
+
+    GridAccess& m_grid;
+    Hooks m_hooks;
+    HCHANNEL m_hPlayChannel = 0;
+    bool m_channelIsMusic = false;
+    QString m_sPlayingFile;
+    QString m_ownPauseCaption;
+};
+
+// Texts of the pause button.
+QString pauseText();   // message 10016 "Pause"
+QString resumeText();  // message 100016 "Resume"
+
+} // namespace sw::playback

@@ -1,0 +1,41 @@
+// The output format panel's list items, in the order the panel shows them.
+#include "settings/OutputOptions.h"
+
+namespace sw::settings {
+
+const QStringList& mp3StereoModeItems()
+{
+    static const QStringList items{"Mono", "Stereo", "Joint Stereo", "Forced Joint Stereo", "Dual Channels"};
+    return items;
+}
+
+const QStringList& mp3FreqItems()
+{
+    static const QStringList items{"Auto Sampling", "8 KHz",  "11.025 KHz", "12 KHz",   "16 KHz",
+                                   "22.05 KHz",     "24 KHz", "32 KHz",     "44.1 KHz", "48 KHz"};
+    return items;
+}
+
+const QStringList& mp3CBitrateItems()
+{
+    static const QStringList items{"320 Kbps", "288 Kbps", "256 Kbps", "224 Kbps", "192 Kbps",
+                                   "160 Kbps", "128 Kbps", "96 Kbps",  "64 Kbps",  "32 Kbps"};
+    return items;
+}
+
+const QStringList& mp3ABitrateItems()
+{
+    // The first entry really is 310, not 320.
+    static const QStringList items{"310 Kbps", "288 Kbps", "256 Kbps", "224 Kbps", "192 Kbps",
+                                   "160 Kbps", "128 Kbps", "96 Kbps",  "64 Kbps",  "32 Kbps"};
+    return items;
+}
+
+const QStringList& oggBitrateItems()
+{
+    static const QStringList items{"320 Kbps", "288 Kbps", "256 Kbps", "224 Kbps", "192 Kbps",
+                                   "160 Kbps", "128 Kbps", "96 Kbps",  "64 Kbps"};
+    return items;
+}
+
+} // namespace sw::settings

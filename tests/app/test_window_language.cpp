@@ -1,0 +1,173 @@
+// Captions and languages on the real window: SetCaptions over the caption table, files lacking
+// ids, empty values and over-long texts, switching languages from the list, and Arabic's
+// right-to-left layout.
+#include "app/Frame.h"
+#include "app/MainWindow.h"
+#include "filelist/FileGrid.h"
+#include "lang/Captions.h"
+#include "settings/LanguageChoice.h"
+#include "settings/Register.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const bool kConfigRedirected = [] {
+    char tmpl[] = "/tmp/sw-lang-config-XXXXXX";
+    if (const char* dir = ::mkdtemp(tmpl))
+        qputenv("XDG_CONFIG_HOME", dir);
+    return true;
+}();
+
+using sw::app::MainWindow;
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kConfigRedirected);
+        ASSERT_TRUE(dir.isValid());
+        langDir = dir.filePath(QStringLiteral("Lang"));
+        QDir().mkpath(langDir);
+        sw::lang::setLanguageDir(langDir);
+        seams = sw::app::WindowSeams::standard();
+        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
+        seams.initEngine = [](void*) { return BASS_OK; };
+        seams.freeEngine = [] {};
+        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
+        seams.checkWmaSupport = [] { return true; };
+        seams.openUrl = [](const QUrl&) {};
+    }
+
+    void writeLanguage(const QString& name, const QStringList& lines, QColor flag = Qt::red)
+    {
+        QFile f(langDir + QLatin1Char('/') + name + QStringLiteral(".ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Sonwright]\r\n");
+        for (const QString& l : lines)
+            f.write(l.toUtf8() + "\r\n");
+        QImage img(20, 14, QImage::Format_RGB32);
+        img.fill(flag);
+        ASSERT_TRUE(img.save(langDir + QLatin1Char('/') + name + QStringLiteral(".bmp"), "BMP"));
+    }
+
+    template <typename T = QWidget>
+    T* c(MainWindow& w, const char* name)
+    {
+        T* x = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(x, nullptr) << name;
+        return x;
+    }
+    QString text(MainWindow& w, const char* name) { return c<QAbstractButton>(w, name)->text(); }
+
+    QTemporaryDir dir;
+    QString langDir;
+    sw::app::WindowSeams seams;
+};
+
+TEST_F(LanguageTest, CaptionsComeFromTheLanguageFileWithDefaultsForWhatIsMissing)
+{
+    const QString longText(600, QLatin1Char('x'));
+    writeLanguage(QStringLiteral("Deutsch"),
+                  {QStringLiteral("10000=Drei Schritte"), QStringLiteral("10017=") + longText,
+                   QStringLiteral("10021="), QStringLiteral("10035=Niedrig"), QStringLiteral("10004=Audiodatei hinzufügen..."),
+                   QStringLiteral("100024=Sonwright DE"), QStringLiteral("10023=Ausgabeformate")});
+    writeLanguage(QStringLiteral("English"), {QStringLiteral("10004=Add Audio File...")});
+    sw::settings::CRegister reg(seams.storePath);
+    sw::settings::storeLanguageChoice(reg, QStringLiteral("Deutsch.ini"));
+
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("Deutsch.ini"));
+    EXPECT_EQ(w.languageList()->currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(w.languageList()->count(), 2);
+    EXPECT_FALSE(w.languageList()->itemIcon(0).isNull());
+
+    EXPECT_EQ(text(w, "cmdAddFile"), QStringLiteral("Audiodatei hinzufügen..."));
+    EXPECT_EQ(text(w, "cmdStop"), QString());                  // present but empty
+    EXPECT_EQ(text(w, "cmdPlay"), QString(499, QLatin1Char('x')));  // cut to 499
+    EXPECT_EQ(text(w, "cmdPause"), QStringLiteral("Pause"));   // missing: the default
+    EXPECT_EQ(c<QLabel>(w, "Label20")->text(), QStringLiteral("Niedrig"));
+    EXPECT_EQ(c<QLabel>(w, "Label27")->text(), QStringLiteral("Niedrig"));
+    // 10055 comes after 10000 and is missing, so its English default decides.
+    EXPECT_EQ(c<sw::app::Frame>(w, "MyFrame1")->caption(),
+              QStringLiteral("Three Easy Steps to convert your audio files or extract audio from video files"));
+    EXPECT_EQ(w.mainFrame()->caption(), QStringLiteral("Sonwright DE"));
+    EXPECT_EQ(w.formatsFrame()->caption(), QStringLiteral("Ausgabeformate"));
+    // Leading blanks of a default are dropped by the lookup.
+    EXPECT_EQ(c<QLabel>(w, "Label1")->text(), QStringLiteral("- Add Audio or Video Files/Folders"));
+    // Never touched by the captions.
+    EXPECT_EQ(c<QLabel>(w, "lblVer")->text(), QStringLiteral("1.0.0.4"));
+    EXPECT_EQ(c<QLabel>(w, "Label2")->text(), QStringLiteral("1"));
+    EXPECT_EQ(text(w, "cmdHide"), QStringLiteral("Save && Close"));
+
+    // Picking English re-applies every caption; the grid's headers stay as they were.
+    const QVariant header = w.grid()->model()->headerData(2, Qt::Horizontal);
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
+    EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
+    EXPECT_EQ(text(w, "cmdStop"), QStringLiteral("Stop"));
+    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("Play"));
+    EXPECT_EQ(c<QLabel>(w, "Label20")->text(), QStringLiteral("Low"));
+    EXPECT_EQ(w.grid()->model()->headerData(2, Qt::Horizontal), header);
+    // The choice is kept for the next start.
+    EXPECT_EQ(sw::settings::loadLanguageChoice(reg), QStringLiteral("English.ini"));
+}
+
+TEST_F(LanguageTest, NothingStoredStoresEnglish)
+{
+    writeLanguage(QStringLiteral("English"), {});
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    sw::settings::CRegister reg(seams.storePath);
+    QFile store(seams.storePath);
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("English.ini"));
+    EXPECT_EQ(sw::settings::loadLanguageChoice(reg), QStringLiteral("English.ini"));
+    EXPECT_EQ(text(w, "cmdConvert"), QStringLiteral("Convert All"));
+}
+
+TEST_F(LanguageTest, ArabicTurnsTheWindowRightToLeftAndEnglishTurnsItBack)
+{
+    writeLanguage(QStringLiteral("Arabic"), {QStringLiteral("10017=تشغيل"), QStringLiteral("10010=تحويل الكل")},
+                  Qt::darkGreen);
+    writeLanguage(QStringLiteral("English"), {});
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    auto* close = c<QPushButton>(w, "cmdClose");
+    auto* grid = c(w, "Grid");
+    const QRect closeLtr = close->geometry();
+    const QRect addLtr = c(w, "cmdAddFile")->geometry();
+
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("Arabic")));
+    EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("تشغيل"));
+    EXPECT_EQ(text(w, "cmdConvert"), QStringLiteral("تحويل الكل"));
+    // Mirrored: the close button moves to the left edge, the add buttons to the right.
+    EXPECT_EQ(close->x(), 728 - closeLtr.right() - 1);
+    EXPECT_LT(close->x(), 100);
+    EXPECT_GT(c(w, "cmdAddFile")->x(), addLtr.x());
+    EXPECT_EQ(grid->width(), 708);
+    EXPECT_EQ(grid->layoutDirection(), Qt::RightToLeft);
+
+    // Picking Arabic again changes nothing.
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("Arabic")));
+    EXPECT_EQ(close->x(), 728 - closeLtr.right() - 1);
+
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
+    EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(close->geometry(), closeLtr);
+    EXPECT_EQ(c(w, "cmdAddFile")->geometry(), addLtr);
+    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("Play"));
+}
+
+} // namespace

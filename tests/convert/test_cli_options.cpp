@@ -1,0 +1,291 @@
+// The `--convert` argument parser and how its options land on the stored output options,
+// without files or an engine: one table of good command lines, one of bad ones.
+#include "convert/CliOptions.h"
+#include "convert/CliProgress.h"
+#include "settings/Register.h"
+#include "settings/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+using sw::convert::applyCliRequest;
+using sw::convert::parseCliArguments;
+using sw::settings::OutputOptions;
+
+namespace {
+
+// Every field, so a case that changes one field more than it should shows up in the diff.
+std::string describe(const OutputOptions& o)
+{
+    QStringList f;
+    f << QStringLiteral("other=%1 same=%2 path=%3 format=%4").arg(o.optOtherFolder).arg(o.optSameFolder).arg(o.txtOutPath).arg(o.optFileFormat)
+      << QStringLiteral("wma=%1 stereo=%2 freq=%3 q=%4").arg(o.sliderWMA).arg(o.cmbMP3StereoMode).arg(o.cmbMP3Freq).arg(o.SliderMP3EncoderQuality)
+      << QStringLiteral("cbr=%1 abr=%2 vbr=%3 vbrv=%4 cb=%5 ab=%6").arg(o.optMP3CBR).arg(o.optMP3ABR).arg(o.optMP3VBR).arg(o.SliderMP3VBR).arg(o.cmbMP3CBitrate).arg(o.cmbMP3ABitrate)
+      << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
+      << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions);
+    return f.join('\n').toStdString();
+}
+
+OutputOptions stored()
+{
+    OutputOptions o = sw::settings::defaultOutputOptions();
+    o.txtOutPath = QStringLiteral("/stored/out");
+    return o;
+}
+
+struct GoodCase {
+    QStringList args;
+    std::function<void(OutputOptions&)> expect;  // applied to the stored options
+};
+
+} // namespace
+
+TEST(CliOptions, EachOptionReachesItsField)
+{
+    const int cores = sw::convert::defaultCliJobs();
+    const QString cwd = QDir::currentPath();
+    const std::vector<GoodCase> cases = {
+        {{"a"}, [](OutputOptions&) {}},
+        {{"--format", "wav", "a"}, [](OutputOptions& o) { o.optFileFormat = 0; }},
+        {{"--format", "wma", "a"}, [](OutputOptions& o) { o.optFileFormat = 1; }},
+        {{"--format", "MP3", "a"}, [](OutputOptions& o) { o.optFileFormat = 2; }},
+        {{"--format=ogg", "a"}, [](OutputOptions& o) { o.optFileFormat = 3; }},
+        {{"--out", "/tmp/x y", "a"}, [](OutputOptions& o) { o.txtOutPath = "/tmp/x y"; }},
+        {{"--out", "rel/dir", "a"}, [&](OutputOptions& o) { o.txtOutPath = cwd + "/rel/dir"; }},
+        {{"--same-folder", "a"}, [](OutputOptions& o) { o.optSameFolder = true; o.optOtherFolder = false; }},
+        {{"--mp3-mode", "abr", "a"}, [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3ABR = true; }},
+        {{"--mp3-mode", "vbr", "a"}, [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3VBR = true; }},
+        {{"--mp3-mode", "cbr", "a"}, [](OutputOptions&) {}},
+        {{"--mp3-bitrate", "320", "a"}, [](OutputOptions& o) { o.cmbMP3CBitrate = 0; }},
+        {{"--mp3-bitrate", "32", "a"}, [](OutputOptions& o) { o.cmbMP3CBitrate = 9; }},
+        {{"--mp3-bitrate", "192", "a"}, [](OutputOptions& o) { o.cmbMP3CBitrate = 4; }},
+        {{"--mp3-mode", "abr", "--mp3-bitrate", "310", "a"},
+         [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3ABR = true; o.cmbMP3ABitrate = 0; }},
+        {{"--mp3-bitrate=96", "--mp3-mode=abr", "a"},
+         [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3ABR = true; o.cmbMP3ABitrate = 7; }},
+        {{"--mp3-mode", "vbr", "--mp3-vbr", "0", "a"},
+         [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3VBR = true; o.SliderMP3VBR = 0; }},
+        {{"--mp3-mode", "vbr", "--mp3-vbr", "9", "a"},
+         [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3VBR = true; o.SliderMP3VBR = 9; }},
+        {{"--mp3-quality", "0", "a"}, [](OutputOptions& o) { o.SliderMP3EncoderQuality = 0; }},
+        {{"--mp3-quality", "9", "a"}, [](OutputOptions& o) { o.SliderMP3EncoderQuality = 9; }},
+        {{"--channel-mode", "mono", "a"}, [](OutputOptions& o) { o.cmbMP3StereoMode = 0; }},
+        {{"--channel-mode", "stereo", "a"}, [](OutputOptions& o) { o.cmbMP3StereoMode = 1; }},
+        {{"--channel-mode", "joint", "a"}, [](OutputOptions& o) { o.cmbMP3StereoMode = 2; }},
+        {{"--channel-mode", "forced-joint", "a"}, [](OutputOptions& o) { o.cmbMP3StereoMode = 3; }},
+        {{"--channel-mode", "dual", "a"}, [](OutputOptions& o) { o.cmbMP3StereoMode = 4; }},
+        {{"--resample", "auto", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 0; }},
+        {{"--resample", "8", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 1; }},
+        {{"--resample", "11.025", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 2; }},
+        {{"--resample", "12", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 3; }},
+        {{"--resample", "16", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 4; }},
+        {{"--resample", "22.05", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 5; }},
+        {{"--resample", "24", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 6; }},
+        {{"--resample", "32", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 7; }},
+        {{"--resample", "44.1", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 8; }},
+        {{"--resample", "48", "a"}, [](OutputOptions& o) { o.cmbMP3Freq = 9; }},
+        // Ogg Vorbis: VBR is the stored default, so a bitrate lands in the VBR list.
+        {{"--ogg-bitrate", "320", "a"}, [](OutputOptions& o) { o.cmbOGGVBitrate = 0; }},
+        {{"--ogg-mode", "cbr", "--ogg-bitrate", "64", "a"},
+         [](OutputOptions& o) { o.optOGGCBR = true; o.optOGGVBR = false; o.cmbOGGCBitrate = 8; }},
+        {{"--ogg-mode", "vbr", "--ogg-bitrate", "192", "a"}, [](OutputOptions& o) { o.cmbOGGVBitrate = 4; }},
+        {{"--ogg-quality", "-2", "a"}, [](OutputOptions& o) { o.sliderOGG = -2; }},
+        {{"--ogg-quality", "10", "a"}, [](OutputOptions& o) { o.sliderOGG = 10; }},
+        {{"--wma-quality", "0", "a"}, [](OutputOptions& o) { o.sliderWMA = 0; }},
+        {{"--wma-quality", "100", "a"}, [](OutputOptions& o) { o.sliderWMA = 100; }},
+        // Any tag ticks the box, and the tags not given are left empty (not their placeholders).
+        {{"--wma-tag", "title=Song é", "--wma-tag", "YEAR=1999", "a"},
+         [](OutputOptions& o) {
+             o.chkWMAFileTags = true;
+             o.txtWMATags = {"Song é", "", "", "", "", "", "", "1999"};
+         }},
+        {{"--wma-tag", "artist=A", "--wma-tag", "album=B", "--wma-tag", "description=C", "--wma-tag",
+          "rating=D", "--wma-tag", "copyright=E", "--wma-tag", "genre=F", "--wma-tag=title=x=y", "a"},
+         [](OutputOptions& o) {
+             o.chkWMAFileTags = true;
+             o.txtWMATags = {"x=y", "A", "B", "C", "D", "E", "F", ""};
+         }},
+        {{"--jobs", "3", "a"}, [](OutputOptions& o) { o.simultaneousConversions = 3; }},
+        {{"--jobs", "16", "a"}, [](OutputOptions& o) { o.simultaneousConversions = 16; }},
+        {{"--lang", "Deutsch.ini", "a"}, [](OutputOptions&) {}},
+    };
+    for (const GoodCase& c : cases) {
+        const auto parsed = parseCliArguments(c.args);
+        ASSERT_TRUE(parsed.ok()) << c.args.join(' ').toStdString() << ": " << parsed.error.toStdString();
+        OutputOptions actual = stored();
+        ASSERT_EQ(applyCliRequest(parsed.request, actual), QString()) << c.args.join(' ').toStdString();
+        OutputOptions expected = stored();
+        expected.simultaneousConversions = cores;
+        c.expect(expected);
+        EXPECT_EQ(describe(actual), describe(expected)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.request.inputs, QStringList{"a"}) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(CliOptions, InputsLanguageAndSeparator)
+{
+    const auto parsed = parseCliArguments({"one.flac", "--lang", "/x/Deutsch.ini", "--", "--odd.wav", "-"});
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.request.inputs, QStringList({"one.flac", "--odd.wav", "-"}));
+    EXPECT_EQ(parsed.request.langFile, "/x/Deutsch.ini");
+    EXPECT_FALSE(parsed.request.jobs.has_value());
+    EXPECT_EQ(sw::convert::defaultCliJobs(), std::clamp(QThread::idealThreadCount(), 1, 16));
+}
+
+TEST(CliOptions, ModeInForceComesFromTheStoredSettings)
+{
+    OutputOptions abr = stored();
+    abr.optMP3CBR = false;
+    abr.optMP3ABR = true;
+    auto parsed = parseCliArguments({"--mp3-bitrate", "310", "a"});
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(applyCliRequest(parsed.request, abr), QString());
+    EXPECT_EQ(abr.cmbMP3ABitrate, 0);
+    EXPECT_EQ(abr.cmbMP3CBitrate, 6);
+
+    OutputOptions vbr = stored();
+    vbr.optMP3CBR = false;
+    vbr.optMP3VBR = true;
+    parsed = parseCliArguments({"--mp3-vbr", "2", "a"});
+    EXPECT_EQ(applyCliRequest(parsed.request, vbr), QString());
+    EXPECT_EQ(vbr.SliderMP3VBR, 2);
+    parsed = parseCliArguments({"--mp3-bitrate", "128", "a"});
+    EXPECT_FALSE(applyCliRequest(parsed.request, vbr).isEmpty());
+
+    OutputOptions oggCbr = stored();
+    oggCbr.optOGGCBR = true;
+    oggCbr.optOGGVBR = false;
+    parsed = parseCliArguments({"--ogg-bitrate", "96", "a"});
+    EXPECT_EQ(applyCliRequest(parsed.request, oggCbr), QString());
+    EXPECT_EQ(oggCbr.cmbOGGCBitrate, 7);
+    EXPECT_EQ(oggCbr.cmbOGGVBitrate, 6);
+}
+
+TEST(CliOptions, BadArgumentsGiveOneLineErrors)
+{
+    const std::vector<QStringList> cases = {
+        {},
+        {"--bogus", "a"},
+        {"-x"},  // not an option: an input... and then no error; see below
+        {"--format"},
+        {"a", "--out"},
+        {"--format", "--out", "/tmp/o", "a"},
+        {"--format", "flac", "a"},
+        {"--format=", "a"},
+        {"--out=", "a"},
+        {"--out", "/tmp/o", "--same-folder", "a"},
+        {"--same-folder", "--out", "/tmp/o", "a"},
+        {"--format", "wav", "--out", "/tmp/o"},
+        {"--jobs", "0", "a"},
+        {"--jobs", "17", "a"},
+        {"--jobs", "many", "a"},
+        {"--jobs", "2.5", "a"},
+        {"--mp3-mode", "xbr", "a"},
+        {"--mp3-bitrate", "fast", "a"},
+        {"--mp3-bitrate", "-128", "a"},
+        {"--mp3-bitrate", "100", "a"},
+        {"--mp3-bitrate", "310", "a"},  // ABR's first item, not a CBR bitrate
+        {"--mp3-mode", "abr", "--mp3-bitrate", "320", "a"},
+        {"--mp3-mode", "vbr", "--mp3-bitrate", "128", "a"},
+        {"--mp3-vbr", "5", "a"},  // the MP3 mode in force is CBR
+        {"--mp3-mode", "vbr", "--mp3-vbr", "10", "a"},
+        {"--mp3-mode", "vbr", "--mp3-vbr", "-1", "a"},
+        {"--mp3-quality", "10", "a"},
+        {"--mp3-quality", "4.5", "a"},
+        {"--channel-mode", "quad", "a"},
+        {"--resample", "44100", "a"},
+        {"--resample", "0", "a"},
+        {"--resample", "fast", "a"},
+        {"--ogg-mode", "abr", "a"},
+        {"--ogg-bitrate", "32", "a"},
+        {"--ogg-bitrate", "128k", "a"},
+        {"--ogg-quality", "11", "a"},
+        {"--ogg-quality", "-3", "a"},
+        {"--ogg-mode", "cbr", "--ogg-quality", "3", "a"},
+        {"--wma-quality", "101", "a"},
+        {"--wma-quality", "-1", "a"},
+        {"--wma-tag", "composer=Bach", "a"},
+        {"--wma-tag", "title", "a"},
+        {"--lang", "a"},  // the input is taken as the value: no input left
+        {"--lang=", "a"},
+    };
+    for (const QStringList& args : cases) {
+        const auto parsed = parseCliArguments(args);
+        QString error = parsed.error;
+        if (parsed.ok()) {
+            OutputOptions o = stored();
+            error = applyCliRequest(parsed.request, o);
+        }
+        if (args == QStringList{"-x"}) {
+            EXPECT_TRUE(error.isEmpty());  // a single-dash word is a file name
+            continue;
+        }
+        EXPECT_FALSE(error.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_FALSE(error.contains('\n')) << error.toStdString();
+        EXPECT_FALSE(parsed.request.help);
+    }
+}
+
+TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
+{
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"--bogus", "--help"},
+                                    QStringList{"-h"}, QStringList{"--format", "flac", "--help"}}) {
+        const auto parsed = parseCliArguments(args);
+        EXPECT_TRUE(parsed.ok()) << args.join(' ').toStdString();
+        EXPECT_TRUE(parsed.request.help) << args.join(' ').toStdString();
+    }
+    // After "--" it is a file name.
+    EXPECT_FALSE(parseCliArguments({"--", "--help"}).request.help);
+
+    const QString usage = sw::convert::cliUsage();
+    for (const char* option :
+         {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
+          "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
+          "--wma-tag", "--lang", "--jobs", "--help", "forced-joint", "11.025", "310", "copyright", "Exit status"})
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+}
+
+TEST(CliProgress, LineShowsBarPercentRowAndName)
+{
+    using sw::convert::formatProgressLine;
+    EXPECT_EQ(formatProgressLine(45.0f, 3, 10, "name.flac", 0, 80),
+              "[#########...........]  45% row 3/10 name.flac");
+    EXPECT_EQ(formatProgressLine(0.0f, 1, 1, "a.wav", 0, 80), "[....................]   0% row 1/1 a.wav");
+    EXPECT_EQ(formatProgressLine(100.0f, 2, 2, "b.wav", 1, 80),
+              "[####################] 100% row 2/2 b.wav (+1 running)");
+    EXPECT_EQ(formatProgressLine(250.0f, 1, 1, "c", 0, 80), "[####################] 100% row 1/1 c");
+    EXPECT_EQ(formatProgressLine(-5.0f, 1, 1, "c", 0, 80), "[....................]   0% row 1/1 c");
+
+    // A narrow terminal drops the start of the name, then the name, never the last column.
+    const QString longName = QString(60, 'x') + "END.flac";
+    const QString narrow = formatProgressLine(50.0f, 1, 1, longName, 0, 50);
+    EXPECT_LE(narrow.size(), 49);
+    EXPECT_TRUE(narrow.endsWith("END.flac")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.contains("...x"));
+    const QString tiny = formatProgressLine(50.0f, 1, 1, longName, 0, 20);
+    EXPECT_LE(tiny.size(), 19);
+    EXPECT_TRUE(tiny.startsWith("[##########"));
+}
+
+TEST(CliOptions, ReadOnlyLoadWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString storePath = dir.filePath("store/Sonwright.ini");
+    sw::settings::CRegister reg(storePath);
+    OutputOptions o = sw::settings::defaultOutputOptions();
+    o.optFileFormat = 1;
+    sw::settings::LoadSettingsReadOnly(reg, o);
+    EXPECT_FALSE(QFileInfo::exists(storePath));
+    EXPECT_EQ(o.optFileFormat, 2);  // the stored default applies all the same
+    EXPECT_EQ(o.txtOutPath, sw::settings::defaultOutputFolder());
+
+    // The window's load, by contrast, writes the folder choice back on its first start.
+    sw::settings::LoadSettings(reg, o);
+    EXPECT_TRUE(QFileInfo::exists(storePath));
+}

@@ -1,0 +1,304 @@
+// The output format panel driven without a window: descriptions, the controls' handlers,
+// snapshot and apply, the folder browser and Restore Defaults through the panel's own button.
+#include "controls/Slider.h"
+#include "settings/FormatPanel.h"
+#include "settings/Register.h"
+#include "settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Settings of the person running the tests must never be touched: point the store elsewhere
+// before anything reads the environment.
+const bool kConfigRedirected = [] {
+    char tmpl[] = "/tmp/sw-panel-config-XXXXXX";
+    if (const char* dir = ::mkdtemp(tmpl))
+        qputenv("XDG_CONFIG_HOME", dir);
+    return true;
+}();
+
+using sw::settings::FormatPanel;
+using sw::settings::OutputOptions;
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kConfigRedirected);
+        ASSERT_TRUE(dir.isValid());
+        reg = std::make_unique<sw::settings::CRegister>(dir.filePath(QStringLiteral("store.ini")));
+        host = std::make_unique<QWidget>();
+        folderHost = new QWidget(host.get());
+        panel = new FormatPanel(host.get(), folderHost);
+        panel->setRegister(reg.get());
+    }
+
+    template <typename T>
+    T* c(const QString& name) const
+    {
+        T* w = host->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QString description() const { return c<QLabel>(QStringLiteral("lblFormat"))->text(); }
+    void click(const QString& name) { c<QAbstractButton>(name)->click(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<sw::settings::CRegister> reg;
+    std::unique_ptr<QWidget> host;
+    QWidget* folderHost = nullptr;
+    FormatPanel* panel = nullptr;
+};
+
+TEST_F(PanelTest, DescriptionsFollowTheDocumentedExamples)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OutputOptions&)> change;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"wav", [](OutputOptions& o) { o.optFileFormat = 0; }, "WAV, Bitrate will be as input"},
+        {"wma", [](OutputOptions& o) { o.optFileFormat = 1; o.sliderWMA = 50; }, "WMA,Encoding Quality= 50"},
+        {"mp3 cbr", [](OutputOptions& o) { o.optFileFormat = 2; },
+         "MP3,Joint Stereo,Auto Sampling,Constant Bitrate 128 Kbps"},
+        {"mp3 abr", [](OutputOptions& o) { o.optFileFormat = 2; o.optMP3CBR = false; o.optMP3ABR = true; o.cmbMP3ABitrate = 0; },
+         "MP3,Joint Stereo,Auto Sampling,Average Bitrate 310 Kbps"},
+        {"mp3 vbr", [](OutputOptions& o) {
+             o.optFileFormat = 2; o.optMP3CBR = false; o.optMP3VBR = true; o.cmbMP3StereoMode = 1;
+             o.cmbMP3Freq = 8; o.SliderMP3VBR = 5; },
+         "MP3,Stereo,44.1 KHz,VBR Quality=5"},
+        {"ogg vbr", [](OutputOptions& o) { o.optFileFormat = 3; o.sliderOGG = -2; },
+         "OGG,Variable Bitrate 128 Kbps,Quality=-2"},
+        {"ogg cbr", [](OutputOptions& o) { o.optFileFormat = 3; o.optOGGCBR = true; o.optOGGVBR = false; o.cmbOGGCBitrate = 0; o.sliderOGG = 10; },
+         "OGG,Constant Bitrate 320 Kbps,Quality=10"},
+        {"empty list", [](OutputOptions& o) { o.optFileFormat = 2; o.cmbMP3Freq = -1; },
+         "MP3,Joint Stereo,,Constant Bitrate 128 Kbps"},
+    };
+    for (const Case& k : cases) {
+        OutputOptions o = sw::settings::defaultOutputOptions();
+        k.change(o);
+        panel->apply(o);
+        EXPECT_EQ(description(), QString::fromUtf8(k.expected)) << k.name;
+    }
+}
+
+TEST_F(PanelTest, FormatOptionShowsItsSubPanelButDescriptionWaitsForSaveAndClose)
+{
+    panel->apply(sw::settings::defaultOutputOptions());
+    const QString before = description();
+    int closes = 0;
+    QObject::connect(panel, &FormatPanel::closeRequested, [&] { ++closes; });
+    for (int i = 0; i < 4; ++i) {
+        click(QStringLiteral("optFileFormat(%1)").arg(i));
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(!c<QWidget>(QStringLiteral("frFormat(%1)").arg(j))->isHidden(), i == j) << i << j;
+    }
+    EXPECT_EQ(description(), before);
+    auto* hide = c<QPushButton>(QStringLiteral("cmdHide"));
+    EXPECT_EQ(hide->text(), QStringLiteral("Save && Close"));  // shown as "Save & Close"
+    hide->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(description(), QStringLiteral("OGG,Variable Bitrate 128 Kbps,Quality=3"));
+}
+
+TEST_F(PanelTest, ModeOptionsSwitchTheirControls)
+{
+    auto* cbr = c<QComboBox>(QStringLiteral("cmbMP3CBitrate"));
+    auto* abr = c<QComboBox>(QStringLiteral("cmbMP3ABitrate"));
+    auto* vbr = c<QWidget>(QStringLiteral("SliderMP3VBR"));
+    struct Case {
+        const char* option;
+        bool cbr, abr, vbr;
+    };
+    for (const Case& k : {Case{"optMP3ABR", false, true, false}, Case{"optMP3VBR", false, false, true},
+                          Case{"optMP3CBR", true, false, false}}) {
+        click(QString::fromLatin1(k.option));
+        EXPECT_EQ(cbr->isEnabled(), k.cbr) << k.option;
+        EXPECT_EQ(abr->isEnabled(), k.abr) << k.option;
+        EXPECT_EQ(vbr->isEnabled(), k.vbr) << k.option;
+        // These apply to every mode and are never disabled.
+        EXPECT_TRUE(c<QWidget>(QStringLiteral("cmbMP3StereoMode"))->isEnabled());
+        EXPECT_TRUE(c<QWidget>(QStringLiteral("SliderMP3EncoderQuality"))->isEnabled());
+    }
+    panel->optOGGCBR_Click();
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("cmbOGGCBitrate"))->isEnabled());
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("cmbOGGVBitrate"))->isEnabled());
+    panel->optOGGVBR_Click();
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("cmbOGGCBitrate"))->isEnabled());
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("cmbOGGVBitrate"))->isEnabled());
+    // The Ogg Vorbis mode is never shown to the user.
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("optOGGCBR"))->isHidden());
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("optOGGVBR"))->isHidden());
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("cmbOGGCBitrate"))->isHidden());
+}
+
+TEST_F(PanelTest, FolderOptionsAndTagBoxKeepTheirTexts)
+{
+    auto* path = c<QLineEdit>(QStringLiteral("txtOutPath"));
+    auto* browse = c<QPushButton>(QStringLiteral("cmdBrowse"));
+    path->setText(QStringLiteral("/music/out"));
+    click(QStringLiteral("optSameFolder"));
+    EXPECT_FALSE(path->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    click(QStringLiteral("optOtherFolder"));
+    EXPECT_TRUE(path->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_EQ(path->text(), QStringLiteral("/music/out"));
+    EXPECT_TRUE(path->isReadOnly());
+
+    auto* tags = c<QCheckBox>(QStringLiteral("chkWMAFileTags"));
+    auto* title = c<QLineEdit>(QStringLiteral("txtWMATags(0)"));
+    EXPECT_FALSE(title->isEnabled());
+    tags->click();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(c<QLineEdit>(QStringLiteral("txtWMATags(%1)").arg(i))->isEnabled());
+    title->setText(QStringLiteral("My Song"));
+    tags->click();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(c<QLineEdit>(QStringLiteral("txtWMATags(%1)").arg(i))->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("My Song"));
+    EXPECT_EQ(panel->snapshot().txtWMATags[0], QStringLiteral("My Song"));
+}
+
+TEST_F(PanelTest, SliderValueLabelsFollowEverySet)
+{
+    const std::pair<const char*, const char*> pairs[] = {{"sliderWMA", "lblWMAQuality"},
+                                                         {"SliderMP3EncoderQuality", "lblMP3EncodSlider"},
+                                                         {"SliderMP3VBR", "lblMP3VBREncodSlider"},
+                                                         {"sliderOGG", "lblSliderOGG"}};
+    for (const auto& [slider, label] : pairs) {
+        auto* s = c<sw::controls::Slider>(QString::fromLatin1(slider));
+        s->setValue(s->min());
+        EXPECT_EQ(c<QLabel>(QString::fromLatin1(label))->text(), QString::number(s->min())) << slider;
+    }
+    EXPECT_EQ(c<QLabel>(QStringLiteral("lblSliderOGG"))->text(), QStringLiteral("-2"));
+}
+
+TEST_F(PanelTest, BrowseTakesTheChosenFolderAndCancelKeepsTheOld)
+{
+    auto* path = c<QLineEdit>(QStringLiteral("txtOutPath"));
+    path->setText(QStringLiteral("/old"));
+    QString answer;
+    QString seenTitle;
+    panel->setFolderBrowser([&](QWidget*, const QString& title, const QString&) {
+        seenTitle = title;
+        return answer;
+    });
+    click(QStringLiteral("cmdBrowse"));
+    EXPECT_EQ(path->text(), QStringLiteral("/old"));
+    EXPECT_EQ(seenTitle, QStringLiteral("Select folder to add"));
+    answer = QStringLiteral("/new/Ünïcode folder/");
+    click(QStringLiteral("cmdBrowse"));
+    EXPECT_EQ(path->text(), answer);  // taken unchanged, trailing separator and all
+}
+
+TEST_F(PanelTest, SnapshotAndApplyRoundTripAndRejectOutOfRangeValues)
+{
+    OutputOptions o = sw::settings::defaultOutputOptions();
+    o.optSameFolder = true;
+    o.optOtherFolder = false;
+    o.txtOutPath = QStringLiteral("/x/y");
+    o.optFileFormat = 1;
+    o.sliderWMA = 77;
+    o.cmbMP3StereoMode = 4;
+    o.optMP3CBR = false;
+    o.optMP3VBR = true;
+    o.SliderMP3VBR = 2;
+    o.sliderOGG = 9;
+    o.optOGGCBR = true;
+    o.optOGGVBR = false;
+    o.cmbOGGCBitrate = 8;
+    o.simultaneousConversions = 4;
+    panel->apply(o);
+    const OutputOptions back = panel->snapshot();
+    EXPECT_TRUE(back.optSameFolder);
+    EXPECT_FALSE(back.optOtherFolder);
+    EXPECT_EQ(back.txtOutPath, o.txtOutPath);
+    EXPECT_EQ(back.optFileFormat, 1);
+    EXPECT_EQ(back.sliderWMA, 77);
+    EXPECT_EQ(back.cmbMP3StereoMode, 4);
+    EXPECT_TRUE(back.optMP3VBR);
+    EXPECT_FALSE(back.optMP3CBR);
+    EXPECT_EQ(back.SliderMP3VBR, 2);
+    EXPECT_TRUE(back.optOGGCBR);
+    EXPECT_EQ(back.cmbOGGCBitrate, 8);
+    EXPECT_EQ(back.simultaneousConversions, 4);
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("txtOutPath"))->isEnabled());
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("SliderMP3VBR"))->isEnabled());
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("cmbOGGCBitrate"))->isEnabled());
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("cmbOGGVBitrate"))->isEnabled());
+
+    // A format number or list index outside its range leaves the control as it was.
+    OutputOptions bad = back;
+    bad.optFileFormat = 7;
+    bad.cmbMP3CBitrate = 42;
+    panel->apply(bad);
+    EXPECT_EQ(panel->snapshot().optFileFormat, 1);
+    EXPECT_EQ(panel->snapshot().cmbMP3CBitrate, back.cmbMP3CBitrate);
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("frFormat(1)"))->isHidden());
+    // -1 clears a list's selection.
+    bad.cmbMP3Freq = -1;
+    panel->apply(bad);
+    EXPECT_EQ(c<QComboBox>(QStringLiteral("cmbMP3Freq"))->currentText(), QString());
+}
+
+TEST_F(PanelTest, RestoreDefaultsButtonResetsEveryOption)
+{
+    OutputOptions o = sw::settings::defaultOutputOptions();
+    o.optFileFormat = 0;
+    o.sliderWMA = 3;
+    o.cmbMP3CBitrate = 0;
+    o.optMP3CBR = false;
+    o.optMP3ABR = true;
+    o.sliderOGG = 10;
+    o.optSameFolder = true;
+    o.optOtherFolder = false;
+    panel->apply(o);
+    sw::settings::SaveSettings(*reg, panel->snapshot());
+    EXPECT_EQ(reg->REGGetSetting(sw::settings::RegRoot::LocalMachine,
+                                 QString::fromLatin1(sw::settings::kSettingsSection),
+                                 QStringLiteral("optFileFormat"), QString()),
+              QStringLiteral("0"));
+
+    click(QStringLiteral("cmdDefaults"));
+    const OutputOptions d = sw::settings::defaultOutputOptions();
+    const OutputOptions now = panel->snapshot();
+    EXPECT_EQ(now.optFileFormat, d.optFileFormat);
+    EXPECT_EQ(now.sliderWMA, d.sliderWMA);
+    EXPECT_EQ(now.sliderOGG, d.sliderOGG);
+    EXPECT_TRUE(now.optMP3CBR);
+    EXPECT_FALSE(now.optMP3ABR);
+    EXPECT_TRUE(now.optOtherFolder);
+    EXPECT_FALSE(now.optSameFolder);
+    EXPECT_EQ(c<QComboBox>(QStringLiteral("cmbMP3CBitrate"))->currentText(), QStringLiteral("128 Kbps"));
+    EXPECT_TRUE(c<QWidget>(QStringLiteral("cmdBrowse"))->isEnabled());
+    EXPECT_EQ(description(), QStringLiteral("MP3,Joint Stereo,Auto Sampling,Constant Bitrate 128 Kbps"));
+    EXPECT_FALSE(c<QWidget>(QStringLiteral("frFormat(2)"))->isHidden());
+}
+
+TEST_F(PanelTest, WmaNoticeCoversTheWmaOptions)
+{
+    auto* notice = c<QWidget>(QStringLiteral("frFormat(4)"));
+    EXPECT_TRUE(notice->isHidden());
+    panel->showWmaNotice();
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_EQ(notice->parentWidget(), c<QWidget>(QStringLiteral("frFormat(1)")));
+    EXPECT_EQ(notice->geometry(), notice->parentWidget()->rect());
+    // WMA can still be chosen.
+    click(QStringLiteral("optFileFormat(1)"));
+    EXPECT_EQ(panel->snapshot().optFileFormat, 1);
+}
+
+} // namespace
