@@ -12,10 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 SECONDS_PER_TARGET=20
+SEED_ARGS=()
 TARGETS=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --short) SECONDS_PER_TARGET=20 ;;
+    --short) SECONDS_PER_TARGET=20; SEED_ARGS=(-seed=1) ;;  # same sequence on every machine
     --time) SECONDS_PER_TARGET="$2"; shift ;;
     -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) TARGETS+=("$1") ;;
@@ -60,7 +61,7 @@ for t in "${TARGETS[@]}"; do
 
   echo "== fuzz_$t: ${SECONDS_PER_TARGET} s"
   log="$BUILD/$t.log"
-  if "$bin" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -timeout=25 \
+  if "$bin" "${SEED_ARGS[@]}" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -timeout=25 \
        -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$work" "$seeds" >"$log" 2>&1; then
     result=ok

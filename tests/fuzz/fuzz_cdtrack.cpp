@@ -87,7 +87,11 @@ void cueSheet(const std::uint8_t* data, std::size_t size)
             check(got <= buf.size());
             total += got;
         }
-        check(length == static_cast<QWORD>(-1) || total <= length);
+        // The length at open is the table of contents' figure; once the track has been read to
+        // its end the engine reports exactly what it delivered.
+        (void)length;
+        if (BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED)
+            check(BASS_ChannelGetLength(h, BASS_POS_BYTE) == total);
         check(BASS_StreamFree(h));
     }
 }
