@@ -19,6 +19,9 @@ void applyScreenshotState(MainWindow& window, const QString& state)
         } else if (part == QLatin1String("about")) {
             window.cmdAbout_Click();
             window.finishSlide();
+        } else if (part == QLatin1String("wmanotice")) {
+            // Shows the notice as a failed WMA check at start-up would.
+            window.formatPanel()->showWmaNotice();
         } else if (part.startsWith(QLatin1String("formats"))) {
             const int format = part.section(QLatin1Char(':'), 1).toInt();
             if (auto* opt = window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format)))
