@@ -9,7 +9,7 @@ PKGS=(
   libcdio-dev libcdio-paranoia-dev libsdl2-dev
   lame vorbis-tools
   libgtest-dev googletest
-  ffmpeg sox xvfb xauth x11-apps imagemagick time
+  ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool
   clang libclang-rt-14-dev llvm
   python3 ca-certificates
 )
