@@ -1,0 +1,133 @@
+#include "controls/PlacementLayout.h"
+
+#include <QStyle>
+#include <QWidget>
+
+namespace sw::controls {
+
+namespace {
+
+// One axis: start and length at the base extent, moved or stretched by `extra` pixels.
+std::pair<int, int> placeAxis(int start, int length, int extra, bool keepNear, bool keepFar)
+{
+    if (keepNear && keepFar)
+        return {start, std::max(0, length + extra)};
+    if (keepFar)
+        return {start + extra, length};
+    if (keepNear)
+        return {start, length};
+    return {start + extra / 2, length};
+}
+
+} // namespace
+
+QRect placedRect(const Place& place, QSize baseSize, QSize size)
+{
+    const auto [x, w] = placeAxis(place.base.x(), place.base.width(), size.width() - baseSize.width(),
+                                  place.keep & KeepLeft, place.keep & KeepRight);
+    const auto [y, h] = placeAxis(place.base.y(), place.base.height(), size.height() - baseSize.height(),
+                                  place.keep & KeepTop, place.keep & KeepBottom);
+    return {x, y, w, h};
+}
+
+PlacementLayout::PlacementLayout(QWidget* container, QSize baseSize) : QLayout(container), m_base(baseSize)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+    setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+PlacementLayout::~PlacementLayout()
+{
+    while (!m_items.isEmpty())
+        delete m_items.takeLast();
+}
+
+void PlacementLayout::addPlaced(QWidget* child, const Place& place)
+{
+    if (child->parentWidget() != parentWidget())
+        child->setParent(parentWidget());
+    child->setObjectName(QString::fromLatin1(place.name));
+    m_places.append(place);
+    addWidget(child);
+    child->setGeometry(place.base);
+}
+
+void PlacementLayout::addTable(std::span<const Place> table)
+{
+    for (const Place& p : table) {
+        QWidget* w = parentWidget()->findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
+        if (w)
+            addPlaced(w, p);
+    }
+}
+
+QWidget* PlacementLayout::widgetAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index]->widget() : nullptr;
+}
+
+void PlacementLayout::applyTabOrder() const
+{
+    QWidget* previous = nullptr;
+    for (QLayoutItem* item : m_items) {
+        QWidget* w = item->widget();
+        if (!w || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void PlacementLayout::addItem(QLayoutItem* item)
+{
+    // Items only come through addPlaced, which records their table entry first.
+    m_items.append(item);
+}
+
+QLayoutItem* PlacementLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem* PlacementLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    m_places.removeAt(index);
+    return m_items.takeAt(index);
+}
+
+int PlacementLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QSize PlacementLayout::sizeHint() const
+{
+    return m_base;
+}
+
+QSize PlacementLayout::minimumSize() const
+{
+    return {0, 0};
+}
+
+void PlacementLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    const Qt::LayoutDirection dir = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QRect r = placedRect(m_places[i], m_base, rect.size()).translated(rect.topLeft());
+        const QRect placed = QStyle::visualRect(dir, rect, r);
+        // Straight onto the widget: a QWidgetItem would shrink it to its size hint where its size
+        // policy does not grow, and the table's rectangles are meant exactly.
+        if (QWidget* w = m_items[i]->widget())
+            w->setGeometry(placed);
+        else
+            m_items[i]->setGeometry(placed);
+    }
+}
+
+} // namespace sw::controls

@@ -1,0 +1,68 @@
+#pragma once
+// A container described as a table instead of placed control by control. Each entry names a
+// child (its objectName), the caption message id it shows (0 for none), its rectangle at the
+// container's base size, and which edges it keeps its distance to when the container is larger
+// or smaller than that. One PlacementLayout places every entry from the table on each pass,
+// mirrored with QStyle::visualRect when the container is right-to-left, so mirroring never
+// accumulates; the table's order is the Tab order.
+#include <QLayout>
+#include <QList>
+#include <QRect>
+#include <span>
+
+namespace sw::controls {
+
+enum Keep : unsigned {
+    KeepLeft = 1u,
+    KeepRight = 2u,
+    KeepTop = 4u,
+    KeepBottom = 8u,
+    KeepTopLeft = KeepLeft | KeepTop,
+    KeepAll = KeepLeft | KeepRight | KeepTop | KeepBottom,
+};
+
+struct Place {
+    const char* name;  // objectName of the child
+    int captionId;     // message id of its caption, 0 when it has none
+    QRect base;        // geometry at the container's base size, left-to-right
+    unsigned keep = KeepTopLeft;
+};
+
+// The rectangle of `place` inside a container of `size` whose base size is `baseSize`,
+// left-to-right. An edge kept on both sides stretches; kept on the far side only, it moves;
+// kept on neither, it keeps its share of the extra space centred.
+QRect placedRect(const Place& place, QSize baseSize, QSize size);
+
+class PlacementLayout : public QLayout {
+public:
+    // The layout becomes `container`'s layout; `baseSize` is the size the table was drawn for.
+    PlacementLayout(QWidget* container, QSize baseSize);
+    ~PlacementLayout() override;
+
+    // Adds a child under the table entry; the child is reparented to the container and named.
+    void addPlaced(QWidget* child, const Place& place);
+    // Adds children already below the container, found by name; entries without one are skipped.
+    void addTable(std::span<const Place> table);
+
+    QSize baseSize() const { return m_base; }
+    // The entries in table order, as the Tab order and the caption pass read them.
+    const QList<Place>& places() const { return m_places; }
+    QWidget* widgetAt(int index) const;
+    // Chains the focus of every placed child that can take it, in table order.
+    void applyTabOrder() const;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QSize m_base;
+    QList<QLayoutItem*> m_items;
+    QList<Place> m_places;
+};
+
+} // namespace sw::controls
