@@ -7,11 +7,12 @@ set(CPACK_PACKAGE_VENDOR "Orvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orvane <packages@sonwright.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch audio converter")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Sonwright converts audio files in batches. It lists audio files of about twenty formats, \
-the sound tracks of video files and audio CD tracks, and converts them to WAV, WMA, MP3 or \
-Ogg Vorbis with the chosen encoder options while each row shows a live progress bar. A \
-command line converts without a window.")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Sonwright converts audio files in batches. It lists audio files of about
+twenty formats, the sound tracks of video files and audio CD tracks, and
+converts them to WAV, WMA, MP3 or Ogg Vorbis with the chosen encoder options
+while each row shows a live progress bar. A command line converts without a
+window.]=])
 set(CPACK_PACKAGE_INSTALL_DIRECTORY sonwright)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -22,7 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://sonwright.example.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lame, vorbis-tools, timgm6mb-soundfont")
+# The X11 platform plug-in is a package of its own, not a shared library the binary links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "lame, vorbis-tools, timgm6mb-soundfont, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 # Debian's copyright and changelog files; the manual page is compressed in the staging tree.
