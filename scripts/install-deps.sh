@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev googletest
   ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool
   clang libclang-rt-14-dev llvm
+  desktop-file-utils appstream lintian librsvg2-bin dpkg-dev file
   python3 ca-certificates
 )
 missing=()

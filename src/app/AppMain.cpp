@@ -1,5 +1,8 @@
 #include "app/AppMain.h"
 
+#include "app/InstanceChannel.h"
+#include "app/LaunchArguments.h"
+#include "app/LaunchFiles.h"
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
@@ -9,10 +12,14 @@
 #include "convert/ConvertCli.h"
 #include "convert/LogindPowerOff.h"
 #include "filelist/ProbeCli.h"
+#include "lang/Captions.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace sw::app {
 
@@ -26,10 +33,38 @@ QStringList argumentsAfter(int argc, char** argv, int first)
     return out;
 }
 
-int runWindow(int argc, char** argv)
+// Prints one of the texts that need no window (and no display) in the stored language.
+int printWithoutWindow(int argc, char** argv, const LaunchRequest& request)
+{
+    QCoreApplication app(argc, argv);
+    useStoredLanguage();
+    if (request.kind == LaunchRequest::Kind::BadOption) {
+        QTextStream(stderr) << badOptionText(request.badOption);
+        return 2;
+    }
+    QTextStream(stdout) << (request.kind == LaunchRequest::Kind::Help ? launchUsageText() : launchVersionText());
+    return 0;
+}
+
+int runWindow(int argc, char** argv, const QStringList& paths)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonwright"));
+    // Task bars find the name and icon through the desktop entry of this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SW_APP_ID));
+
+    // A window of this user is already open: it takes the files, and this start ends.
+    InstanceServer instance;
+    if (!instance.claim()) {
+        if (handToRunningWindow(paths))
+            return 0;
+        useStoredLanguage();
+        QTextStream(stderr) << QStringLiteral("sonwright: ")
+                            << SetCaptionfromINI(QStringLiteral("40108"),
+                                                 QStringLiteral("a Sonwright window is already open but did not answer"))
+                            << '\n';
+        return 1;
+    }
 
     convert::LogindPowerOff logind;
     WindowSeams seams = WindowSeams::standard();
@@ -45,6 +80,7 @@ int runWindow(int argc, char** argv)
     // The power-off is reached only from the real window, and only after its countdown box.
     window.conversionRun()->setPowerOff(&confirmed);
     window.show();
+    attachLaunchFiles(window, &instance, paths);
     if (qEnvironmentVariableIsSet("SW_SCREENSHOT"))
         scheduleScreenshot(window, qEnvironmentVariable("SW_SCREENSHOT"),
                            qEnvironmentVariable("SW_SCREENSHOT_STATE"));
@@ -57,15 +93,24 @@ int runWindow(int argc, char** argv)
 
 int appMain(int argc, char** argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], "--probe") == 0) {
+    const LaunchRequest request = parseLaunchArguments(argumentsAfter(argc, argv, 1));
+    switch (request.kind) {
+    case LaunchRequest::Kind::Probe: {
         QCoreApplication app(argc, argv);
-        return filelist::runProbeCli(argumentsAfter(argc, argv, 2));
+        return filelist::runProbeCli(request.arguments);
     }
-    if (argc >= 2 && qstrcmp(argv[1], "--convert") == 0) {
+    case LaunchRequest::Kind::Convert: {
         QCoreApplication app(argc, argv);
-        return convert::runConvertCli(argumentsAfter(argc, argv, 2));
+        return convert::runConvertCli(request.arguments);
     }
-    return runWindow(argc, argv);
+    case LaunchRequest::Kind::Help:
+    case LaunchRequest::Kind::Version:
+    case LaunchRequest::Kind::BadOption:
+        return printWithoutWindow(argc, argv, request);
+    case LaunchRequest::Kind::Window:
+        break;
+    }
+    return runWindow(argc, argv, request.arguments);
 }
 
 } // namespace sw::app

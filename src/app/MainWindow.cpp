@@ -477,7 +477,7 @@ void MainWindow::cmdChangeFormat_Click()
 void MainWindow::MyButton1_Click()
 {
     if (m_seams.openUrl)
-        m_seams.openUrl(QUrl::fromLocalFile(paths::programDir() + QStringLiteral("/Help.html")));
+        m_seams.openUrl(QUrl::fromLocalFile(paths::dataDir() + QStringLiteral("/Help.html")));
 }
 
 void MainWindow::lblWebSite_Click()

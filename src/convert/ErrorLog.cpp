@@ -20,6 +20,9 @@ QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, con
 
 QString errorLogPath()
 {
+    // An installed binary's folder (/usr/bin) is shared: its log goes to the per-user folder.
+    if (sw::paths::isInstalledLayout())
+        return fallbackErrorLogPath();
     QString dir = QDir::cleanPath(sw::paths::programDir());
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);

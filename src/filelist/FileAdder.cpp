@@ -5,6 +5,7 @@
 #include "filelist/MediaProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -137,19 +138,51 @@ void FileAdder::AddDroppedFiles(const QStringList& paths)
         AddFile2Grid(path);
 }
 
+void FileAdder::AddPaths(const QStringList& paths)
+{
+    bool anyRefused = false;
+    for (const QString& given : paths) {
+        if (QFileInfo(given).isDir()) {
+            const QStringList names = listFolderFileNames(given);
+            if (names.isEmpty()) {
+                m_messages.showMessage(
+                    m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
+                    MessageIcon::Exclamation);
+                continue;
+            }
+            anyRefused = addPieces(given + QChar(0) + names.join(QChar(0))) || anyRefused;
+            continue;
+        }
+        QString path = given;
+        if (AddFile2Grid(path) == 0)
+            anyRefused = true;
+    }
+    if (anyRefused)
+        reportRefused();
+}
+
 void FileAdder::addSelection(const QString& selection)
+{
+    if (addPieces(selection))
+        reportRefused();
+}
+
+bool FileAdder::addPieces(const QString& selection)
 {
     bool anyRefused = false;
     for (QString path : splitSelection(selection)) {
         if (AddFile2Grid(path) == 0)
             anyRefused = true;
     }
-    if (anyRefused) {
-        m_messages.showMessage(
-            m_caption(QStringLiteral("30001"),
-                      QStringLiteral("Some files are not supported or already exist and will not be added")),
-            MessageIcon::Exclamation);
-    }
+    return anyRefused;
+}
+
+void FileAdder::reportRefused()
+{
+    m_messages.showMessage(
+        m_caption(QStringLiteral("30001"),
+                  QStringLiteral("Some files are not supported or already exist and will not be added")),
+        MessageIcon::Exclamation);
 }
 
 void FileAdder::reportFailure(const Failure& failure)

@@ -31,6 +31,10 @@ public:
     void AddVideoFiles();
     // The "Add Folder..." button: every plain file directly inside the chosen folder.
     void AddFolder();
+    // Files and folders named on the command line, in order: a file as the dialogs add it, a
+    // folder as Add Folder does (an empty one reported by message 30003). Refused files are
+    // reported once, by message 30001, at the end.
+    void AddPaths(const QStringList& paths);
     // Files dropped on the grid, in order; refused ones are not reported.
     void AddDroppedFiles(const QStringList& paths);
 
@@ -45,6 +49,9 @@ private:
         QString description;
     };
     void addSelection(const QString& selection);
+    // Adds every file of a selection string; true when one was refused.
+    bool addPieces(const QString& selection);
+    void reportRefused();
     void reportFailure(const Failure& failure);
 
     FileList& m_list;

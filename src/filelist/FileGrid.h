@@ -36,6 +36,7 @@ public:
 
     // Where dropped files go; without an adder drops are refused.
     void setFileAdder(FileAdder* adder) { m_adder = adder; }
+    FileAdder* fileAdder() const { return m_adder; }
     // The preview's current file, and how to stop it (set by the preview player).
     void setPreviewHooks(std::function<QString()> playingFile, std::function<void()> stopPreview);
 

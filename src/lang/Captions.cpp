@@ -86,7 +86,7 @@ QString languageDir()
         if (!state().dir.isEmpty())
             return state().dir;
     }
-    return sw::paths::programDir() + QStringLiteral("/Lang");
+    return sw::paths::dataDir() + QStringLiteral("/Lang");
 }
 
 void setLanguageDir(const QString& dir)

@@ -2,9 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace sw::paths {
+
+namespace {
+
+bool holdsLanguages(const QString& dir)
+{
+    return QFileInfo(dir + QStringLiteral("/Lang")).isDir();
+}
+
+QString installedDataDir()
+{
+    return QDir::cleanPath(programDir() + QStringLiteral("/../share/sonwright"));
+}
+
+} // namespace
 
 QString programDir()
 {
@@ -14,6 +29,25 @@ QString programDir()
     if (QCoreApplication::instance() != nullptr)
         return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
+}
+
+bool isInstalledLayout()
+{
+    // A folder named explicitly is the program folder, data and all.
+    if (!qEnvironmentVariableIsEmpty("SW_PROGRAM_DIR"))
+        return false;
+    return !holdsLanguages(programDir()) && holdsLanguages(installedDataDir());
+}
+
+QString dataDir()
+{
+    return isInstalledLayout() ? installedDataDir() : programDir();
+}
+
+QString ownFilesDir()
+{
+    const QString dir = programDir();
+    return !isInstalledLayout() && isWritableDir(dir) ? dir : userDataDir();
 }
 
 QString userDataDir()

@@ -14,9 +14,7 @@ constexpr DWORD kProbeBitrate = 128000;
 
 QString wmaProbeFilePath()
 {
-    const QString programDir = paths::programDir();
-    const QString dir = paths::isWritableDir(programDir) ? programDir : paths::userDataDir();
-    return QDir(dir).filePath(QString::fromLatin1(kProbeFileName));
+    return QDir(paths::ownFilesDir()).filePath(QString::fromLatin1(kProbeFileName));
 }
 
 bool CheckWMASupport(const WmaEncoderOpener& opener)

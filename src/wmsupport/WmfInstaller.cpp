@@ -58,8 +58,7 @@ QString restartText()
 
 QString folderForOurFiles()
 {
-    const QString programDir = paths::programDir();
-    return paths::isWritableDir(programDir) ? programDir : paths::userDataDir();
+    return paths::ownFilesDir();
 }
 
 } // namespace
