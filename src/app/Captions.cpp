@@ -5,6 +5,7 @@
 #include "lang/Captions.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -28,6 +29,11 @@ bool setControlCaption(QWidget* control, const QString& text)
     }
     if (auto* g = qobject_cast<QGroupBox*>(control)) {
         g->setTitle(text);
+        return true;
+    }
+    // A spin box shows no caption; the text it is given is its tooltip.
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(control)) {
+        s->setToolTip(text);
         return true;
     }
     return false;

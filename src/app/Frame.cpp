@@ -79,17 +79,13 @@ void Frame::paintEvent(QPaintEvent*)
         QFont f = font();
         f.setBold(true);
         p.setFont(f);
-        p.setPen(m_banner ? m_colors.captionInk : QColor(Qt::white));
+        // The caption is drawn in the theme's ink alone, so the header shows the colour the
+        // theme chose for it and nothing lighter.
+        p.setPen(m_colors.captionInk);
         const QRectF textRect = headerRect.adjusted(10, 0, -10, 0);
         const Qt::Alignment align = m_banner ? Qt::AlignCenter
                                              : (Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft
                                                                         ? Qt::AlignRight : Qt::AlignLeft));
-        // A shadow in the caption colour keeps white text readable on a light header.
-        if (!m_banner) {
-            p.setPen(m_colors.captionInk);
-            p.drawText(textRect.translated(1, 1), align, m_caption);
-            p.setPen(Qt::white);
-        }
         p.drawText(textRect, align, m_caption);
     }
 

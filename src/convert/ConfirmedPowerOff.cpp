@@ -16,9 +16,19 @@ ConfirmedPowerOff::~ConfirmedPowerOff()
 
 void ConfirmedPowerOff::powerOff()
 {
+    showCountdown(std::nullopt);
+}
+
+void ConfirmedPowerOff::powerOff(const RunSummary& summary)
+{
+    showCountdown(summary);
+}
+
+void ConfirmedPowerOff::showCountdown(std::optional<RunSummary> summary)
+{
     if (m_dialog)
         return;  // already counting down
-    auto* dialog = new CountdownDialog(m_parent, m_seconds);
+    auto* dialog = new CountdownDialog(m_parent, m_seconds, summary);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
     QObject::connect(dialog, &QDialog::accepted, dialog, [this]() { m_target.powerOff(); });

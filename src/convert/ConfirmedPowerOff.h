@@ -4,6 +4,7 @@
 #include "convert/PowerOff.h"
 
 #include <QPointer>
+#include <optional>
 
 class QWidget;
 
@@ -15,11 +16,15 @@ class ConfirmedPowerOff final : public PowerOff {
 public:
     ConfirmedPowerOff(PowerOff& target, QWidget* parent, int seconds = 30);
     ~ConfirmedPowerOff() override;
+    // Without a summary the box only counts down; with one it first says how the run ended.
     void powerOff() override;
+    void powerOff(const RunSummary& summary) override;
     // The box on screen, if any (for tests).
     CountdownDialog* dialog() const { return m_dialog; }
 
 private:
+    void showCountdown(std::optional<RunSummary> summary);
+
     PowerOff& m_target;
     QWidget* m_parent;
     int m_seconds;

@@ -64,6 +64,14 @@ ConversionRun::ConversionRun(filelist::FileList& list,
 {
     connect(&m_runner, &JobRunner::progress, this, &ConversionRun::onProgress);
     connect(&m_runner, &JobRunner::finished, this, &ConversionRun::onJobFinished);
+    connect(this, &ConversionRun::rowFinished, this, [this](const QString&, RowOutcome outcome) {
+        ++m_summary.taken;
+        switch (outcome) {
+        case RowOutcome::Complete: ++m_summary.complete; break;
+        case RowOutcome::Cancelled: ++m_summary.cancelled; break;
+        case RowOutcome::Error: ++m_summary.errors; break;
+        }
+    });
 }
 
 ConversionRun::~ConversionRun()
@@ -116,6 +124,7 @@ bool ConversionRun::start(bool selectedOnly)
     m_selectedOnly = selectedOnly;
     m_idleShown = false;
     m_any = false;
+    m_summary = RunSummary{};
     m_rowGone = false;
     m_closing = false;
     m_cursor = 0;
@@ -302,11 +311,12 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
 void ConversionRun::endRun()
 {
     m_running = false;
+    m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();
     const bool any = m_any;
     // The close path never powers off: the program is going away anyway.
     if (any && !m_closing && m_powerOff && m_shutdownTicked && m_shutdownTicked())
-        m_powerOff->powerOff();
+        m_powerOff->powerOff(m_summary);
     restoreIdle();
     emit finished(any);
 }

@@ -6,6 +6,7 @@
 // the window (or the command line) only wires hooks and signals.
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
+#include "convert/PowerOff.h"
 #include "settings/OutputOptions.h"
 
 #include <QHash>
@@ -20,8 +21,6 @@ class FileList;
 }
 
 namespace sw::convert {
-
-class PowerOff;
 
 // The converter of each output format; the run calls them on a worker thread.
 struct ConverterTable {
@@ -135,6 +134,7 @@ private:
     bool m_selectedOnly = false;
     bool m_idleShown = true;     // buttons/controls already back to idle (Stop pressed)
     bool m_any = false;
+    RunSummary m_summary;  // outcomes of the rows this run took, for the power-off box
     bool m_closing = false;
     bool m_rowGone = false;
     bool m_scheduling = false;

@@ -1,5 +1,7 @@
 #include "convert/CountdownDialog.h"
 
+#include "lang/MessageTable.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -7,8 +9,8 @@
 
 namespace sw::convert {
 
-CountdownDialog::CountdownDialog(QWidget* parent, int seconds)
-    : QDialog(parent), m_remaining(seconds)
+CountdownDialog::CountdownDialog(QWidget* parent, int seconds, std::optional<RunSummary> summary)
+    : QDialog(parent), m_remaining(seconds), m_summary(summary)
 {
     setWindowTitle(QStringLiteral("Sonwright"));
     auto* layout = new QVBoxLayout(this);
@@ -17,8 +19,10 @@ CountdownDialog::CountdownDialog(QWidget* parent, int seconds)
     layout->addWidget(m_label);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* now = buttons->addButton(QStringLiteral("Power Off Now"), QDialogButtonBox::AcceptRole);
+    QPushButton* now = buttons->addButton(lang::caption(lang::msg::PowerOffNow),
+                                          QDialogButtonBox::AcceptRole);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setText(lang::caption(lang::msg::Cancel));
     cancel->setDefault(true);  // Enter or Escape keeps the computer on
     now->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -42,10 +46,30 @@ void CountdownDialog::tick()
         accept();
 }
 
+QString CountdownDialog::message() const
+{
+    return m_label->text();
+}
+
+QString CountdownDialog::outcomeText(const RunSummary& summary)
+{
+    using namespace lang;
+    if (summary.allComplete())
+        return caption(msg::RunComplete);
+    QString text = caption(summary.stopped || summary.cancelled > 0 ? msg::RunStopped
+                                                                      : msg::RunHadErrors);
+    if (summary.errors > 0)
+        text += QLatin1Char(' ')
+                + caption(msg::RunErrorCount).arg(summary.errors).arg(summary.taken);
+    return text;
+}
+
 void CountdownDialog::updateText()
 {
-    m_label->setText(QStringLiteral("The conversion is complete. The computer will power off in "
-                                    "%1 seconds.").arg(m_remaining));
+    const QString countdown = m_remaining == 1
+                                  ? lang::caption(lang::msg::PowerOffInOneSecond)
+                                  : lang::caption(lang::msg::PowerOffInSeconds).arg(m_remaining);
+    m_label->setText(m_summary ? outcomeText(*m_summary) + QLatin1Char(' ') + countdown : countdown);
 }
 
 } // namespace sw::convert

@@ -1,9 +1,13 @@
 #pragma once
 // The last chance before the computer powers off: a box counting down from 30 seconds that the
 // user can cancel. A run left unattended overnight still powers off; one the user is watching
-// (or a shutdown box ticked by mistake) can be called back.
+// (or a shutdown box ticked by mistake) can be called back. The box says how the run ended, so
+// nobody walks away from a stopped or failed batch believing it done.
+#include "convert/PowerOff.h"
+
 #include <QDialog>
 #include <QTimer>
+#include <optional>
 
 class QLabel;
 
@@ -14,11 +18,18 @@ class CountdownDialog : public QDialog {
 public:
     static constexpr int kDefaultSeconds = 30;
 
-    explicit CountdownDialog(QWidget* parent = nullptr, int seconds = kDefaultSeconds);
+    // Without a summary the box only counts down.
+    explicit CountdownDialog(QWidget* parent = nullptr, int seconds = kDefaultSeconds,
+                             std::optional<RunSummary> summary = std::nullopt);
 
     int remainingSeconds() const { return m_remaining; }
     // One second passes (the timer calls it; tests call it directly). At zero the box accepts.
     void tick();
+    // What the box says now.
+    QString message() const;
+
+    // The sentences that tell how the run ended, in the current language.
+    static QString outcomeText(const RunSummary& summary);
 
 private:
     void updateText();
@@ -26,6 +37,7 @@ private:
     QTimer m_timer;
     QLabel* m_label = nullptr;
     int m_remaining;
+    std::optional<RunSummary> m_summary;
 };
 
 } // namespace sw::convert

@@ -3,6 +3,7 @@
 #include "convert/CommandLine.h"
 #include "engine/bass.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sw::convert {
@@ -25,12 +26,12 @@ int chooseWmaBitrate(const QList<std::uint32_t>& offered, int quality, const QLo
     if (n == 0)
         return 0;
     out.selected = 0;
-    auto a = static_cast<int>(std::nearbyint(quality / 100.0 * n));
+    // The slider runs 0..100; any other value (a stored setting, a command line) is taken as the
+    // nearest end, so the choice always falls on the list and the arithmetic cannot overflow.
+    const int q = std::clamp(quality, 0, 100);
+    auto a = static_cast<int>(std::nearbyint(q / 100.0 * n));
     if (a == 0)
         a = 1;
-    // Qualities outside 0..100 would point outside the list; keep the choice on it.
-    if (a > n)
-        a = n;
     out.selected = n - a;
     // The item text is read back the way the list shows it, so a grouped "1,024 Kbps" (never
     // offered in practice) reads as its whole number of kilobits.

@@ -16,8 +16,8 @@ struct WmaRateList {
 };
 
 // Pure part: the item texts for `offered` (zero-ended or not), the item chosen for `quality`
-// (0..100) and the bitrate that item stands for (its shown kilobits times 1000); 0 for an
-// empty list.
+// (0..100; values beyond are taken as the nearest end) and the bitrate that item stands for
+// (its shown kilobits times 1000); 0 for an empty list.
 int chooseWmaBitrate(const QList<std::uint32_t>& offered, int quality, const QLocale& locale,
                      WmaRateList* list = nullptr);
 

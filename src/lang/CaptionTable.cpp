@@ -79,6 +79,9 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
      "MyFrame1"},
     {10056, "Other folder", "optOtherFolder"},
     {10057, "Same folder as input file", "optSameFolder"},
+    // Controls the program gained later; a spin box has no caption, so its text is its tooltip.
+    {40001, "Simultaneous conversions:", "lblSimultaneous"},
+    {40002, "How many files are converted at the same time", "spnSimultaneous"},
 });
 
 } // namespace

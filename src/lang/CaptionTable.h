@@ -12,8 +12,9 @@ struct CaptionBinding {
     const char* controlName; // objectName of the button, check box, option, frame or label
 };
 
-// In application order: 10000 ... 10023, then 100024, then 10024 ... 10057. Ids shown on two
-// labels appear twice in a row; 100016 ("Resume") is not part of it.
+// In application order: 10000 ... 10023, then 100024, then 10024 ... 10057, then the later
+// 40001 and 40002 (the formats panel's job count). Ids shown on two labels appear twice in a
+// row; 100016 ("Resume") is not part of it.
 std::span<const CaptionBinding> captionTable();
 
 } // namespace sw::lang

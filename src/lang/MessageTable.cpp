@@ -103,6 +103,17 @@ constexpr std::array kMessages = std::to_array<Message>({
     {30010, "Click Cancel to manaully install it by yourself."},
     {30011, "You have to restart Sonwright after installing"},
     {30012, "Output Folder is not exist and can not be created."},
+    // Texts the program gained later: the formats panel's job count and the power-off countdown.
+    {40001, "Simultaneous conversions:"},
+    {40002, "How many files are converted at the same time"},
+    {40003, "The conversion is complete."},
+    {40004, "The conversion was stopped."},
+    {40005, "The conversion finished with errors."},
+    {40006, "Files that could not be converted: %1 of %2."},
+    {40007, "The computer will power off in %1 seconds."},
+    {40008, "The computer will power off in 1 second."},
+    {40009, "Power Off Now"},
+    {40010, "Cancel"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

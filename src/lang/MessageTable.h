@@ -56,6 +56,16 @@ inline constexpr int WmaOffer3 = 30009;
 inline constexpr int WmaOffer4 = 30010;
 inline constexpr int RestartAfterInstall = 30011;
 inline constexpr int OutputFolderNotCreated = 30012;
+inline constexpr int SimultaneousConversions = 40001;
+inline constexpr int SimultaneousConversionsTip = 40002;
+inline constexpr int RunComplete = 40003;
+inline constexpr int RunStopped = 40004;
+inline constexpr int RunHadErrors = 40005;
+inline constexpr int RunErrorCount = 40006;
+inline constexpr int PowerOffInSeconds = 40007;
+inline constexpr int PowerOffInOneSecond = 40008;
+inline constexpr int PowerOffNow = 40009;
+inline constexpr int Cancel = 40010;
 } // namespace msg
 
 } // namespace sw::lang

@@ -2,6 +2,7 @@
 
 #include "controls/Slider.h"
 #include "lang/Captions.h"
+#include "lang/MessageTable.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 
@@ -166,11 +167,11 @@ void FormatPanel::buildPanel()
         m_frFormat[i]->setVisible(i == 0);
 
     label(this, QStringLiteral("lblSimultaneous"), {12, 228, 160, 24},
-          QStringLiteral("Simultaneous conversions:"));
+          lang::caption(lang::msg::SimultaneousConversions));
     m_spnSimultaneous = make<QSpinBox>(this, QStringLiteral("spnSimultaneous"), {172, 228, 52, 24});
     m_spnSimultaneous->setRange(1, kMaxSimultaneousConversions);
     m_spnSimultaneous->setValue(1);
-    m_spnSimultaneous->setToolTip(QStringLiteral("How many files are converted at the same time"));
+    m_spnSimultaneous->setToolTip(lang::caption(lang::msg::SimultaneousConversionsTip));
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {284, 226, 116, 28},
                                       QStringLiteral("Restore Defaults"));

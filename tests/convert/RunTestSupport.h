@@ -130,7 +130,13 @@ private:
 class FakePowerOff final : public sw::convert::PowerOff {
 public:
     void powerOff() override { ++calls; }
+    void powerOff(const sw::convert::RunSummary& s) override
+    {
+        summary = s;
+        ++calls;
+    }
     int calls = 0;
+    sw::convert::RunSummary summary;  // what the last request was told
 };
 
 } // namespace runtest

@@ -1,8 +1,14 @@
 // WMA conversion end to end: output format, tags, stop, failures.
 #include "ConverterFixture.h"
 
+#include "controls/Slider.h"
+#include "settings/FormatPanel.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRadioButton>
+#include <cmath>
+#include <set>
 
 using convtest::Job;
 using sw::convert::ConvertToWMA;
@@ -97,4 +103,44 @@ TEST_F(WmaConverterTest, Failures)
     // 96 kHz is beyond what the encoder offers rates for.
     const QString hi = makeInput("hi.flac", 96000, 2, 0.3);
     EXPECT_EQ(ConvertToWMA(hi, dir.filePath("hi.wma"), o, job.ctx), RowOutcome::Error);
+}
+
+TEST_F(WmaConverterTest, OutputBitrateFollowsTheQualitySlider)
+{
+    const QString in = makeInput("slider.flac", 44100, 2, 2.0);
+    // What the encoder offers for this input, highest first.
+    QList<std::uint32_t> offered;
+    for (const DWORD* p = BASS_WMA_EncodeGetRates(44100, 2, BASS_WMA_ENCODE_STANDARD); p && *p; ++p)
+        offered << *p;
+    ASSERT_GE(offered.size(), 4);
+    const int n = int(offered.size());
+
+    QWidget host;
+    QWidget folderHost;
+    sw::settings::FormatPanel panel(&host, &folderHost);
+    auto* slider = panel.findChild<sw::controls::Slider*>(QStringLiteral("sliderWMA"));
+    ASSERT_NE(slider, nullptr);
+    panel.findChild<QRadioButton*>(QStringLiteral("optFileFormat(1)"))->click();
+
+    std::set<QString> seen;
+    for (const int quality : {20, 90}) {
+        SCOPED_TRACE(quality);
+        slider->setValue(quality);
+        panel.UpdateFormatDescription();
+        EXPECT_EQ(panel.formatDescription(), QStringLiteral("WMA,Encoding Quality= %1").arg(quality));
+        // Item n - a of the offered list, a = quality / 100 * n to the nearest (halves to even),
+        // at least 1; the encoder gets that item's whole kilobits.
+        int a = int(std::nearbyint(quality / 100.0 * n));
+        if (a == 0)
+            a = 1;
+        const int expected = int(std::nearbyint(offered[n - a] / 1000.0)) * 1000;
+
+        const QString out = dir.filePath(QStringLiteral("q%1.wma").arg(quality));
+        Job job;
+        ASSERT_EQ(ConvertToWMA(in, out, panel.snapshot(), job.ctx), RowOutcome::Complete);
+        const QString rate = testutil::probe(out, "stream=bit_rate");
+        EXPECT_EQ(rate, QString::number(expected));
+        seen.insert(rate);
+    }
+    EXPECT_EQ(seen.size(), 2u);  // the two positions give two different rates
 }

@@ -3,6 +3,7 @@
 #include "engine/bass.h"
 
 #include <QLocale>
+#include <climits>
 #include <gtest/gtest.h>
 
 using sw::convert::WmaRateList;
@@ -67,4 +68,40 @@ TEST(WmaBitrate, RealRatesForMono22050)
     const int lowest = sw::convert::GetWMABitRateFromQuality(22050, 1, 0, false, &list);
     EXPECT_EQ(lowest, static_cast<int>(list.rates.back()));
     EXPECT_EQ(list.selected, list.items.size() - 1);
+}
+
+TEST(WmaBitrate, AnyQualityStaysOnTheList)
+{
+    // Values the slider never gives (a hand-edited setting, a command line) fall on the nearest
+    // end of the list; none reads past it or overflows on the way.
+    const QList<std::uint32_t> ten{320000, 256000, 192000, 160000, 128000, 96000, 64000, 48000, 32000, 24000};
+    const QList<std::uint32_t> one{128000};
+    // Longer than 100 items: quality / 100 * n is then large.
+    const QList<std::uint32_t> many = [] {
+        QList<std::uint32_t> l;
+        for (std::uint32_t r = 500000; r >= 1000; r -= 1000)
+            l << r;
+        return l;
+    }();
+    struct Case {
+        int quality;
+        bool highest;  // true: the first (highest) item, false: the last
+    };
+    const Case cases[] = {{INT_MIN, false}, {INT_MIN + 1, false}, {-1000000, false}, {-101, false},
+                          {-100, false},    {-51, false},        {-50, false},      {-10, false},
+                          {-6, false},      {-5, false},         {-1, false},       {0, false},
+                          {100, true},      {101, true},         {150, true},       {1000, true},
+                          {1000000, true},  {INT_MAX - 1, true}, {INT_MAX, true}};
+    for (const auto* offered : {&ten, &one, &many}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", " << offered->size() << " rates");
+            WmaRateList list;
+            const int rate = chooseWmaBitrate(*offered, c.quality, QLocale::c(), &list);
+            ASSERT_GE(list.selected, 0);
+            ASSERT_LT(list.selected, list.items.size());
+            const int index = c.highest ? 0 : int(offered->size()) - 1;
+            EXPECT_EQ(list.selected, index);
+            EXPECT_EQ(rate, int(offered->at(index)));
+        }
+    }
 }

@@ -19,6 +19,10 @@ QString shippedLangDir()
     return testutil::sourceDir() + QStringLiteral("/Lang");
 }
 
+// The ids of the texts added in the 40000 series.
+constexpr int kFirstLaterId = 40001;
+constexpr int kLastLaterId = 40019;
+
 QStringList shippedLanguageFiles()
 {
     return QDir(shippedLangDir()).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
@@ -40,6 +44,8 @@ TEST(MessageTable, HoldsEveryIdOnce)
         if (id != 30006)
             expected.insert(id);
     }
+    for (int id = 40001; id <= 40010; ++id)
+        expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -65,6 +71,8 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(100024);
     for (int id = 10024; id <= 10057; ++id)
         expected.push_back(id);
+    expected.push_back(40001);
+    expected.push_back(40002);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -80,6 +88,8 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(10042), (QStringList{"Label28", "Label33"}));
     EXPECT_EQ(controlsOf(10016), QStringList{"cmdPause"});
     EXPECT_EQ(controlsOf(100024), QStringList{"frMain"});
+    EXPECT_EQ(controlsOf(40001), QStringList{"lblSimultaneous"});
+    EXPECT_EQ(controlsOf(40002), QStringList{"spnSimultaneous"});
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
@@ -125,6 +135,16 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                 << name.toStdString() << " " << m.id;
             if (const auto w = widths.find(m.id); w != widths.end()) {
                 EXPECT_LE(text->size(), w->second) << name.toStdString() << " " << m.id;
+            }
+            // Every place holder of the English text is filled in the translation too.
+            for (const char* ph : {"%1", "%2"}) {
+                EXPECT_EQ(text->contains(QLatin1String(ph)), english.contains(QLatin1String(ph)))
+                    << name.toStdString() << " " << m.id;
+            }
+            // Texts added after the original set have no translation inherited from elsewhere:
+            // each must really be translated, not English left in place.
+            if (m.id >= kFirstLaterId && m.id <= kLastLaterId && name != QStringLiteral("English.ini")) {
+                EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
         }
     }
