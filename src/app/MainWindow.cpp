@@ -513,6 +513,9 @@ void MainWindow::ComboLang_Click(int index)
         lang::setLanguageFile(file);
         SetCaptions(this);
         refreshConvertButtons();
+        // The rows' statuses follow the new language too (a run picks rows by state).
+        if (filelist::FileList* list = m_grid->fileList())
+            list->retranslateStatuses();
         // Kept for the next start as well.
         settings::storeLanguageChoice(*m_register, file);
     }
