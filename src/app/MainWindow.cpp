@@ -350,9 +350,19 @@ void MainWindow::layOutWindow()
     m_slide->park(m_frFormats, kMainWidthTwips, kFormatsWidthTwips, kFormatsHeightTwips);
     m_slide->park(m_frAbout, kMainWidthTwips, kAboutWidthTwips, kAboutHeightTwips);
     // The language list sits left of the four title-bar buttons.
-    const int size = twipsToPixels(315);
-    m_comboLang->move(width() - 6 - 4 * (size + 2) - m_comboLang->width() - 8, 1);
+    placeLanguageList();
     m_comboLang->raise();
+}
+
+void MainWindow::placeLanguageList()
+{
+    // Placed from the window's width each time rather than flipped from where it was, so a
+    // direction set before the window had its final size cannot leave it astray.
+    const int size = twipsToPixels(315);
+    int x = width() - 6 - 4 * (size + 2) - m_comboLang->width() - 8;
+    if (layoutDirection() == Qt::RightToLeft)
+        x = width() - x - m_comboLang->width();
+    m_comboLang->move(x, 1);
 }
 
 bool MainWindow::InitAudioEngine()
@@ -530,7 +540,7 @@ void MainWindow::applyLayoutDirection(Qt::LayoutDirection direction)
     mirrorChildren(m_frMain);
     mirrorChildren(m_frFormats);
     mirrorChildren(m_frAbout);
-    m_comboLang->move(width() - m_comboLang->x() - m_comboLang->width(), m_comboLang->y());
+    placeLanguageList();
 }
 
 // --- subsystems -------------------------------------------------------------------------------

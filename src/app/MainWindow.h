@@ -106,6 +106,7 @@ private:
     void buildMainFrame();
     void buildPanels();
     void applyLayoutDirection(Qt::LayoutDirection direction);
+    void placeLanguageList();
 
     // One function per subsystem the window wires to its controls.
     void wireFileList();

@@ -29,6 +29,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable geometry in failure messages.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
 
 namespace {
 
@@ -306,6 +315,58 @@ TEST_F(LanguageTest, EveryRowStatusFollowsTheLanguageSwitch)
     expect(true);
     w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
     expect(false);
+
+// Where the language list belongs in a mirrored window: the place it takes in an English window,
+// flipped across the window's width.
+TEST_F(LanguageTest, LanguageListKeepsItsMirroredPlaceFromStartAndAcrossSwitches)
+{
+    writeLanguage(QStringLiteral("Arabic"), {QStringLiteral("10017=تشغيل")}, Qt::darkGreen);
+    writeLanguage(QStringLiteral("English"), {});
+
+    QRect ltr;
+    QRect aboutLtr;
+    {
+        MainWindow english(seams);
+        ASSERT_TRUE(english.Form_Load());
+        ltr = english.languageList()->geometry();
+        aboutLtr = c(english, "cmdAbout")->geometry();
+    }
+    // Left of the title-bar buttons, on the title bar.
+    EXPECT_LT(ltr.right(), aboutLtr.left());
+    EXPECT_LT(ltr.top(), 24);
+    const QRect rtl(728 - ltr.right() - 1, ltr.y(), ltr.width(), ltr.height());
+
+    struct Case {
+        const char* stored;
+        std::vector<const char*> picks;
+    };
+    const Case cases[] = {
+        {"Arabic.ini", {}},
+        {"Arabic.ini", {"English", "Arabic", "English", "Arabic"}},
+        {"Arabic.ini", {"Arabic", "English"}},
+        {"English.ini", {"Arabic", "English", "Arabic"}},
+    };
+    for (const Case& k : cases) {
+        sw::settings::CRegister reg(seams.storePath);
+        sw::settings::storeLanguageChoice(reg, QString::fromLatin1(k.stored));
+        MainWindow w(seams);
+        ASSERT_TRUE(w.Form_Load());
+        std::string trail = k.stored;
+        const auto check = [&] {
+            const bool arabic = sw::lang::languageFile() == QStringLiteral("Arabic.ini");
+            EXPECT_EQ(w.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << trail;
+            EXPECT_EQ(w.languageList()->geometry(), arabic ? rtl : ltr) << trail;
+            // Never under a title-bar button or the caption's end of the bar.
+            for (const char* b : {"cmdAbout", "MyButton1", "cmdMinimize", "cmdClose"})
+                EXPECT_FALSE(w.languageList()->geometry().intersects(c(w, b)->geometry())) << trail << " " << b;
+        };
+        check();
+        for (const char* pick : k.picks) {
+            w.ComboLang_Click(w.languageIndex(QString::fromLatin1(pick)));
+            trail += std::string(" -> ") + pick;
+            check();
+        }
+    }
 }
 
 } // namespace
