@@ -44,6 +44,8 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
         return failWithLog(code > 0 ? code : BASS_ERROR_UNKNOWN, origfile,
                            QStringLiteral("could not start: ") + cmdline);
     }
+    // Stop must reach an encoder that no longer reads, or never exits, as well.
+    sw::engine::setEncoderStopFlag(stream.handle(), ctx.stopRequested);
 
     std::vector<char> buffer(kBlockBytes);
     RowOutcome outcome = RowOutcome::Complete;

@@ -59,6 +59,17 @@ bool encoderAlive(DWORD handle)
     return enc && !enc->failed();
 }
 
+bool setEncoderStopFlag(DWORD handle, const std::atomic<bool>* stop)
+{
+    std::lock_guard lock(tableMutex());
+    const auto it = processEncoders().find(handle);
+    const auto enc = it == processEncoders().end() ? nullptr : it->second.lock();
+    if (!enc)
+        return false;
+    enc->setStopFlag(stop);
+    return true;
+}
+
 std::string lastEncoderOutput()
 {
     return lastOutput;
