@@ -86,6 +86,10 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
     const bool encoderOk = BASS_Encode_Stop(stream.handle());
     const int stopCode = BASS_ErrorGetCode();
     const QString encoderSaid = QString::fromUtf8(sw::engine::lastEncoderOutput());
+    // An encoder that had to be ended after Stop (all its input taken, but no exit) left an
+    // unfinished file.
+    if (outcome == RowOutcome::Complete && encoderOk && sw::engine::lastEncoderStoppedOnRequest())
+        outcome = RowOutcome::Cancelled;
     stream.release();
 
     if (outcome == RowOutcome::Error)

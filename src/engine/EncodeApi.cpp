@@ -37,6 +37,7 @@ std::map<HWMENCODE, std::shared_ptr<sw::engine::WmaEncoder>>& wmaEncoders()
 std::atomic<HWMENCODE> nextWmaHandle{0x50000001u};
 
 thread_local std::string lastOutput;
+thread_local bool lastStoppedOnRequest = false;
 
 std::shared_ptr<sw::engine::WmaEncoder> findWma(HWMENCODE handle)
 {
@@ -73,6 +74,11 @@ bool setEncoderStopFlag(DWORD handle, const std::atomic<bool>* stop)
 std::string lastEncoderOutput()
 {
     return lastOutput;
+}
+
+bool lastEncoderStoppedOnRequest()
+{
+    return lastStoppedOnRequest;
 }
 
 } // namespace sw::engine
@@ -117,8 +123,11 @@ BOOL BASS_Encode_Stop(DWORD handle)
         return FALSE;
     }
     const bool ok = sink->finish();
-    if (const auto* proc = dynamic_cast<const sw::engine::ProcessEncoder*>(sink.get()))
+    lastStoppedOnRequest = false;
+    if (const auto* proc = dynamic_cast<const sw::engine::ProcessEncoder*>(sink.get())) {
         lastOutput = proc->outputTail();
+        lastStoppedOnRequest = proc->stoppedOnRequest();
+    }
     if (!ok) {
         setError(BASS_ERROR_ENCODER);
         return FALSE;

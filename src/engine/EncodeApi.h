@@ -21,4 +21,9 @@ bool setEncoderStopFlag(DWORD handle, const std::atomic<bool>* stop);
 // output, at most about 2 KB), for the error log.
 std::string lastEncoderOutput();
 
+// Whether the process encoder last stopped on this thread was cut short by its stop flag (a write
+// given up on, or ended by a signal): its output is then incomplete even though
+// BASS_Encode_Stop succeeded.
+bool lastEncoderStoppedOnRequest();
+
 } // namespace sw::engine

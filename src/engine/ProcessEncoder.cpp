@@ -483,10 +483,10 @@ bool ProcessEncoder::failed() const
     return writeFailed_;
 }
 
-bool ProcessEncoder::terminated() const
+bool ProcessEncoder::stoppedOnRequest() const
 {
     std::lock_guard lock(mutex_);
-    return terminated_;
+    return terminated_ || writeAbandoned_;
 }
 
 std::string ProcessEncoder::outputTail() const

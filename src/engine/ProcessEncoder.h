@@ -60,8 +60,9 @@ public:
     // True once a write failed (the encoder closed its input or died). A write given up on
     // because of a stop is not a failure.
     bool failed() const;
-    // True when finish() had to signal the encoder after a stop.
-    bool terminated() const;
+    // True when a stop cut the encoder's input short or finish() had to end it after a stop: its
+    // output is then incomplete even when it reports success.
+    bool stoppedOnRequest() const;
     // The last part of what the encoder printed (standard error and output), for the log.
     std::string outputTail() const;
 
