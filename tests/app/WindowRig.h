@@ -87,6 +87,7 @@ struct WindowRig {
     QTemporaryDir dir;
     sw::app::WindowSeams seams = sw::app::WindowSeams::standard();
     QStringList steps;
+    QStringList boxes;  // texts of the message boxes, which are not shown unless a test says so
     HeldConverter converter;
 
     WindowRig()
@@ -97,6 +98,7 @@ struct WindowRig {
         seams.step = [this](const QString& s) { steps << s; };
         seams.checkWmaSupport = [] { return true; };
         seams.openUrl = [](const QUrl&) {};
+        seams.messageBox = [this](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; };
         const auto free = seams.freeEngine;
         seams.freeEngine = [this, free] {
             steps << QStringLiteral("engine-free");
