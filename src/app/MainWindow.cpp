@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 namespace sw::app {
@@ -136,6 +138,9 @@ MainWindow::MainWindow(WindowSeams seams, QWidget* parent)
                                              : std::make_unique<settings::CRegister>(m_seams.storePath);
     buildMainFrame();
     buildPanels();
+    // The session manager's "die" reaches the program as a Quit event on the application.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -440,9 +445,38 @@ void MainWindow::Form_QueryUnload()
     step(QStringLiteral("BASS_Free"));
 }
 
+void MainWindow::endSession()
+{
+    m_sessionEnding = true;
+    close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt answers the Quit by closing every window; those closes must go through.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_sessionEnding = true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Any close request that reaches the window proceeds; only the close button refuses.
+    // Alt+F4, a task bar's close or any other request from the window manager would cut the
+    // file being written, so it is refused during a run just as the X button is. Only the
+    // session ending closes then, stopping the run first.
+    if (!m_sessionEnding && !m_unloaded && isConverting()) {
+        event->ignore();
+        if (!m_refusalPending) {
+            m_refusalPending = true;
+            // The box waits until the close event has returned: a session ending while it is
+            // up must still be able to close the window.
+            QTimer::singleShot(0, this, [this] {
+                showStopConversionFirst();
+                m_refusalPending = false;
+            });
+        }
+        return;
+    }
     Form_QueryUnload();
     event->accept();
 }
@@ -459,11 +493,16 @@ bool MainWindow::isConverting() const
     return m_run && m_run->isConverting();
 }
 
+void MainWindow::showStopConversionFirst() const
+{
+    showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+}
+
 void MainWindow::cmdClose_Click()
 {
     if (isConverting()) {
-        showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                    SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+        showStopConversionFirst();
         return;
     }
     close();
