@@ -315,6 +315,7 @@ TEST_F(LanguageTest, EveryRowStatusFollowsTheLanguageSwitch)
     expect(true);
     w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
     expect(false);
+}
 
 // Where the language list belongs in a mirrored window: the place it takes in an English window,
 // flipped across the window's width.
