@@ -7,7 +7,7 @@ PKGS=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev libsdl2-dev
-  lame vorbis-tools
+  lame vorbis-tools musepack-tools
   libgtest-dev googletest
   ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool
   clang libclang-rt-14-dev llvm

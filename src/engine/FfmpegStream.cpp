@@ -9,7 +9,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -26,6 +28,12 @@ constexpr const char* kFormatWhitelist =
     "tta,adx,wv,matroska,spdif";
 constexpr std::chrono::seconds kOpenBudget{15};
 constexpr std::chrono::seconds kReadBudget{10};
+// Measuring a length by reading every packet: a few milliseconds for a song, and the header's
+// figure stays when a huge or stalling file takes longer.
+constexpr std::chrono::seconds kScanBudget{5};
+// Demuxers whose header length is wrong even when it is not flagged as an estimate: Musepack SV8
+// rounds the sample count to whole packets of 64 frames, and short files lose one.
+constexpr const char* kUnreliableLengthFormats = "mpc8";
 constexpr int kMaxDecodeErrorsInRow = 64;
 constexpr std::size_t kMaxFfmpegAlloc = std::size_t{256} << 20;
 
@@ -165,6 +173,13 @@ int FfmpegStream::openInput()
             lengthFrames_ = static_cast<QWORD>(av_rescale(fmt_->duration, frame_->sample_rate, AV_TIME_BASE));
         else
             lengthFrames_ = 0;
+        // A length estimated from the bit rate (MP3 without a VBR header, ADTS AAC) or taken from
+        // an unreliable header can be far off; the packets tell the length decoding delivers.
+        if (fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || lengthFrames_ == 0 ||
+            av_match_list(fmt_->iformat->name, kUnreliableLengthFormats, ',') > 0) {
+            if (const QWORD scanned = scanLengthFrames(frame_->sample_rate))
+                lengthFrames_ = scanned;
+        }
 
         opened_ = true;
     }
@@ -172,6 +187,85 @@ int FfmpegStream::openInput()
     if (!deliverFrame())
         return BASS_ERROR_FILEFORM;
     return BASS_OK;
+}
+
+// The decoded length in frames at `rate`, from the durations of the stream's packets less the
+// samples the decoder is told to drop, read from a second handle on the file so the decoding one
+// keeps its place. 0 when it cannot be told (packets without durations, a read error, the time
+// budget spent).
+QWORD FfmpegStream::scanLengthFrames(int rate)
+{
+    AVFormatContext* scan = avformat_alloc_context();
+    if (!scan)
+        return 0;
+    scan->interrupt_callback.callback = &FfmpegStream::interruptCallback;
+    scan->interrupt_callback.opaque = this;
+    armDeadline(kScanBudget);
+    const auto deadline = deadline_;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    av_dict_set(&opts, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&opts, "probesize", "5000000", 0);
+    av_dict_set(&opts, "analyzeduration", "5000000", 0);
+    const std::string url = "file:" + path_;
+    // The format the decoding handle found, so this one neither probes nor guesses.
+    const int rc = avformat_open_input(&scan, url.c_str(), fmt_->iformat, &opts);
+    av_dict_free(&opts);
+    if (rc < 0)
+        return 0;
+    // Raw streams (ADTS) get their packet durations from a parser that needs the codec
+    // parameters probing finds, so this handle is probed like the decoding one.
+    if (avformat_find_stream_info(scan, nullptr) < 0 ||
+        static_cast<unsigned>(streamIndex_) >= scan->nb_streams ||
+        scan->streams[streamIndex_]->codecpar->codec_id != fmt_->streams[streamIndex_]->codecpar->codec_id) {
+        avformat_close_input(&scan);
+        return 0;
+    }
+    for (unsigned i = 0; i < scan->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_)
+            scan->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVPacket* pkt = av_packet_alloc();
+    const AVRational out{1, rate};
+    const int codecRate = fmt_->streams[streamIndex_]->codecpar->sample_rate;
+    std::int64_t frames = 0;  // at `rate`
+    std::int64_t dropped = 0; // at the codec's rate
+    bool ok = pkt != nullptr;
+    while (ok) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ok = false;
+            break;
+        }
+        const int rd = av_read_frame(scan, pkt);
+        if (rd == AVERROR_EOF)
+            break;
+        if (rd < 0) {
+            ok = false;
+            break;
+        }
+        if (pkt->stream_index == streamIndex_) {
+            const AVStream* st = scan->streams[pkt->stream_index];
+            if (pkt->duration <= 0 || st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+                ok = false;
+            } else {
+                frames += av_rescale_q(pkt->duration, st->time_base, out);
+                std::size_t size = 0;
+                if (const std::uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                    skip && size >= 8) {
+                    // Little-endian: samples cut at the start, then at the end.
+                    dropped += static_cast<std::int64_t>(AV_RL32(skip)) + AV_RL32(skip + 4);
+                }
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&scan);
+    if (!ok)
+        return 0;
+    if (dropped > 0 && codecRate > 0)
+        frames -= av_rescale(dropped, rate, codecRate);
+    return frames > 0 ? static_cast<QWORD>(frames) : 0;
 }
 
 // Decodes the next frame into frame_; false at the end (or after too many broken packets).

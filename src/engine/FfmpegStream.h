@@ -34,6 +34,7 @@ private:
     bool deliverFrame();
     bool convertFrame(const AVFrame* f); // nullptr drains the resampler
     void armDeadline(std::chrono::seconds span);
+    QWORD scanLengthFrames(int rate);
     static int interruptCallback(void* opaque);
 
     std::string path_;

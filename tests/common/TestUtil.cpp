@@ -54,6 +54,34 @@ QString probe(const QString& path, const QString& entry)
     return QString::fromUtf8(out).trimmed();
 }
 
+QStringList makeUntrustedLengthFiles(const QString& folder, QString* error)
+{
+    const QDir dir(folder);
+    const QString varied = dir.filePath("varied.wav");
+    const QString five = dir.filePath("five.wav");
+    const QString mp3 = dir.filePath("no vbr header.mp3");
+    const QString aac = dir.filePath("vbr.aac");
+    const QString mpc = dir.filePath("sv8.mpc");
+    const struct { const char* program; QStringList args; } steps[] = {
+        {"sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", varied,
+                 "synth", "10", "sine", "440", "vol", "0.5", ":", "synth", "10", "whitenoise", "vol", "0.5",
+                 ":", "synth", "10", "sine", "110", "vol", "0.5", ":", "synth", "10", "pinknoise", "vol", "0.5",
+                 ":", "synth", "10", "square", "3000", "vol", "0.3", ":", "synth", "10", "brownnoise", "vol", "0.5"}},
+        {"sox", {"-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", five, "synth", "5", "sine", "440", "vol", "0.5"}},
+        {"lame", {"--quiet", "-V", "2", "-t", varied, mp3}},
+        {"ffmpeg", {"-v", "error", "-y", "-i", varied, "-c:a", "aac", "-q:a", "2", "-f", "adts", aac}},
+        {"mpcenc", {"--silent", "--overwrite", five, mpc}},
+    };
+    for (const auto& step : steps) {
+        if (run(step.program, step.args) != 0) {
+            if (error)
+                *error = QStringLiteral("%1 failed or is not installed").arg(step.program);
+            return {};
+        }
+    }
+    return {mp3, aac, mpc};
+}
+
 QString realAudioDir()
 {
     const QString env = qEnvironmentVariable("SW_REAL_AUDIO");

@@ -21,6 +21,15 @@ QByteArray decodeWithFfmpeg(const QString& path, const QStringList& extraArgs = 
 // ffprobe a stream field, e.g. probe(path, "stream=sample_rate") -> "44100".
 QString probe(const QString& path, const QString& entry);
 
+// Files whose container tells no exact length, made in `folder` with the real encoders:
+//  - a VBR MP3 of 60 s without a VBR header (lame -V 2 -t), so its length is estimated from
+//    the bit rate of its first frames;
+//  - a VBR AAC of 60 s in ADTS frames, which carry no length at all;
+//  - a Musepack SV8 file of 5 s, whose header length is rounded down to whole packets.
+// The sound changes between tone and noise every 10 s so the bit rate varies strongly.
+// Returns the paths in that order; empty, with `error` set, when a tool failed or is missing.
+QStringList makeUntrustedLengthFiles(const QString& folder, QString* error);
+
 // Folder of the real audio files written by other programs.
 QString realAudioDir();
 

@@ -3,6 +3,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 using convtest::Job;
 using convtest::le16;
 using convtest::le32;
@@ -51,6 +54,29 @@ TEST_F(WavConverterTest, StereoAndMonoHeadersAndBitExactData)
         EXPECT_FLOAT_EQ(job.progress.back(), 100.0f);
         // Blocks of 20000 bytes.
         EXPECT_EQ(job.progress.size(), std::size_t((reference.size() + 19999) / 20000));
+    }
+}
+
+// Files whose container only estimates its length (or states it wrongly): each percentage is
+// the share of what decoding delivers, so the bar neither sticks at 100 early nor jumps at the end.
+TEST_F(WavConverterTest, PercentagesOfUntrustedContainerLengthsFollowTheDecodedLength)
+{
+    QString why;
+    const QStringList files = testutil::makeUntrustedLengthFiles(dir.path(), &why);
+    ASSERT_EQ(files.size(), 3) << why.toStdString();
+    for (const QString& in : files) {
+        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+        const QString out = in + ".wav";
+        Job job;
+        ASSERT_EQ(ConvertToWAV(in, out, job.ctx), RowOutcome::Complete);
+        const double decoded = double(QFileInfo(out).size() - 44);
+        ASSERT_GT(decoded, 0.0);
+        ASSERT_GE(job.progress.size(), 2u);
+        EXPECT_FLOAT_EQ(job.progress.back(), 100.0f);
+        double worst = 0.0;
+        for (std::size_t i = 0; i + 1 < job.progress.size(); ++i)
+            worst = std::max(worst, std::abs(job.progress[i] - 100.0 * double((i + 1) * 20000) / decoded));
+        EXPECT_LT(worst, 0.01) << "percentage points off the share of the decoded length";
     }
 }
 

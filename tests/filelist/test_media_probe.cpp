@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace sw::filelist;
@@ -196,4 +197,42 @@ TEST_F(ProbeEngine, LengthBeyondFourGiBOfSoundShowsItsTrueTime)
     ASSERT_EQ(f.write(bytes), bytes.size());
     f.close();
     EXPECT_EQ(GetFileDuration(flac, "Error"), QString("420:00"));
+}
+
+// Containers that only estimate their length (from the bit rate) or state it wrongly: the probe
+// shows what decoding delivers, and the stream that measured it still decodes from the start.
+TEST_F(ProbeEngine, UntrustedContainerLengthsAreMeasuredAsDecodingDeliversThem)
+{
+    QString why;
+    const QStringList files = testutil::makeUntrustedLengthFiles(dir.path(), &why);
+    ASSERT_EQ(files.size(), 3) << why.toStdString();
+    for (const QString& file : files) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        // What decoding delivers, counted sample by sample through the engine, and by ffmpeg.
+        const HSTREAM decode = sw::CreateFileStream(file, BASS_STREAM_DECODE);
+        ASSERT_NE(decode, 0u);
+        QByteArray buf(65536, '\0');
+        QWORD decodedBytes = 0;
+        while (BASS_ChannelIsActive(decode) != BASS_ACTIVE_STOPPED && decodedBytes < (QWORD(1) << 30)) {
+            const DWORD n = BASS_ChannelGetData(decode, buf.data(), DWORD(buf.size()));
+            if (n == DWORD(-1) || n == 0)
+                break;
+            decodedBytes += n;
+        }
+        const double decodedSeconds = sw::BytesToSeconds(decode, decodedBytes);
+        BASS_StreamFree(decode);
+        EXPECT_EQ(decodedBytes, QWORD(testutil::decodeWithFfmpeg(file).size()));
+
+        // The container's own figure is off, or this case proves nothing.
+        const double container = testutil::probe(file, "format=duration").toDouble();
+        EXPECT_GT(std::abs(container - decodedSeconds), 1.0) << container << " vs " << decodedSeconds;
+
+        // The length the probe reads, opened the way the probe opens it.
+        const HSTREAM probed = sw::CreateFileStream(file, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP);
+        ASSERT_NE(probed, 0u);
+        const double probedSeconds = sw::BytesToSeconds(probed, BASS_ChannelGetLength(probed, BASS_POS_BYTE));
+        BASS_StreamFree(probed);
+        EXPECT_NEAR(probedSeconds, decodedSeconds, 0.5);
+        EXPECT_EQ(GetFileDuration(file, "Error").toStdString(), formatDuration(decodedSeconds).toStdString());
+    }
 }
