@@ -56,6 +56,25 @@ QString outputBaseName(const QString& filePath)
     return dot >= 0 ? name.left(dot) : name;
 }
 
+QString treeFolderOf(const QString& filePath, const QString& treeRoot)
+{
+    if (treeRoot.isEmpty())
+        return {};
+    QString root = treeRoot;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+    if (!filePath.startsWith(prefix))
+        return {};
+    const QString name = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString rest = filePath.mid(prefix.size());
+    const int slash = rest.lastIndexOf(QLatin1Char('/'));
+    QString out = name.isEmpty() ? QString() : name + QLatin1Char('/');
+    if (slash > 0)
+        out += rest.left(slash + 1);
+    return out;
+}
+
 QString folderOf(const QString& filePath)
 {
     const int slash = filePath.lastIndexOf(QLatin1Char('/'));
@@ -83,9 +102,19 @@ OutputPathResult GetOutputPath(const NamingRequest& request)
         }
     }
 
-    QString base = outputBaseName(request.filePath);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    if (!request.sameFolder && request.keepTree) {
+        const QString below = treeFolderOf(request.filePath, request.treeRoot);
+        if (!below.isEmpty()) {
+            folder += below;
+            if (!QDir().mkpath(folder)) {
+                result.folderFailed = true;
+                return result;
+            }
+        }
+    }
+    QString base = outputBaseName(request.filePath);
     const QString ext = QLatin1Char('.') + request.extension;
 
     QString candidate = folder + base + ext;

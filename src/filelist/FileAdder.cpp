@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -36,8 +37,9 @@ int FileAdder::AddFile2Grid(QString& path)
     if (!isSupportedExtension(extensionOf(path)))
         return 0;
 
-    // The row's path field holds at most kMaxFilePath characters; a longer one cannot be added.
-    if (path.size() > FileList::kMaxFilePath) {
+    // Any path the system accepts fits the row; one the system itself refuses (PATH_MAX bytes
+    // or more with its NUL) is reported as the system would.
+    if (QFile::encodeName(path).size() >= PATH_MAX || path.size() > FileList::kMaxFilePath) {
         reportFailure({ENAMETOOLONG, errnoText(ENAMETOOLONG)});
         return 0;
     }
@@ -125,43 +127,104 @@ void FileAdder::AddFolder()
     const QString folder = m_dialogs->browseForFolder(QStringLiteral("Select folder to add"), false);
     if (folder.isEmpty())
         return;
-    const QStringList names = listFolderFileNames(folder);
-    if (names.isEmpty()) {
-        m_messages.showMessage(
-            m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
-            MessageIcon::Exclamation);
+    const FolderResult r = addFolderFiles(folder);
+    if (r.empty) {
+        reportEmptyFolder();
         return;
     }
-    AddAudioFiles(folder + QChar(0) + names.join(QChar(0)));
+    reportUnreadable(r.unreadable);
+    if (r.anyRefused)
+        reportRefused();
 }
 
 void FileAdder::AddDroppedFiles(const QStringList& paths)
 {
-    for (QString path : paths)
+    int unreadable = 0;
+    for (QString path : paths) {
+        if (m_includeSubfolders && QFileInfo(path).isDir()) {
+            unreadable += addFolderFiles(path).unreadable;
+            continue;
+        }
         AddFile2Grid(path);
+    }
+    reportUnreadable(unreadable);
 }
 
 void FileAdder::AddPaths(const QStringList& paths)
 {
     bool anyRefused = false;
+    int unreadable = 0;
     for (const QString& given : paths) {
         if (QFileInfo(given).isDir()) {
-            const QStringList names = listFolderFileNames(given);
-            if (names.isEmpty()) {
-                m_messages.showMessage(
-                    m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
-                    MessageIcon::Exclamation);
+            const FolderResult r = addFolderFiles(given);
+            if (r.empty) {
+                reportEmptyFolder();
                 continue;
             }
-            anyRefused = addPieces(given + QChar(0) + names.join(QChar(0))) || anyRefused;
+            unreadable += r.unreadable;
+            anyRefused = r.anyRefused || anyRefused;
             continue;
         }
         QString path = given;
         if (AddFile2Grid(path) == 0)
             anyRefused = true;
     }
+    reportUnreadable(unreadable);
     if (anyRefused)
         reportRefused();
+}
+
+FileAdder::FolderResult FileAdder::addFolderFiles(const QString& folder)
+{
+    FolderResult result;
+    const FolderWalk walk = walkFolder(folder, m_includeSubfolders);
+    result.unreadable = walk.unreadableFolders;
+    // A folder that cannot be listed counts as empty.
+    if (walk.topUnreadable || walk.files.isEmpty()) {
+        result.empty = true;
+        return result;
+    }
+    // Only a walked tree has a structure worth keeping; a flat folder keeps the flat naming.
+    QString root;
+    if (m_includeSubfolders) {
+        root = normalisePath(folder);
+        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+    }
+    result.anyRefused = addFiles(walk.files, root);
+    return result;
+}
+
+bool FileAdder::addFiles(const QStringList& paths, const QString& treeRoot)
+{
+    bool anyRefused = false;
+    for (QString path : paths) {
+        if (AddFile2Grid(path) == 0) {
+            anyRefused = true;
+            continue;
+        }
+        if (!treeRoot.isEmpty())
+            m_list.setTreeRoot(m_list.findRow(path), treeRoot);
+    }
+    return anyRefused;
+}
+
+void FileAdder::reportEmptyFolder()
+{
+    m_messages.showMessage(
+        m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
+        MessageIcon::Exclamation);
+}
+
+void FileAdder::reportUnreadable(int folders)
+{
+    if (folders <= 0)
+        return;
+    m_messages.showMessage(
+        m_caption(QStringLiteral("40180"),
+                  QStringLiteral("Folders that could not be read were skipped: %1."))
+            .arg(folders),
+        MessageIcon::Exclamation);
 }
 
 void FileAdder::addSelection(const QString& selection)

@@ -1,6 +1,7 @@
 // `sonwright --convert` run in-process with the real engine and converters: argument errors,
 // the status lines, the exit status, and SIGINT acting as Stop.
 #include "common/TestUtil.h"
+#include "common/UnreadableFolder.h"
 #include "convert/ConvertCli.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
@@ -195,6 +196,49 @@ TEST_F(CliTest, SameFolderAndFolderInput)
     sorted.sort();
     EXPECT_EQ(sorted.at(0), "Complete\t" + in("a.wav") + "\t" + in("a.flac"));
     EXPECT_EQ(sorted.at(1), "Complete\t" + in("b_Converted.wav") + "\t" + in("b.wav"));
+}
+
+// A library converted with -r: every file of the tree, in order, once despite a link loop, an
+// unreadable folder reported once, a path of 300 characters, and the outputs keeping the tree.
+TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
+{
+    const QString lib = in("Música Library");
+    const QString deep = lib + "/Ärtist/" + QString(120, u'ö');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    // The deep file's name fills its path up to 300 characters.
+    const QString deepFile = deep + "/" + QString(300 - deep.size() - 1 - 5, u'x') + ".flac";
+    ASSERT_EQ(deepFile.size(), 300);
+    const QStringList inputs{lib + "/track 2.flac", lib + "/track 10.flac", lib + "/Ärtist/01 Sång.flac",
+                             deepFile};
+    for (const QString& f : inputs) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
+        ASSERT_TRUE(testutil::makeAudio(f, "sine=frequency=440:duration=0.3", {})) << f.toStdString();
+    }
+    ASSERT_EQ(::symlink("..", QFile::encodeName(lib + "/Ärtist/back up").constData()), 0);
+    ASSERT_TRUE(testutil::makeUnreadableFolder(lib + "/Locked"));
+    testutil::WithoutReadOverride noOverride;
+    ASSERT_TRUE(noOverride.effective());
+
+    const QString out = path("out");
+    const CliResult r = runCli({"--format", "wav", "-r", "--out", out, lib});
+    EXPECT_EQ(r.status, 0) << r.errLines.join('\n').toStdString();
+    QStringList expectedLines;
+    for (const QString& f : inputs) {
+        const QString rel = QFileInfo(f).path().mid(lib.size());
+        const QString output = out + "/Música Library" + rel + "/" + QFileInfo(f).completeBaseName() + ".wav";
+        expectedLines << "Complete\t" + output + "\t" + f;
+        EXPECT_FALSE(testutil::decodeWithFfmpeg(output).isEmpty()) << output.toStdString();
+    }
+    EXPECT_EQ(r.lines, expectedLines);
+    EXPECT_TRUE(r.errLines.contains("Folders that could not be read were skipped: 1."))
+        << r.errLines.join('\n').toStdString();
+
+    // Without -r the folder's own files go flat into the output folder, in natural order.
+    const QString flat = path("flat");
+    const CliResult f = runCli({"--format", "wav", "--out", flat, lib});
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.lines, (QStringList{"Complete\t" + flat + "/track 2.wav\t" + inputs[0],
+                                    "Complete\t" + flat + "/track 10.wav\t" + inputs[1]}));
 }
 
 TEST_F(CliTest, AnyRowNotCompleteExitsOne)
