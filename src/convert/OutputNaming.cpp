@@ -83,8 +83,24 @@ QString folderOf(const QString& filePath)
     return filePath.left(slash + 1);
 }
 
-OutputPathResult GetOutputPath(const NamingRequest& request)
+QString namingInputOf(const QString& filePath)
 {
+    // "<album.cue>/Track03.cda": a track of a single-file album (or of a disc image) is named as
+    // if it lay beside its cue sheet, "album - Track03", so albums sharing a folder stay apart.
+    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || !filePath.endsWith(QLatin1String(".cda"), Qt::CaseInsensitive))
+        return filePath;
+    const QString container = filePath.left(slash);
+    struct stat st {};
+    if (::stat(QFile::encodeName(container).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return filePath;
+    return folderOf(container) + outputBaseName(container) + QStringLiteral(" - ") + filePath.mid(slash + 1);
+}
+
+OutputPathResult GetOutputPath(const NamingRequest& original)
+{
+    NamingRequest request = original;
+    request.filePath = namingInputOf(original.filePath);
     OutputPathResult result;
     QString folder = request.sameFolder ? folderOf(request.filePath) : request.outPath;
 

@@ -28,6 +28,10 @@ struct NamingRequest {
 // GetOutputPath: folder (created, last level only, when missing), then the first free candidate.
 OutputPathResult GetOutputPath(const NamingRequest& request);
 
+// The path naming goes by: the input itself, except for a track inside a cue sheet or disc
+// image file ("<dir>/album.cue/Track03.cda"), which is named as "<dir>/album - Track03.cda".
+QString namingInputOf(const QString& filePath);
+
 // The file name without folder and without the text from its last dot on.
 QString outputBaseName(const QString& filePath);
 

@@ -30,7 +30,7 @@ QString extensionOf(const QString& path);
 // substring rule), compared without regard to letter case.
 inline constexpr const char* kLaterAudioExtensions[] = {
     "m4a", "m4b", "opus", "oga", "wv", "aif", "aiff", "aifc", "mka", "w64", "caf", "au", "amr",
-    "dts", "mid", "kar", "rmi"};
+    "dts", "mid", "kar", "rmi", "cue"};
 inline constexpr const char* kLaterVideoExtensions[] = {
     "mkv", "webm", "flv", "3gp", "ts", "m2ts", "mts", "vob"};
 

@@ -65,6 +65,8 @@ private:
     // Adds the paths in order; a tree root is recorded on each added row. True when one was
     // refused.
     bool addFiles(const QStringList& paths, const QString& treeRoot = {});
+    // A cue sheet's audio tracks, one row "<cue>/TrackNN.cda" each.
+    int addCueSheet(const QString& path);
     void reportEmptyFolder();
     void reportUnreadable(int folders);
     void addSelection(const QString& selection);

@@ -118,6 +118,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40180, "Folders that could not be read were skipped: %1."},
     {40181, "Include subfolders"},
     {40182, "Keep folder structure"},
+    {40184, "The cue sheet's audio file cannot be decoded: %1"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

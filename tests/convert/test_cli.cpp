@@ -241,6 +241,42 @@ TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
                                     "Complete\t" + flat + "/track 10.wav\t" + inputs[1]}));
 }
 
+// A FLAC album with its cue sheet converted track by track: each WAV holds exactly the samples
+// between its INDEX 01 points (the last one to the end), and together they are the whole album.
+TEST_F(CliTest, CueSheetAlbumSplitsSampleExactIntoWavTracks)
+{
+    const QString flac = in("album.flac");
+    ASSERT_TRUE(testutil::makeAudio(flac, "anoisesrc=d=6:c=pink:r=44100:a=0.3:seed=5",
+                                    {"-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"}));
+    const QString cue = in("album.cue");
+    {
+        QFile f(cue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    INDEX 00 00:01:50\n    INDEX 01 00:02:03\n"
+                "  TRACK 03 AUDIO\n    INDEX 01 00:04:74\n");
+    }
+    const QString out = path("out");
+    const CliResult r = runCli({"--format", "wav", "--out", out, cue});
+    EXPECT_EQ(r.status, 0) << r.errLines.join('\n').toStdString();
+    ASSERT_EQ(r.lines.size(), 3);
+    const QByteArray whole = testutil::decodeWithFfmpeg(flac);
+    const qint64 frame = 588 * 4;
+    const qint64 starts[] = {0, (2 * 75 + 3) * frame, (4 * 75 + 74) * frame, whole.size()};
+    QByteArray joined;
+    for (int i = 0; i < 3; ++i) {
+        const QString wav = out + QString("/album - Track0%1.wav").arg(i + 1);
+        EXPECT_EQ(r.lines.at(i), "Complete\t" + wav + "\t" + cue + QString("/Track0%1.cda").arg(i + 1));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << wav.toStdString();
+        const QByteArray data = file.readAll();
+        EXPECT_EQ(data.size() - 44, starts[i + 1] - starts[i]) << "track " << i + 1;
+        EXPECT_EQ(le32(data, 40), quint32(starts[i + 1] - starts[i]));
+        joined += data.mid(44);
+    }
+    EXPECT_TRUE(joined == whole);
+}
+
 TEST_F(CliTest, AnyRowNotCompleteExitsOne)
 {
     ASSERT_TRUE(testutil::makeAudio(in("good.flac"), "sine=frequency=440:duration=1", {}));
