@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(lang settings cdtrack decode)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(lang settings cdtrack decode cuesheet)
 
 BUILD="${SW_FUZZ_BUILD:-build-fuzz}"
 case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac

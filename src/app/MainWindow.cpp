@@ -218,6 +218,7 @@ void MainWindow::buildMainFrame()
     place<QPushButton>(f, "cmdAddFile", {36, 86, 130, 26}, QStringLiteral("Add Audio File..."));
     place<QPushButton>(f, "cmdAddFolder", {172, 86, 130, 26}, QStringLiteral("Add Folder..."));
     place<QPushButton>(f, "cmdAddVideoFile", {308, 86, 130, 26}, QStringLiteral("Add Video File..."));
+    place<QCheckBox>(f, "chkIncludeSubfolders", {460, 60, 258, 20}, QStringLiteral("Include subfolders"));
     auto* hint = place<QLabel>(f, "Label9", {448, 82, 270, 34},
                                QStringLiteral("For Quick Adding:You can drag and drop audio or video files into the below list"));
     hint->setWordWrap(true);
@@ -396,12 +397,16 @@ void MainWindow::LoadSettings()
     settings::OutputOptions options = m_panel->snapshot();
     settings::LoadSettings(*m_register, options);
     m_panel->apply(options);
+    m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))
+        ->setChecked(settings::LoadIncludeSubfolders(*m_register));
     step(QStringLiteral("LoadSettings"));
 }
 
 void MainWindow::SaveSettings()
 {
     settings::SaveSettings(*m_register, m_panel->snapshot());
+    settings::SaveIncludeSubfolders(
+        *m_register, m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
     step(QStringLiteral("SaveSettings"));
 }
 
@@ -597,6 +602,8 @@ void MainWindow::wireFileList()
             [this] { m_adder->AddAudioFiles(); });
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFolder")), &QPushButton::clicked, this,
             [this] { m_adder->AddFolder(); });
+    connect(m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders")), &QCheckBox::toggled, this,
+            [this](bool on) { m_adder->setIncludeSubfolders(on); });
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddVideoFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddVideoFiles(); });
     connect(selectAll, &QCheckBox::clicked, this,

@@ -215,6 +215,10 @@ CliParseResult parseCliArguments(const QStringList& args)
     bool optionsDone = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
+        if (!optionsDone && (a == QLatin1String("-r") || a == QLatin1String("--recursive"))) {
+            r.recursive = true;
+            continue;
+        }
         if (optionsDone || !a.startsWith(QLatin1String("--"))) {
             r.inputs << a;
             continue;
@@ -269,6 +273,9 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.optOtherFolder = false;
         o.optSameFolder = true;
     }
+    // A tree walked from the command line keeps its structure in the output folder; without
+    // --recursive every output goes flat into it, whatever the window stored.
+    o.chkKeepFolderStructure = r.recursive;
 
     // MP3: the mode first, since it decides which list a bitrate is looked up in.
     if (r.mp3Mode) {
@@ -355,14 +362,16 @@ QString cliUsage()
     return QStringLiteral(
         "Usage: sonwright --convert [options] FILE_OR_FOLDER...\n"
         "\n"
-        "Converts the files (and the audio files directly inside the folders) with the output\n"
-        "options of the window's formats panel; the options below override them for this run\n"
-        "only and are never stored.\n"
+        "Converts the files (and the audio files directly inside the folders, in natural order)\n"
+        "with the output options of the window's formats panel; the options below override\n"
+        "them for this run only and are never stored.\n"
         "\n"
         "Output:\n"
         "  --format wav|wma|mp3|ogg   output format\n"
         "  --out DIR                  write every output into DIR (created when missing)\n"
         "  --same-folder              write each output beside its input\n"
+        "  -r, --recursive            take folders with all their sub-folders; with --out the\n"
+        "                             outputs keep the tree below each folder given\n"
         "MP3:\n"
         "  --mp3-mode cbr|abr|vbr     encoding mode\n"
         "  --mp3-bitrate KBPS         CBR: 320 288 256 224 192 160 128 96 64 32\n"

@@ -21,6 +21,7 @@ struct CliRequest {
     std::optional<int> format;             // optFileFormat: 0 WAV, 1 WMA, 2 MP3, 3 OGG
     std::optional<QString> outDir;         // absolute; selects optOtherFolder
     bool sameFolder = false;               // selects optSameFolder
+    bool recursive = false;                // folders are walked with their sub-folders
     std::optional<CliMp3Mode> mp3Mode;
     std::optional<int> mp3BitrateKbps;    // checked against the list of the mode in force
     std::optional<int> mp3Vbr;             // SliderMP3VBR 0..9

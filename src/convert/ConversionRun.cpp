@@ -238,6 +238,8 @@ void ConversionRun::startRow(int index)
     request.extension = QString::fromLatin1(choice.extension);
     request.sameFolder = options.optSameFolder;
     request.outPath = options.txtOutPath;
+    request.treeRoot = m_list.row(index).treeRoot;
+    request.keepTree = options.chkKeepFolderStructure;
     request.maxNumber = m_maxOutputNumber;
     const OutputPathResult named = GetOutputPath(request);
     if (named.folderFailed)

@@ -275,6 +275,7 @@ int runConvertCli(const QStringList& args)
     StderrMessages messages;
     FixedFolderDialogs dialogs;
     filelist::FileAdder adder(list, messages, &dialogs);
+    adder.setIncludeSubfolders(cli.recursive);
 
     Tally tally;
     for (const QString& input : cli.inputs) {

@@ -56,6 +56,25 @@ QString outputBaseName(const QString& filePath)
     return dot >= 0 ? name.left(dot) : name;
 }
 
+QString treeFolderOf(const QString& filePath, const QString& treeRoot)
+{
+    if (treeRoot.isEmpty())
+        return {};
+    QString root = treeRoot;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
+    if (!filePath.startsWith(prefix))
+        return {};
+    const QString name = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString rest = filePath.mid(prefix.size());
+    const int slash = rest.lastIndexOf(QLatin1Char('/'));
+    QString out = name.isEmpty() ? QString() : name + QLatin1Char('/');
+    if (slash > 0)
+        out += rest.left(slash + 1);
+    return out;
+}
+
 QString folderOf(const QString& filePath)
 {
     const int slash = filePath.lastIndexOf(QLatin1Char('/'));
@@ -64,8 +83,24 @@ QString folderOf(const QString& filePath)
     return filePath.left(slash + 1);
 }
 
-OutputPathResult GetOutputPath(const NamingRequest& request)
+QString namingInputOf(const QString& filePath)
 {
+    // "<album.cue>/Track03.cda": a track of a single-file album (or of a disc image) is named as
+    // if it lay beside its cue sheet, "album - Track03", so albums sharing a folder stay apart.
+    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || !filePath.endsWith(QLatin1String(".cda"), Qt::CaseInsensitive))
+        return filePath;
+    const QString container = filePath.left(slash);
+    struct stat st {};
+    if (::stat(QFile::encodeName(container).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return filePath;
+    return folderOf(container) + outputBaseName(container) + QStringLiteral(" - ") + filePath.mid(slash + 1);
+}
+
+OutputPathResult GetOutputPath(const NamingRequest& original)
+{
+    NamingRequest request = original;
+    request.filePath = namingInputOf(original.filePath);
     OutputPathResult result;
     QString folder = request.sameFolder ? folderOf(request.filePath) : request.outPath;
 
@@ -83,9 +118,19 @@ OutputPathResult GetOutputPath(const NamingRequest& request)
         }
     }
 
-    QString base = outputBaseName(request.filePath);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    if (!request.sameFolder && request.keepTree) {
+        const QString below = treeFolderOf(request.filePath, request.treeRoot);
+        if (!below.isEmpty()) {
+            folder += below;
+            if (!QDir().mkpath(folder)) {
+                result.folderFailed = true;
+                return result;
+            }
+        }
+    }
+    QString base = outputBaseName(request.filePath);
     const QString ext = QLatin1Char('.') + request.extension;
 
     QString candidate = folder + base + ext;

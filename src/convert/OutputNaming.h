@@ -17,6 +17,10 @@ struct NamingRequest {
     QString extension;          // "wav", "wma", "mp3", "ogg"
     bool sameFolder = false;    // optSameFolder: beside the input, else in outPath
     QString outPath;            // txtOutPath
+    // A file added from the tree of folder F (treeRoot = F), with keepTree and "Other folder",
+    // goes to outPath/<name of F>/<its folder below F>/, the folders created as needed.
+    QString treeRoot;
+    bool keepTree = false;
     bool reserve = true;        // create the chosen file empty (exclusively)
     int maxNumber = 10000;      // last numbered candidate "_<n>"; lowered only by tests
 };
@@ -24,8 +28,16 @@ struct NamingRequest {
 // GetOutputPath: folder (created, last level only, when missing), then the first free candidate.
 OutputPathResult GetOutputPath(const NamingRequest& request);
 
+// The path naming goes by: the input itself, except for a track inside a cue sheet or disc
+// image file ("<dir>/album.cue/Track03.cda"), which is named as "<dir>/album - Track03.cda".
+QString namingInputOf(const QString& filePath);
+
 // The file name without folder and without the text from its last dot on.
 QString outputBaseName(const QString& filePath);
+
+// The part of the output folder that keeps the tree: "<name of treeRoot>/<folders below it>/"
+// for a file inside treeRoot; empty when there is no tree to keep.
+QString treeFolderOf(const QString& filePath, const QString& treeRoot);
 
 // The folder outputs of filePath go to, ending with "/" (same-folder mode).
 QString folderOf(const QString& filePath);

@@ -6,6 +6,8 @@
 #include "engine/ChannelTable.h"
 #include "engine/EngineConfig.h"
 #include "engine/FfmpegStream.h"
+#include "engine/CueSheet.h"
+#include "engine/CueTrack.h"
 #include "engine/MidiStream.h"
 #include "engine/ModuleMusic.h"
 #include "engine/PathArg.h"
@@ -59,6 +61,14 @@ std::unique_ptr<Channel> openStream(const std::string& path, DWORD flags, int& e
         if (!ref) {
             error = pathKind(path) == PathKind::File ? BASS_ERROR_FILEFORM : BASS_ERROR_FILEOPEN;
             return nullptr;
+        }
+        // A cue sheet that names an audio file is a single-file album; one naming a raw image
+        // is a disc, read like any other.
+        if (isCueSheetPath(ref->source) && pathKind(ref->source) == PathKind::File) {
+            bool rawImage = false;
+            std::unique_ptr<CueTrack> cue = CueTrack::open(*ref, flags, error, rawImage);
+            if (!rawImage)
+                return cue;
         }
         return CdTrack::open(*ref, error);
     }

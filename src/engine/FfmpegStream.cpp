@@ -25,7 +25,7 @@ namespace {
 // lavfi, sdp/rtp, tee, ffmetadata, ...) could make a file read other files or the network.
 constexpr const char* kFormatWhitelist =
     "wav,w64,aiff,au,caf,voc,mp3,ogg,flac,mov,asf,asf_o,avi,mpeg,mpegts,aac,ac3,eac3,ape,mpc,mpc8,"
-    "tta,adx,wv,matroska,spdif";
+    "tta,adx,wv,matroska,spdif,flv,amr,dts";
 constexpr std::chrono::seconds kOpenBudget{15};
 constexpr std::chrono::seconds kReadBudget{10};
 // Measuring a length by reading every packet: a few milliseconds for a song, and the header's

@@ -1,5 +1,7 @@
 #include "engine/ModuleMusic.h"
 
+#include <cctype>
+
 #include <QFile>
 
 #include <libopenmpt/libopenmpt.h>
@@ -14,6 +16,28 @@ namespace {
 constexpr qint64 kMaxModuleFileBytes = 256LL * 1024 * 1024;
 constexpr DWORD kDefaultRate = 44100;
 } // namespace
+
+std::vector<std::string> moduleExtensions()
+{
+    std::vector<std::string> out;
+    const char* list = openmpt_get_supported_extensions();
+    if (!list)
+        return out;
+    std::string item;
+    for (const char* p = list;; ++p) {
+        if (*p == ';' || *p == 0) {
+            if (!item.empty())
+                out.push_back(item);
+            item.clear();
+            if (*p == 0)
+                break;
+        } else {
+            item += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        }
+    }
+    openmpt_free_string(list);
+    return out;
+}
 
 std::unique_ptr<ModuleMusic> ModuleMusic::open(const std::string& path, DWORD freq, int& error)
 {

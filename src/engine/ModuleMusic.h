@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct openmpt_module;
 
 namespace sw::engine {
+
+// The file name extensions of every module type libopenmpt reads, lower case.
+std::vector<std::string> moduleExtensions();
 
 class ModuleMusic final : public FrameChannel {
 public:

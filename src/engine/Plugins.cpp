@@ -24,12 +24,12 @@ std::array<std::atomic<bool>, kFamilies>& enabled()
     return flags;
 }
 
-const std::array<std::pair<const char*, Family>, 14> kNames{{
+const std::array<std::pair<const char*, Family>, 15> kNames{{
     {"basswma", Family::Wma},     {"bass_aac", Family::Aac},   {"bassmidi", Family::Midi},
     {"bass_ac3", Family::Ac3},    {"bass_alac", Family::Alac}, {"bass_ape", Family::Ape},
     {"bass_mpc", Family::Mpc},    {"bass_ofr", Family::OptimFrog}, {"bass_spx", Family::Speex},
     {"bass_tta", Family::Tta},    {"bassflac", Family::Flac},  {"basswv", Family::WavPack},
-    {"bass_adx", Family::Adx},    {"basscd", Family::Cd},
+    {"bass_adx", Family::Adx},    {"basscd", Family::Cd},       {"bassopus", Family::Opus},
 }};
 
 } // namespace
@@ -95,7 +95,13 @@ Family familyOfCodec(int codecId)
     case AV_CODEC_ID_MP2:
     case AV_CODEC_ID_MP3:
     case AV_CODEC_ID_VORBIS:
+    // Sound tracks of phones, DVDs and broadcasts: decoded by FFmpeg itself, no plug-in name.
+    case AV_CODEC_ID_AMR_NB:
+    case AV_CODEC_ID_AMR_WB:
+    case AV_CODEC_ID_DTS:
         return Family::BuiltIn;
+    case AV_CODEC_ID_OPUS:
+        return Family::Opus;
     case AV_CODEC_ID_WMAV1:
     case AV_CODEC_ID_WMAV2:
     case AV_CODEC_ID_WMAPRO:

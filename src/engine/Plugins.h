@@ -23,6 +23,7 @@ enum class Family {
     WavPack,
     Adx,
     Cd,
+    Opus,
     Unsupported,
 };
 

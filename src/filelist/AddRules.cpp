@@ -1,9 +1,11 @@
 #include "filelist/AddRules.h"
 
+#include "engine/ModuleMusic.h"
 #include "lang/Captions.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace sw::filelist {
 
@@ -28,12 +30,65 @@ QString extensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+namespace {
+
+// The later types as whole extensions, lower case; filled once, read from any thread.
+const QSet<QString>& laterExtensions()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const char* e : kLaterAudioExtensions)
+            s.insert(QString::fromLatin1(e));
+        for (const char* e : kLaterVideoExtensions)
+            s.insert(QString::fromLatin1(e));
+        for (const std::string& e : engine::moduleExtensions())
+            s.insert(QString::fromStdString(e));
+        return s;
+    }();
+    return set;
+}
+
+// "*.a;*.b" of a list of extensions.
+QString patternOf(const QStringList& extensions)
+{
+    QStringList out;
+    for (const QString& e : extensions)
+        out << QStringLiteral("*.") + e;
+    return out.join(QLatin1Char(';'));
+}
+
+QStringList laterAudioPatterns()
+{
+    QStringList list;
+    for (const char* e : kLaterAudioExtensions)
+        list << QString::fromLatin1(e);
+    // Modules the classic filter already names (mod, mo3) are not named twice.
+    for (const std::string& e : engine::moduleExtensions()) {
+        const QString ext = QString::fromStdString(e);
+        if (ext != QLatin1String("mod") && ext != QLatin1String("mo3"))
+            list << ext;
+    }
+    return list;
+}
+
+QStringList laterVideoPatterns()
+{
+    QStringList list;
+    for (const char* e : kLaterVideoExtensions)
+        list << QString::fromLatin1(e);
+    return list;
+}
+
+} // namespace
+
 bool isSupportedExtension(const QString& extension)
 {
     if (extension.isEmpty())
         return false;
-    return QString::fromLatin1(kSupportedExtensions)
-        .contains(QLatin1Char('.') + extension, Qt::CaseInsensitive);
+    if (QString::fromLatin1(kSupportedExtensions)
+            .contains(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        return true;
+    return laterExtensions().contains(extension.toLower());
 }
 
 bool isCdTrackPath(const QString& path)
@@ -46,7 +101,7 @@ QList<FileFilter> audioFilters(const CaptionLookup& caption)
     return {
         {caption("20001", "All Supported Audio Formats"),
          "*.cda;*.wav;*.wma;*.mp1;*.mp2;*.mp3;*.mp4;*.ogg;*.aac;*.alac;*.flac;*.ac3;*.spx;*.mpc;"
-         "*.tta;*.ape;*.ofr;*.midi;*.adx;*.mod;*.mo3"},
+         "*.tta;*.ape;*.ofr;*.midi;*.adx;*.mod;*.mo3;" + patternOf(laterAudioPatterns())},
         {caption("20002", "Common Audio Files") + "(*.wav,*.wma,*.mp3,*.ogg)", "*.wav;*.wma;*.mp3;*.ogg"},
         {"MPEG Files(.mp1,*.mp2,*.mp3,*.mp4)", "*.mp1;*.mp2;*.mp3;*.mp4"},
         {"CD Audio Tracks(*.cda)", "*.cda"},
@@ -72,7 +127,7 @@ QList<FileFilter> videoFilters(const CaptionLookup& caption)
 {
     return {
         {caption("20004", "All Supported Video Formats"),
-         "*.wmv;*.asf;*.avi;*.mpg;*.mp2;*.mpeg;*.mp4;*.mov;*.dat"},
+         "*.wmv;*.asf;*.avi;*.mpg;*.mp2;*.mpeg;*.mp4;*.mov;*.dat;" + patternOf(laterVideoPatterns())},
         {"MPEG Files(.mpg,*.mpeg,*.mp2,*.mp4)", "*.mpg;*.mp2;*.mpeg;*.mp4"},
         {"Windows Media Files(*.wmv,*.asf)", "*.wmv;*.asf"},
         {"AVI Files(*.avi)", "*.avi"},

@@ -26,6 +26,16 @@ QString normalisePath(const QString& path);
 // The characters after the last "." of the path's last component; empty when it has none.
 QString extensionOf(const QString& path);
 
+// Types the engine decodes that the classic list leaves out. Each is a whole extension (no
+// substring rule), compared without regard to letter case.
+inline constexpr const char* kLaterAudioExtensions[] = {
+    "m4a", "m4b", "opus", "oga", "wv", "aif", "aiff", "aifc", "mka", "w64", "caf", "au", "amr",
+    "dts", "mid", "kar", "rmi", "cue"};
+inline constexpr const char* kLaterVideoExtensions[] = {
+    "mkv", "webm", "flv", "3gp", "ts", "m2ts", "mts", "vob"};
+
+// Accepted: "." plus the extension occurs in kSupportedExtensions (the classic rule), or it is
+// one of the later types above, or a module type the engine's tracker library reads.
 bool isSupportedExtension(const QString& extension);
 
 // A CD track: the path's last three characters are "cda" in any letter case.

@@ -24,7 +24,7 @@ double BytesToSeconds(DWORD handle, QWORD position);
 inline constexpr const char* kDecodingPlugins[] = {
     "basswma.dll", "bass_aac.dll", "bassmidi.dll", "bass_ac3.dll", "bass_alac.dll",
     "bass_ape.dll", "bass_mpc.dll", "bass_ofr.dll", "bass_spx.dll", "bass_tta.dll",
-    "bassflac.dll", "basswv.dll", "bass_adx.dll", "basscd.dll"};
+    "bassflac.dll", "basswv.dll", "bass_adx.dll", "basscd.dll", "bassopus.dll"};
 
 // Enables every back-end of kDecodingPlugins; returns how many the engine accepted.
 int LoadDecodingPlugins();

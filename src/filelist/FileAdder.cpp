@@ -3,11 +3,15 @@
 #include "filelist/FileList.h"
 #include "filelist/FolderListing.h"
 #include "filelist/MediaProbe.h"
+#include "engine/CueSheet.h"
+#include "engine/bass.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -36,11 +40,15 @@ int FileAdder::AddFile2Grid(QString& path)
     if (!isSupportedExtension(extensionOf(path)))
         return 0;
 
-    // The row's path field holds at most kMaxFilePath characters; a longer one cannot be added.
-    if (path.size() > FileList::kMaxFilePath) {
+    // Any path the system accepts fits the row; one the system itself refuses (PATH_MAX bytes
+    // or more with its NUL) is reported as the system would.
+    if (QFile::encodeName(path).size() >= PATH_MAX || path.size() > FileList::kMaxFilePath) {
         reportFailure({ENAMETOOLONG, errnoText(ENAMETOOLONG)});
         return 0;
     }
+
+    if (engine::isCueSheetPath(QFile::encodeName(path).toStdString()))
+        return addCueSheet(path);
 
     // A CD track is not measured. Any other file must be a readable regular file: its size is
     // needed, and probing a pipe or a device could block.
@@ -87,6 +95,68 @@ int FileAdder::AddFile2Grid(QString& path)
     return 1;
 }
 
+int FileAdder::addCueSheet(const QString& path)
+{
+    const std::string native = QFile::encodeName(path).toStdString();
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) {
+        const int error = errno;
+        reportFailure({error, errnoText(error)});
+        return 0;
+    }
+    const std::optional<engine::CueSheet> sheet = engine::readCueSheet(native);
+    if (!sheet)
+        return 0;  // damaged: refused like an unsupported file
+
+    QStringList rows;
+    for (const engine::CueFileEntry& file : sheet->files) {
+        for (const engine::CueTrackEntry& track : file.tracks) {
+            if (!track.audio)
+                continue;
+            const auto span = engine::cueTrackSpan(*sheet, native, track.number);
+            if (!span)
+                continue;
+            // The audio file must be there before any of its tracks is listed.
+            struct stat audio {};
+            if (::stat(span->audioPath.c_str(), &audio) != 0) {
+                const int error = errno;
+                reportFailure({error, errnoText(error) + QStringLiteral(": ") +
+                                          QFile::decodeName(QByteArray::fromStdString(file.name))});
+                return 0;
+            }
+            rows << path + QStringLiteral("/Track%1.cda").arg(track.number, 2, 10, QLatin1Char('0'));
+        }
+    }
+    if (rows.isEmpty())
+        return 0;
+
+    const QString errorText = m_caption(QStringLiteral("20013"), QStringLiteral("Error"));
+    const QString sizeText = m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"));
+    int added = 0;
+    for (const QString& row : rows) {
+        if (m_list.contains(row))
+            continue;
+        const QString duration = GetFileDuration(row, errorText);
+        if (duration == errorText) {
+            // The album's audio file exists but does not decode: say so once, add nothing more.
+            reportFailure({BASS_ErrorGetCode(),
+                           m_caption(QStringLiteral("40184"),
+                                     QStringLiteral("The cue sheet's audio file cannot be decoded: %1"))
+                               .arg(row)});
+            return added > 0 ? 1 : 0;
+        }
+        if (!m_list.appendRow(row, duration, sizeText, FileList::RowState::Waiting,
+                              m_caption(QStringLiteral("20007"), QStringLiteral("Waiting Conversion")))) {
+            reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
+            return added > 0 ? 1 : 0;
+        }
+        ++added;
+        if (m_rowAdded)
+            m_rowAdded();
+    }
+    return added > 0 ? 1 : 0;
+}
+
 void FileAdder::AddAudioFiles(const QString& selection)
 {
     QString chosen = selection;
@@ -125,43 +195,124 @@ void FileAdder::AddFolder()
     const QString folder = m_dialogs->browseForFolder(QStringLiteral("Select folder to add"), false);
     if (folder.isEmpty())
         return;
-    const QStringList names = listFolderFileNames(folder);
-    if (names.isEmpty()) {
-        m_messages.showMessage(
-            m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
-            MessageIcon::Exclamation);
+    const FolderResult r = addFolderFiles(folder);
+    if (r.empty) {
+        reportEmptyFolder();
         return;
     }
-    AddAudioFiles(folder + QChar(0) + names.join(QChar(0)));
+    reportUnreadable(r.unreadable);
+    if (r.anyRefused)
+        reportRefused();
 }
 
 void FileAdder::AddDroppedFiles(const QStringList& paths)
 {
-    for (QString path : paths)
+    int unreadable = 0;
+    for (QString path : paths) {
+        if (m_includeSubfolders && QFileInfo(path).isDir()) {
+            unreadable += addFolderFiles(path).unreadable;
+            continue;
+        }
         AddFile2Grid(path);
+    }
+    reportUnreadable(unreadable);
 }
 
 void FileAdder::AddPaths(const QStringList& paths)
 {
     bool anyRefused = false;
+    int unreadable = 0;
     for (const QString& given : paths) {
         if (QFileInfo(given).isDir()) {
-            const QStringList names = listFolderFileNames(given);
-            if (names.isEmpty()) {
-                m_messages.showMessage(
-                    m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
-                    MessageIcon::Exclamation);
+            const FolderResult r = addFolderFiles(given);
+            if (r.empty) {
+                reportEmptyFolder();
                 continue;
             }
-            anyRefused = addPieces(given + QChar(0) + names.join(QChar(0))) || anyRefused;
+            unreadable += r.unreadable;
+            anyRefused = r.anyRefused || anyRefused;
             continue;
         }
         QString path = given;
         if (AddFile2Grid(path) == 0)
             anyRefused = true;
     }
+    reportUnreadable(unreadable);
     if (anyRefused)
         reportRefused();
+}
+
+FileAdder::FolderResult FileAdder::addFolderFiles(const QString& folder)
+{
+    FolderResult result;
+    const FolderWalk walk = walkFolder(folder, m_includeSubfolders);
+    result.unreadable = walk.unreadableFolders;
+    // A folder that cannot be listed counts as empty.
+    if (walk.topUnreadable || walk.files.isEmpty()) {
+        result.empty = true;
+        return result;
+    }
+    // Only a walked tree has a structure worth keeping; a flat folder keeps the flat naming.
+    QString root;
+    if (m_includeSubfolders) {
+        root = normalisePath(folder);
+        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+    }
+    result.anyRefused = addFiles(walk.files, root);
+    return result;
+}
+
+bool FileAdder::addFiles(const QStringList& paths, const QString& treeRoot)
+{
+    // The audio file of a single-file album comes through its cue sheet, not a second time.
+    QSet<QString> viaCue;
+    for (const QString& p : paths) {
+        const std::string native = QFile::encodeName(p).toStdString();
+        if (!engine::isCueSheetPath(native))
+            continue;
+        if (const auto sheet = engine::readCueSheet(native)) {
+            for (const engine::CueFileEntry& f : sheet->files) {
+                if (f.tracks.empty())
+                    continue;
+                if (const auto span = engine::cueTrackSpan(*sheet, native, f.tracks.front().number))
+                    viaCue.insert(QFile::decodeName(QByteArray::fromStdString(span->audioPath)));
+            }
+        }
+    }
+    bool anyRefused = false;
+    for (QString path : paths) {
+        if (viaCue.contains(path))
+            continue;
+        const int before = m_list.rowCount();
+        if (AddFile2Grid(path) == 0) {
+            anyRefused = true;
+            continue;
+        }
+        if (!treeRoot.isEmpty()) {
+            for (int row = before; row < m_list.rowCount(); ++row)
+                m_list.setTreeRoot(row, treeRoot);
+        }
+    }
+    return anyRefused;
+}
+
+void FileAdder::reportEmptyFolder()
+{
+    m_messages.showMessage(
+        m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
+        MessageIcon::Exclamation);
+}
+
+void FileAdder::reportUnreadable(int folders)
+{
+    if (folders <= 0)
+        return;
+    m_messages.showMessage(
+        m_caption(QStringLiteral("40180"),
+                  QStringLiteral("Folders that could not be read were skipped: %1."))
+            .arg(folders),
+        MessageIcon::Exclamation);
 }
 
 void FileAdder::addSelection(const QString& selection)

@@ -29,14 +29,21 @@ public:
     // dialog first. Refused files are reported once, by message 30001, at the end.
     void AddAudioFiles(const QString& selection = {});
     void AddVideoFiles();
-    // The "Add Folder..." button: every plain file directly inside the chosen folder.
+    // The "Add Folder..." button: every plain file directly inside the chosen folder, in
+    // natural order; with "Include subfolders" the whole tree below it (FolderListing.h).
     void AddFolder();
     // Files and folders named on the command line, in order: a file as the dialogs add it, a
     // folder as Add Folder does (an empty one reported by message 30003). Refused files are
     // reported once, by message 30001, at the end.
     void AddPaths(const QStringList& paths);
-    // Files dropped on the grid, in order; refused ones are not reported.
+    // Files dropped on the grid, in order; refused ones are not reported. A dropped folder is
+    // refused like any file without a supported extension, unless "Include subfolders" is
+    // ticked: then its tree is added as Add Folder would add it.
     void AddDroppedFiles(const QStringList& paths);
+
+    // "Include subfolders": Add Folder, dropped and named folders take the whole tree.
+    void setIncludeSubfolders(bool on) { m_includeSubfolders = on; }
+    bool includeSubfolders() const { return m_includeSubfolders; }
 
     // Called after every added row (the window clears "Select/Unselect All").
     void setRowAddedHook(std::function<void()> hook) { m_rowAdded = std::move(hook); }
@@ -48,6 +55,20 @@ private:
         int number;
         QString description;
     };
+    struct FolderResult {
+        bool empty = false;       // nothing to add (or the folder could not be listed)
+        bool anyRefused = false;
+        int unreadable = 0;       // folders of the tree that could not be listed
+    };
+    // The files of a folder, or of its tree with "Include subfolders".
+    FolderResult addFolderFiles(const QString& folder);
+    // Adds the paths in order; a tree root is recorded on each added row. True when one was
+    // refused.
+    bool addFiles(const QStringList& paths, const QString& treeRoot = {});
+    // A cue sheet's audio tracks, one row "<cue>/TrackNN.cda" each.
+    int addCueSheet(const QString& path);
+    void reportEmptyFolder();
+    void reportUnreadable(int folders);
     void addSelection(const QString& selection);
     // Adds every file of a selection string; true when one was refused.
     bool addPieces(const QString& selection);
@@ -60,6 +81,7 @@ private:
     CaptionLookup m_caption;
     QLocale m_locale;
     std::function<void()> m_rowAdded;
+    bool m_includeSubfolders = false;
 };
 
 } // namespace sw::filelist

@@ -194,7 +194,9 @@ bool FileList::insertRow(const QString& filePath, const QString& duration,
         return false;
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(Row{0, 0, filePath, status, state, duration, fileSize, statusColor, durationColor});
+    m_rows.push_back(Row{0, 0, filePath, status, state, duration, fileSize, statusColor, durationColor, {}});
+    if (!m_index.contains(filePath))
+        m_index.insert(filePath, at);  // keeps an earlier row with the same path as the first
     endInsertRows();
     return true;
 }
@@ -206,11 +208,22 @@ bool FileList::contains(const QString& filePath) const
 
 int FileList::findRow(const QString& filePath) const
 {
+    return m_index.value(filePath, -1);
+}
+
+void FileList::rebuildIndex()
+{
+    m_index.clear();
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].filePath == filePath)
-            return static_cast<int>(i);
+        if (!m_index.contains(m_rows[i].filePath))
+            m_index.insert(m_rows[i].filePath, static_cast<int>(i));
     }
-    return -1;
+}
+
+void FileList::setTreeRoot(int row, const QString& root)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows[size_t(row)].treeRoot = root;
 }
 
 void FileList::setAllChecked(bool checked)
@@ -249,6 +262,7 @@ QStringList FileList::removeChecked()
     }
     beginResetModel();
     m_rows = std::move(kept);
+    rebuildIndex();
     endResetModel();
     return removed;
 }

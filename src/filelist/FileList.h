@@ -8,6 +8,7 @@
 // switch never changes which rows a run takes. retranslateStatuses() rewrites the texts.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,7 +20,10 @@ class FileList : public QAbstractTableModel {
 public:
     enum Column { ColID = 0, ColCheckBox = 1, ColFilePath = 2, ColStatus = 3, ColDuration = 4,
                   ColFileSize = 5, ColumnCount = 6 };
-    static constexpr int kMaxFilePath = 250;
+    // Any path the system accepts: PATH_MAX (4096 bytes) with its terminating NUL, and a
+    // character takes at least one byte. (The classic field held 250, which refused real
+    // library paths.)
+    static constexpr int kMaxFilePath = 4095;
     static constexpr int kMaxStatus = 30;
     static constexpr int kMaxDuration = 30;
     static constexpr int kMaxFileSize = 15;
@@ -37,6 +41,9 @@ public:
         QString fileSize;
         QColor statusColor;          // invalid = the grid's default text colour
         QColor durationColor;
+        // The folder whose tree the file was added from (a recursive add); empty for a file
+        // added on its own. Outputs may keep the tree below it.
+        QString treeRoot;
     };
 
     explicit FileList(QObject* parent = nullptr);
@@ -97,6 +104,9 @@ public:
     // row follows too. A translation too long for its field leaves that cell as it was.
     void retranslateStatuses();
 
+    // Records the folder whose tree the row was added from.
+    void setTreeRoot(int row, const QString& root);
+
     const Row& row(int index) const;
     const std::vector<Row>& rows() const;
 
@@ -106,7 +116,12 @@ private:
                    const QColor& durationColor);
     bool writeStatus(int row, const QString& status, RowState state, const QColor& color);
 
+    void rebuildIndex();
+
     std::vector<Row> m_rows;
+    // Path -> first row holding it, so adding a large tree does not test each new path against
+    // every row before it.
+    QHash<QString, int> m_index;
     QStringList m_headers;
 };
 

@@ -44,10 +44,13 @@ int runProbeCli(const QStringList& paths)
         QString path = original;
         const int before = list.rowCount();
         const int added = adder.AddFile2Grid(path);
-        if (added == 1 && list.rowCount() == before + 1) {
-            const FileList::Row& r = list.row(before);
-            out << printableText(r.duration) << '\t' << printableText(r.fileSize) << '\t'
-                << printableText(r.status) << '\t' << printableText(r.filePath) << '\n';
+        if (added == 1 && list.rowCount() > before) {
+            // A cue sheet adds one row per track.
+            for (int i = before; i < list.rowCount(); ++i) {
+                const FileList::Row& r = list.row(i);
+                out << printableText(r.duration) << '\t' << printableText(r.fileSize) << '\t'
+                    << printableText(r.status) << '\t' << printableText(r.filePath) << '\n';
+            }
         } else {
             out << '\t' << '\t' << "refused" << '\t' << printableText(path) << '\n';
         }

@@ -82,6 +82,9 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Controls the program gained later; a spin box has no caption, so its text is its tooltip.
     {40001, "Simultaneous conversions:", "lblSimultaneous"},
     {40002, "How many files are converted at the same time", "spnSimultaneous"},
+    // Adding whole libraries.
+    {40181, "Include subfolders", "chkIncludeSubfolders"},
+    {40182, "Keep folder structure", "chkKeepFolderStructure"},
 });
 
 } // namespace

@@ -114,6 +114,11 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40008, "The computer will power off in 1 second."},
     {40009, "Power Off Now"},
     {40010, "Cancel"},
+    // Adding whole libraries: folder trees, the kept tree, cue sheets and CD drives.
+    {40180, "Folders that could not be read were skipped: %1."},
+    {40181, "Include subfolders"},
+    {40182, "Keep folder structure"},
+    {40184, "The cue sheet's audio file cannot be decoded: %1"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

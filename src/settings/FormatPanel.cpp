@@ -121,8 +121,12 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     label(b, QStringLiteral("Label5"), {0, 2, 110, 20}, QStringLiteral("Output Folder:"));
     m_optSameFolder = make<QRadioButton>(b, QStringLiteral("optSameFolder"), {112, 2, 250, 20},
                                          QStringLiteral("Same folder as input file"));
-    m_optOtherFolder = make<QRadioButton>(b, QStringLiteral("optOtherFolder"), {370, 2, 200, 20},
+    m_optOtherFolder = make<QRadioButton>(b, QStringLiteral("optOtherFolder"), {370, 2, 116, 20},
                                           QStringLiteral("Other folder"));
+    // Belongs to "Other folder": outputs of a tree added with its sub-folders keep that tree.
+    m_chkKeepFolderStructure = make<QCheckBox>(b, QStringLiteral("chkKeepFolderStructure"),
+                                               {490, 2, 206, 20}, QStringLiteral("Keep folder structure"));
+    m_chkKeepFolderStructure->setChecked(true);
     m_folderGroup = new QButtonGroup(this);
     m_folderGroup->addButton(m_optSameFolder);
     m_folderGroup->addButton(m_optOtherFolder);
@@ -395,12 +399,14 @@ void FormatPanel::optOtherFolder_Click()
 {
     m_txtOutPath->setEnabled(true);
     m_cmdBrowse->setEnabled(true);
+    m_chkKeepFolderStructure->setEnabled(true);
 }
 
 void FormatPanel::optSameFolder_Click()
 {
     m_txtOutPath->setEnabled(false);
     m_cmdBrowse->setEnabled(false);
+    m_chkKeepFolderStructure->setEnabled(false);
 }
 
 void FormatPanel::chkWMAFileTags_Click(int value)
@@ -485,6 +491,7 @@ OutputOptions FormatPanel::snapshot() const
     o.optOtherFolder = m_optOtherFolder->isChecked();
     o.optSameFolder = m_optSameFolder->isChecked();
     o.txtOutPath = m_txtOutPath->text();
+    o.chkKeepFolderStructure = m_chkKeepFolderStructure->isChecked();
     o.optFileFormat = m_formatGroup->checkedId();
     o.sliderWMA = m_sliderWMA->value();
     o.cmbMP3StereoMode = m_cmbMP3StereoMode->currentIndex();
@@ -513,9 +520,11 @@ void FormatPanel::apply(const OutputOptions& o)
     setOption(m_optOtherFolder, m_folderGroup, o.optOtherFolder, [this] { optOtherFolder_Click(); });
     setOption(m_optSameFolder, m_folderGroup, o.optSameFolder, [this] { optSameFolder_Click(); });
     m_txtOutPath->setText(o.txtOutPath);
+    m_chkKeepFolderStructure->setChecked(o.chkKeepFolderStructure);
     if (m_optSameFolder->isChecked()) {
         m_txtOutPath->setEnabled(false);
         m_cmdBrowse->setEnabled(false);
+        m_chkKeepFolderStructure->setEnabled(false);
     }
     if (o.optFileFormat >= 0 && o.optFileFormat <= 3)
         setOption(m_optFileFormat[o.optFileFormat], m_formatGroup, true,

@@ -104,6 +104,7 @@ private:
     QButtonGroup* m_folderGroup = nullptr;
     QLineEdit* m_txtOutPath = nullptr;
     QPushButton* m_cmdBrowse = nullptr;
+    QCheckBox* m_chkKeepFolderStructure = nullptr;
     QLabel* m_lblFormat = nullptr;
     QPushButton* m_cmdChangeFormat = nullptr;
 

@@ -11,6 +11,8 @@ struct OutputOptions {
     bool optOtherFolder = true;
     bool optSameFolder = false;
     QString txtOutPath;              // default: home folder + "/Converted Files"
+    // With "Other folder": a file added from a folder's tree goes below the folder's name there.
+    bool chkKeepFolderStructure = true;
     int optFileFormat = 2;           // 0 WAV, 1 WMA, 2 MP3, 3 OGG; -1 none selected
     int sliderWMA = 50;              // 0..100
     int cmbMP3StereoMode = 2;        // list index, -1 no selection

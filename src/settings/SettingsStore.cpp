@@ -151,6 +151,9 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     applyIndex(r, "cmbOGGCBitrate", "6", o.cmbOGGCBitrate, oggBitrateItems());
     applyIndex(r, "cmbOGGVBitrate", "6", o.cmbOGGVBitrate, oggBitrateItems());
 
+    if (const auto keep = r.option(kKeepStructureValueName, "True"))
+        o.chkKeepFolderStructure = *keep;
+
     if (const auto n = r.whole(kSimultaneousValueName, "1");
         n && *n >= 1 && *n <= kMaxSimultaneousConversions)
         o.simultaneousConversions = *n;
@@ -195,9 +198,21 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
         {QStringLiteral("cmbOGGCBitrate"), num(o.cmbOGGCBitrate)},
         {QStringLiteral("cmbOGGvBitrate"), num(o.cmbOGGVBitrate)},
         {QString::fromLatin1(kSimultaneousValueName), num(o.simultaneousConversions)},
+        {QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)},
     });
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
+}
+
+bool LoadIncludeSubfolders(const CRegister& reg)
+{
+    const Reader r(reg);
+    return r.option(kIncludeSubfoldersValueName, "False").value_or(false);
+}
+
+void SaveIncludeSubfolders(const CRegister& reg, bool on)
+{
+    reg.REGSaveSettings(kRoot, section(), {{QString::fromLatin1(kIncludeSubfoldersValueName), boolText(on)}});
 }
 
 void RestoreDefaults(const CRegister& reg, OutputOptions& o)
@@ -210,6 +225,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
         "optMP3CBR",        "optMP3ABR",      "optMP3VBR",      "SliderMP3VBR",
         "cmbMP3CBitrate",   "cmbMP3ABitrate", "sliderOGG",      "optOGGCBR",
         "optOGGVBR",        "cmbOGGCBitrate", "cmbOGGVBitrate", kSimultaneousValueName,
+        kKeepStructureValueName,
     };
     for (const char* name : kOptionValues)
         reg.REGDeleteSetting(kRoot, section(), QString::fromLatin1(name));

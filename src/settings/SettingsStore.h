@@ -18,6 +18,16 @@ inline constexpr const char* kSettingsSection = "Software\\Orvane Sonwright\\Set
 inline constexpr const char* kSimultaneousValueName = "SimultaneousConversions";
 inline constexpr int kMaxSimultaneousConversions = 16;
 
+// Extra values kept beside the output options: whether outputs keep the tree they were added
+// from, and whether Add Folder takes sub-folders too (not an output option, so "Restore
+// Defaults" of the formats panel leaves it alone).
+inline constexpr const char* kKeepStructureValueName = "chkKeepFolderStructure";
+inline constexpr const char* kIncludeSubfoldersValueName = "chkIncludeSubfolders";
+
+// "Include subfolders" as stored; off when nothing (or nothing readable) is stored.
+bool LoadIncludeSubfolders(const CRegister& reg);
+void SaveIncludeSubfolders(const CRegister& reg, bool on);
+
 // Home folder + "/Converted Files".
 QString defaultOutputFolder();
 

@@ -101,7 +101,9 @@ TEST_F(WindowTest, StartsUpAndShutsDownInOrder)
         EXPECT_TRUE(boxes.empty());
         // Plug-ins load in table order.
         EXPECT_LT(indexOf("BASS_PluginLoad:bass_aac.dll"), indexOf("BASS_PluginLoad:bassmidi.dll"));
-        EXPECT_EQ(steps.filter("BASS_PluginLoad:").size(), 14);
+        // The classic fourteen, then the Opus decoder.
+        EXPECT_EQ(steps.filter("BASS_PluginLoad:").size(), 15);
+        EXPECT_GT(indexOf("BASS_PluginLoad:bassopus.dll"), indexOf("BASS_PluginLoad:basscd.dll"));
         w.show();
         steps.clear();
         w.findChild<QLineEdit*>("txtOutPath")->setText(dir.filePath("out"));

@@ -1,6 +1,7 @@
 // `sonwright --convert` run in-process with the real engine and converters: argument errors,
 // the status lines, the exit status, and SIGINT acting as Stop.
 #include "common/TestUtil.h"
+#include "common/UnreadableFolder.h"
 #include "convert/ConvertCli.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
@@ -195,6 +196,85 @@ TEST_F(CliTest, SameFolderAndFolderInput)
     sorted.sort();
     EXPECT_EQ(sorted.at(0), "Complete\t" + in("a.wav") + "\t" + in("a.flac"));
     EXPECT_EQ(sorted.at(1), "Complete\t" + in("b_Converted.wav") + "\t" + in("b.wav"));
+}
+
+// A library converted with -r: every file of the tree, in order, once despite a link loop, an
+// unreadable folder reported once, a path of 300 characters, and the outputs keeping the tree.
+TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
+{
+    const QString lib = in("Música Library");
+    const QString deep = lib + "/Ärtist/" + QString(120, u'ö');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    // The deep file's name fills its path up to 300 characters.
+    const QString deepFile = deep + "/" + QString(300 - deep.size() - 1 - 5, u'x') + ".flac";
+    ASSERT_EQ(deepFile.size(), 300);
+    const QStringList inputs{lib + "/track 2.flac", lib + "/track 10.flac", lib + "/Ärtist/01 Sång.flac",
+                             deepFile};
+    for (const QString& f : inputs) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
+        ASSERT_TRUE(testutil::makeAudio(f, "sine=frequency=440:duration=0.3", {})) << f.toStdString();
+    }
+    ASSERT_EQ(::symlink("..", QFile::encodeName(lib + "/Ärtist/back up").constData()), 0);
+    ASSERT_TRUE(testutil::makeUnreadableFolder(lib + "/Locked"));
+    testutil::WithoutReadOverride noOverride;
+    ASSERT_TRUE(noOverride.effective());
+
+    const QString out = path("out");
+    const CliResult r = runCli({"--format", "wav", "-r", "--out", out, lib});
+    EXPECT_EQ(r.status, 0) << r.errLines.join('\n').toStdString();
+    QStringList expectedLines;
+    for (const QString& f : inputs) {
+        const QString rel = QFileInfo(f).path().mid(lib.size());
+        const QString output = out + "/Música Library" + rel + "/" + QFileInfo(f).completeBaseName() + ".wav";
+        expectedLines << "Complete\t" + output + "\t" + f;
+        EXPECT_FALSE(testutil::decodeWithFfmpeg(output).isEmpty()) << output.toStdString();
+    }
+    EXPECT_EQ(r.lines, expectedLines);
+    EXPECT_TRUE(r.errLines.contains("Folders that could not be read were skipped: 1."))
+        << r.errLines.join('\n').toStdString();
+
+    // Without -r the folder's own files go flat into the output folder, in natural order.
+    const QString flat = path("flat");
+    const CliResult f = runCli({"--format", "wav", "--out", flat, lib});
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.lines, (QStringList{"Complete\t" + flat + "/track 2.wav\t" + inputs[0],
+                                    "Complete\t" + flat + "/track 10.wav\t" + inputs[1]}));
+}
+
+// A FLAC album with its cue sheet converted track by track: each WAV holds exactly the samples
+// between its INDEX 01 points (the last one to the end), and together they are the whole album.
+TEST_F(CliTest, CueSheetAlbumSplitsSampleExactIntoWavTracks)
+{
+    const QString flac = in("album.flac");
+    ASSERT_TRUE(testutil::makeAudio(flac, "anoisesrc=d=6:c=pink:r=44100:a=0.3:seed=5",
+                                    {"-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"}));
+    const QString cue = in("album.cue");
+    {
+        QFile f(cue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    INDEX 00 00:01:50\n    INDEX 01 00:02:03\n"
+                "  TRACK 03 AUDIO\n    INDEX 01 00:04:74\n");
+    }
+    const QString out = path("out");
+    const CliResult r = runCli({"--format", "wav", "--out", out, cue});
+    EXPECT_EQ(r.status, 0) << r.errLines.join('\n').toStdString();
+    ASSERT_EQ(r.lines.size(), 3);
+    const QByteArray whole = testutil::decodeWithFfmpeg(flac);
+    const qint64 frame = 588 * 4;
+    const qint64 starts[] = {0, (2 * 75 + 3) * frame, (4 * 75 + 74) * frame, whole.size()};
+    QByteArray joined;
+    for (int i = 0; i < 3; ++i) {
+        const QString wav = out + QString("/album - Track0%1.wav").arg(i + 1);
+        EXPECT_EQ(r.lines.at(i), "Complete\t" + wav + "\t" + cue + QString("/Track0%1.cda").arg(i + 1));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << wav.toStdString();
+        const QByteArray data = file.readAll();
+        EXPECT_EQ(data.size() - 44, starts[i + 1] - starts[i]) << "track " << i + 1;
+        EXPECT_EQ(le32(data, 40), quint32(starts[i + 1] - starts[i]));
+        joined += data.mid(44);
+    }
+    EXPECT_TRUE(joined == whole);
 }
 
 TEST_F(CliTest, AnyRowNotCompleteExitsOne)

@@ -138,6 +138,28 @@ TEST(CliOptions, InputsLanguageAndSeparator)
     EXPECT_EQ(sw::convert::defaultCliJobs(), std::clamp(QThread::idealThreadCount(), 1, 16));
 }
 
+TEST(CliOptions, RecursiveShortAndLongAndOnlyBeforeTheSeparator)
+{
+    struct Case { QStringList args; bool recursive; QStringList inputs; };
+    const Case cases[] = {
+        {{"lib"}, false, {"lib"}},
+        {{"-r", "lib"}, true, {"lib"}},
+        {{"lib", "--recursive"}, true, {"lib"}},
+        {{"--", "-r", "lib"}, false, {"-r", "lib"}},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseCliArguments(c.args);
+        ASSERT_TRUE(parsed.ok()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.request.recursive, c.recursive) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.request.inputs, c.inputs);
+        // The tree is kept exactly when the folders are walked, whatever the window stored.
+        sw::settings::OutputOptions o;
+        o.chkKeepFolderStructure = !c.recursive;
+        EXPECT_TRUE(applyCliRequest(parsed.request, o).isEmpty());
+        EXPECT_EQ(o.chkKeepFolderStructure, c.recursive);
+    }
+}
+
 TEST(CliOptions, ModeInForceComesFromTheStoredSettings)
 {
     OutputOptions abr = stored();
@@ -247,7 +269,7 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
     for (const char* option :
          {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
-          "--wma-tag", "--lang", "--jobs", "--help", "forced-joint", "11.025", "310", "copyright", "Exit status"})
+          "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

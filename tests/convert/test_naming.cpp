@@ -72,6 +72,47 @@ TEST(OutputNaming, CandidateTable)
     }
 }
 
+TEST(OutputNaming, TreeFolderBelowTheRoot)
+{
+    struct Case { const char* file; const char* root; const char* expected; };
+    const Case cases[] = {
+        {"/m/Lib/a.mp3", "/m/Lib", "Lib/"},
+        {"/m/Lib/Artist/Album 2/a.mp3", "/m/Lib", "Lib/Artist/Album 2/"},
+        {"/m/Lib/Artist/a.mp3", "/m/Lib/", "Lib/Artist/"},
+        {"/m/Library/a.mp3", "/m/Lib", ""},   // not inside the root
+        {"/m/Lib/a.mp3", "", ""},             // added on its own
+        {"/a/b.mp3", "/", "a/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sw::convert::treeFolderOf(QString::fromUtf8(c.file), QString::fromUtf8(c.root)),
+                  QString::fromUtf8(c.expected)) << c.file << " in " << c.root;
+}
+
+TEST(OutputNaming, KeptTreeCreatesItsFoldersAndNamesInsideThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath("in/Bibliothèque");
+    const QString input = root + "/Ärtist/Disc 2/song.mp3";
+    NamingRequest r;
+    r.filePath = input;
+    r.extension = "wav";
+    r.outPath = dir.filePath("out");
+    r.treeRoot = root;
+    r.keepTree = true;
+    const QString folder = dir.filePath("out/Bibliothèque/Ärtist/Disc 2/");
+    EXPECT_EQ(GetOutputPath(r).path, folder + "song.wav");
+    // The naming rule holds inside the kept folder.
+    EXPECT_EQ(GetOutputPath(r).path, folder + "song_Converted.wav");
+    // Without keeping, or beside the input, the flat rule of the output folder is unchanged.
+    r.keepTree = false;
+    EXPECT_EQ(GetOutputPath(r).path, dir.filePath("out/song.wav"));
+    r.keepTree = true;
+    r.sameFolder = true;
+    ASSERT_TRUE(QDir().mkpath(root + "/Ärtist/Disc 2"));
+    EXPECT_EQ(GetOutputPath(r).path, root + "/Ärtist/Disc 2/song.wav");
+}
+
 TEST(OutputNaming, SameFolderWavToWavGetsConvertedSuffix)
 {
     QTemporaryDir dir;

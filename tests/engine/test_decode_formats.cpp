@@ -32,6 +32,33 @@ TEST_F(DecodeFormats, EachFormatDecodesToTheSignalThatWentIn)
     });
 }
 
+// The types a music library holds beyond the classic list, each made by ffmpeg under its own
+// extension; Opus needs its plug-in name loaded first.
+TEST_F(DecodeFormats, LaterLibraryTypesDecode)
+{
+    EXPECT_NE(BASS_PluginLoad("bassopus.dll", 0), 0u);
+    checkCases(*this, {
+        {"audiobook.m4b", {"-c:a", "aac", "-f", "mp4"}, 44100, 2, false, false},
+        {"opus.opus", {"-c:a", "libopus", "-b:a", "96k"}, 48000, 2, false, false},
+        {"flac in ogg.oga", {"-c:a", "flac", "-f", "ogg"}, 44100, 2, true, false},
+        {"wavpack.wv", {"-c:a", "wavpack"}, 44100, 1, true, false},
+        {"apple.aiff", {"-c:a", "pcm_s16be"}, 44100, 2, true, false},
+        {"apple.aifc", {"-c:a", "pcm_alaw", "-f", "aiff"}, 8000, 1, false, false},
+        {"matroska.mka", {"-c:a", "flac"}, 44100, 2, true, false},
+        {"matroska.mkv", {"-c:a", "libvorbis", "-c:v", "mpeg4"}, 44100, 2, false, true},
+        {"web.webm", {"-c:a", "libopus", "-c:v", "libvpx"}, 48000, 2, false, true},
+        {"flash.flv", {"-c:a", "libmp3lame", "-c:v", "flv"}, 44100, 2, false, true},
+        {"phone.3gp", {"-c:a", "aac", "-c:v", "mpeg4"}, 44100, 1, false, true},
+        {"broadcast.ts", {"-c:a", "mp2", "-f", "mpegts"}, 48000, 2, false, false},
+        {"camcorder.m2ts", {"-c:a", "ac3", "-f", "mpegts"}, 48000, 2, false, false},
+        {"dvd.vob", {"-c:a", "ac3", "-c:v", "mpeg2video", "-f", "vob"}, 48000, 2, false, true},
+        {"sony.w64", {"-c:a", "pcm_s16le"}, 44100, 2, true, false},
+        {"apple.caf", {"-c:a", "pcm_s16le"}, 44100, 2, true, false},
+        {"sun.au", {"-c:a", "pcm_s16be"}, 22050, 1, true, false},
+        {"cinema.dts", {"-c:a", "dca", "-strict", "-2"}, 48000, 2, false, false},
+    });
+}
+
 TEST_F(DecodeFormats, FormatsWithoutAnEncoderHereAreSkipped)
 {
     // FFmpeg decodes Monkey's Audio, Musepack and MPEG layer 1 but cannot write them, and no
@@ -101,9 +128,12 @@ TEST_F(DecodeFormats, RealFilesFromOtherProgramsDecode)
             EXPECT_TRUE(pcm == wavPcm);
         BASS_StreamFree(h);
     }
-    // No plug-in of the table stands for Opus.
-    EXPECT_EQ(openStream(real.filePath("strawberry.opus")), 0u);
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    // Opus opens once its plug-in name is loaded.
+    EXPECT_NE(BASS_PluginLoad("bassopus.dll", 0), 0u);
+    const HSTREAM opus = openStream(real.filePath("strawberry.opus"));
+    ASSERT_NE(opus, 0u);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(opus, decodeAll(opus).size()), 1.65, 0.1);
+    BASS_StreamFree(opus);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ TEST(Plugins, FormatsOpenOnlyAfterTheirPluginIsLoaded)
         {"basswv.dll", "a.wv", {}},
         {"bass_adx.dll", "a.adx", {}},
         {"bass_spx.dll", "a.spx", {"-ar", "16000", "-c:a", "libspeex"}},
+        {"bassopus.dll", "a.opus", {"-c:a", "libopus"}},
     };
     const QString wav = dir.filePath("a.wav");
     const QString mp3 = dir.filePath("a.mp3");

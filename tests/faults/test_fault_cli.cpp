@@ -231,10 +231,9 @@ TEST_F(FaultCli, HostileFileNames)
         const int complete = int(r.stdoutText.count(kComplete + u'\t'));
         faultLine("FAULT\thostile names -> %s\t%d of %d Complete (%s), exit %d\n", format,
                     complete, int(names.size() + 1), qPrintable(r.statuses.join(',')), r.exitCode);
-        // Every name converts except two that adding the folder passes over: the 250-character
-        // one, whose full path is longer than a row's path field holds, and the non-UTF-8 one,
-        // which Qt's folder listing cannot spell (so it is never seen, never touched).
-        const int expected = int(names.size()) - 1;
+        // Every name converts, the 250-character one too, except at most the non-UTF-8 one,
+        // which the folder listing may not be able to spell (then it is never seen, never touched).
+        const int expected = int(names.size());
         EXPECT_GE(complete, expected) << r.stdoutText.toStdString() << r.stderrText.toStdString();
         EXPECT_NE(r.exitCode, 2);
         const QStringList made = QDir(out).entryList(QDir::Files);

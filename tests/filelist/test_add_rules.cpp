@@ -35,8 +35,13 @@ TEST(AddRules, ExtensionIsASubstringOfTheSupportedList)
         {"/m/a.mid", true},   {"/m/a.midi", true},   {"/m/a.fla", true},   // via ".flac"
         {"/m/a.mp", true},    {"/m/Track01.CDA", true}, {"/m/a.cda", true},
         {"/m/a.wmv", true},   {"/m/a.dat", true},    {"/m/a.mov", true},
-        {"/m/x.mod", false},  {"/m/x.mo3", false},   {"/m/x.wv", false},
-        {"/m/x.m4a", false},  {"/m/x.opus", false},  {"/m/x.jpg", false},
+        {"/m/x.jpg", false},  {"/m/x.pdf", false},   {"/m/x.m3u", false},
+        // Later types are whole extensions: no substring rule for them.
+        {"/m/x.mod", true},   {"/m/x.mo3", true},    {"/m/x.wv", true},    {"/m/x.WV", true},
+        {"/m/x.m4a", true},   {"/m/x.opus", true},   {"/m/x.aiff", true},  {"/m/x.xm", true},
+        {"/m/x.it", true},    {"/m/x.s3m", true},    {"/m/x.mkv", true},   {"/m/x.webm", true},
+        {"/m/x.rmi", true},   {"/m/x.kar", true},    {"/m/x.m2ts", true},  {"/m/x.amr", true},
+        {"/m/x.m4", false},   {"/m/x.opu", false},   {"/m/x.aif2", false}, {"/m/x.web", false},
         {"/m/noext", false},  {"/m.d/noext", false}, {"/m/trailingdot.", false},
         {"/m/a.mp3.jpg", false}, {"/m/a.jpg.mp3", true}, {"/m/.mp3", true},
         {"/m/a.c", true},     // ".c" occurs in ".cda"
@@ -105,8 +110,15 @@ TEST(AddRules, AudioFiltersInOrderWithLookedUpDescriptions)
         [](const QString& id, const QString& text) { return "[" + id + "]" + text; });
     ASSERT_EQ(audio.size(), 19);
     EXPECT_EQ(audio[0].description, QString("[20001]All Supported Audio Formats"));
-    EXPECT_EQ(audio[0].pattern, QString("*.cda;*.wav;*.wma;*.mp1;*.mp2;*.mp3;*.mp4;*.ogg;*.aac;*.alac;"
-                                        "*.flac;*.ac3;*.spx;*.mpc;*.tta;*.ape;*.ofr;*.midi;*.adx;*.mod;*.mo3"));
+    // The classic patterns first, then every later type the engine decodes.
+    EXPECT_TRUE(audio[0].pattern.startsWith("*.cda;*.wav;*.wma;*.mp1;*.mp2;*.mp3;*.mp4;*.ogg;*.aac;*.alac;"
+                                            "*.flac;*.ac3;*.spx;*.mpc;*.tta;*.ape;*.ofr;*.midi;*.adx;*.mod;*.mo3;"));
+    const QStringList audioPatterns = audio[0].pattern.split(';');
+    for (const char* p : {"*.m4a", "*.m4b", "*.opus", "*.oga", "*.wv", "*.aif", "*.aiff", "*.aifc", "*.mka",
+                          "*.w64", "*.caf", "*.au", "*.amr", "*.dts", "*.mid", "*.kar", "*.rmi", "*.xm",
+                          "*.it", "*.s3m", "*.mptm", "*.669", "*.mtm", "*.med"})
+        EXPECT_TRUE(audioPatterns.contains(p)) << p;
+    EXPECT_EQ(audioPatterns.count("*.mod"), 1);
     EXPECT_EQ(audio[1].description, QString("[20002]Common Audio Files(*.wav,*.wma,*.mp3,*.ogg)"));
     EXPECT_EQ(audio[2].description, QString("MPEG Files(.mp1,*.mp2,*.mp3,*.mp4)"));
     EXPECT_EQ(audio[17].pattern, QString("*.wv"));
@@ -115,7 +127,8 @@ TEST(AddRules, AudioFiltersInOrderWithLookedUpDescriptions)
     const QList<FileFilter> video = videoFilters(defaults);
     ASSERT_EQ(video.size(), 5);
     EXPECT_EQ(video[0].description, QString("All Supported Video Formats"));
-    EXPECT_EQ(video[0].pattern, QString("*.wmv;*.asf;*.avi;*.mpg;*.mp2;*.mpeg;*.mp4;*.mov;*.dat"));
+    EXPECT_EQ(video[0].pattern, QString("*.wmv;*.asf;*.avi;*.mpg;*.mp2;*.mpeg;*.mp4;*.mov;*.dat;"
+                                        "*.mkv;*.webm;*.flv;*.3gp;*.ts;*.m2ts;*.mts;*.vob"));
     EXPECT_EQ(video[4].description, QString("QuickTime Files-Ver2 or less(*.mov)"));
 
     const QStringList qt = qtNameFilters(video);

@@ -93,7 +93,7 @@ TEST_F(Adding, AcceptedFileGetsItsRowAndTheNormalisedPathIsWrittenBack)
 
 TEST_F(Adding, RefusedPathsAreNotErrors)
 {
-    for (const char* name : {"x.mod", "x.mo3", "x.wv", "noextension", "x.m4a", "cover.jpg"}) {
+    for (const char* name : {"x.m4", "x.opu", "noextension", "x.pdf", "cover.jpg"}) {
         QString p = tone(name);
         EXPECT_EQ(adder.AddFile2Grid(p), 0) << name;
     }
@@ -116,7 +116,8 @@ TEST_F(Adding, DuplicatesAreExactAndCaseSensitive)
     EXPECT_TRUE(messages.messages.empty());
 }
 
-TEST_F(Adding, PathOf250CharactersFitsAnd251DoNot)
+// The classic field held 250 characters; a path one longer is just as good a file.
+TEST_F(Adding, PathsOf250And251CharactersBothFit)
 {
     const QString base = dir.path() + "/";
     // Fill up with one long folder so that folder + "/" + "a.wav" has the wanted length.
@@ -131,13 +132,9 @@ TEST_F(Adding, PathOf250CharactersFitsAnd251DoNot)
     ASSERT_EQ(p250.size(), 250);
     ASSERT_EQ(p251.size(), 251);
     EXPECT_EQ(adder.AddFile2Grid(p250), 1);
-    EXPECT_EQ(adder.AddFile2Grid(p251), 0);
-    EXPECT_EQ(listPaths(), QStringList{p250});
-    ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_EQ(messages.messages[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(messages.messages[0].text,
-              QString("An error occured while Adding File\r%1:%2")
-                  .arg(ENAMETOOLONG).arg(QString::fromLocal8Bit(strerror(ENAMETOOLONG))));
+    EXPECT_EQ(adder.AddFile2Grid(p251), 1);
+    EXPECT_EQ(listPaths(), (QStringList{p250, p251}));
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Adding, UndecodableFileIsListedInRedWithItsTrueSize)
@@ -284,10 +281,10 @@ TEST_F(Adding, DialogSelectionAddsInOrderAndReportsRefusalsOnce)
 {
     const QString a = tone("a.wav");
     const QString b = tone("b.wav");
-    tone("c.wv");
-    tone("d.mod");
+    tone("c.pdf");
+    tone("d.jpg");
     // The platform dialog's answer ends with two NULs, which are removed first.
-    dialogs.openAnswer = dir.path() + NUL + "b.wav" + NUL + "c.wv" + NUL + "a.wav" + NUL + "d.mod" +
+    dialogs.openAnswer = dir.path() + NUL + "b.wav" + NUL + "c.pdf" + NUL + "a.wav" + NUL + "d.jpg" +
                          NUL + "b.wav" + NUL + NUL;
     adder.AddAudioFiles();
     EXPECT_EQ(listPaths(), (QStringList{b, a}));
@@ -329,14 +326,14 @@ TEST_F(Adding, FolderWithAPictureAndAnAudioFile)
     EXPECT_EQ(messages.ids(), QStringList{"30001"});
 }
 
-TEST_F(Adding, FolderOrderIsTheFileSystemsAndHiddenFilesCount)
+TEST_F(Adding, FolderOrderIsNaturalAndHiddenFilesCount)
 {
     const QString folder = dir.filePath("many");
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char* n : {"z.wav", "a.wav", ".hidden.wav", "m.wav"})
         tone(n, folder);
     QStringList expected;
-    for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+    for (const char* n : {".hidden.wav", "a.wav", "m.wav", "z.wav"})
         expected << folder + "/" + n;
     dialogs.folderAnswer = folder;
     adder.AddFolder();

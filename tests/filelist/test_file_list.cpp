@@ -40,8 +40,9 @@ TEST(FileList, AppendFillsAllSixFields)
 TEST(FileList, WritesBeyondAFieldWidthFailAndAddNothing)
 {
     FileList list;
-    const QString path250 = "/" + QString(245, 'p') + ".mp3";
-    ASSERT_EQ(path250.size(), 250);
+    // The path field holds any path the system accepts: 4095 characters (PATH_MAX with its NUL).
+    const QString path250 = "/" + QString(4090, 'p') + ".mp3";
+    ASSERT_EQ(path250.size(), 4095);
     EXPECT_TRUE(list.appendRow(path250, "00:01", "1 KB", "Waiting Conversion"));
     EXPECT_FALSE(list.appendRow(path250 + "x", "00:01", "1 KB", "Waiting Conversion"));
     EXPECT_FALSE(list.appendRow("/b.mp3", QString(31, 'd'), "1 KB", "Waiting Conversion"));

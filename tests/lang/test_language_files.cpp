@@ -22,6 +22,9 @@ QString shippedLangDir()
 // The ids of the texts added in the 40000 series.
 constexpr int kFirstLaterId = 40001;
 constexpr int kLastLaterId = 40019;
+// The texts of adding whole libraries (folder trees, cue sheets, CD drives).
+constexpr int kFirstLibraryId = 40180;
+constexpr int kLastLibraryId = 40209;
 
 QStringList shippedLanguageFiles()
 {
@@ -46,6 +49,11 @@ TEST(MessageTable, HoldsEveryIdOnce)
     }
     for (int id = 40001; id <= 40010; ++id)
         expected.insert(id);
+    for (int id = kFirstLibraryId; id <= kLastLibraryId; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
+    EXPECT_TRUE(sw::lang::isKnownMessage(40181));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -73,6 +81,8 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40001);
     expected.push_back(40002);
+    expected.push_back(40181);
+    expected.push_back(40182);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -143,7 +153,9 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             }
             // Texts added after the original set have no translation inherited from elsewhere:
             // each must really be translated, not English left in place.
-            if (m.id >= kFirstLaterId && m.id <= kLastLaterId && name != QStringLiteral("English.ini")) {
+            const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
+                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId);
+            if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
         }

@@ -149,12 +149,23 @@ TEST_F(PanelTest, FolderOptionsAndTagBoxKeepTheirTexts)
     auto* path = c<QLineEdit>(QStringLiteral("txtOutPath"));
     auto* browse = c<QPushButton>(QStringLiteral("cmdBrowse"));
     path->setText(QStringLiteral("/music/out"));
+    auto* keep = c<QCheckBox>(QStringLiteral("chkKeepFolderStructure"));
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_TRUE(keep->isEnabled());
     click(QStringLiteral("optSameFolder"));
     EXPECT_FALSE(path->isEnabled());
     EXPECT_FALSE(browse->isEnabled());
+    EXPECT_FALSE(keep->isEnabled());  // the tree is kept only in the other folder
     click(QStringLiteral("optOtherFolder"));
     EXPECT_TRUE(path->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
+    EXPECT_TRUE(keep->isEnabled());
+    keep->click();
+    EXPECT_FALSE(panel->snapshot().chkKeepFolderStructure);
+    sw::settings::OutputOptions o = panel->snapshot();
+    o.chkKeepFolderStructure = true;
+    panel->apply(o);
+    EXPECT_TRUE(keep->isChecked());
     EXPECT_EQ(path->text(), QStringLiteral("/music/out"));
     EXPECT_TRUE(path->isReadOnly());
 

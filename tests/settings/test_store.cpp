@@ -39,6 +39,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(chkWMAFileTags);
     SW_SAME(txtWMATags);
     SW_SAME(simultaneousConversions);
+    SW_SAME(chkKeepFolderStructure);
 #undef SW_SAME
 }
 
@@ -65,6 +66,7 @@ OutputOptions changedOptions()
     o.cmbOGGCBitrate = 8;
     o.cmbOGGVBitrate = 2;
     o.simultaneousConversions = 4;
+    o.chkKeepFolderStructure = false;
     return o;
 }
 
@@ -137,6 +139,35 @@ TEST_F(Store, SaveWritesTheNineteenValuesInOrder)
     EXPECT_TRUE(text.contains("\noptMP3VBR=True\n"));
     EXPECT_TRUE(text.contains("\nsliderOGG=-2\n"));
     EXPECT_TRUE(text.contains("\ncmbMP3ABitrate=-1\n"));
+}
+
+TEST_F(Store, FolderTreeChoicesAreRememberedWithTheirDefaults)
+{
+    // Nothing stored: the tree is kept, and Add Folder takes only the folder's own files.
+    EXPECT_TRUE(defaultOutputOptions().chkKeepFolderStructure);
+    EXPECT_FALSE(LoadIncludeSubfolders(reg));
+
+    SaveIncludeSubfolders(reg, true);
+    EXPECT_TRUE(LoadIncludeSubfolders(reg));
+    EXPECT_EQ(stored("chkIncludeSubfolders"), "True");
+    SaveIncludeSubfolders(reg, false);
+    EXPECT_FALSE(LoadIncludeSubfolders(reg));
+    store("chkIncludeSubfolders", "garbage");
+    EXPECT_FALSE(LoadIncludeSubfolders(reg));
+
+    // "Restore Defaults" of the formats panel brings the kept tree back and leaves the adding
+    // choice alone.
+    SaveIncludeSubfolders(reg, true);
+    OutputOptions o = defaultOutputOptions();
+    o.chkKeepFolderStructure = false;
+    SaveSettings(reg, o);
+    EXPECT_EQ(stored("chkKeepFolderStructure"), "False");
+    OutputOptions loaded = defaultOutputOptions();
+    LoadSettings(reg, loaded);
+    EXPECT_FALSE(loaded.chkKeepFolderStructure);
+    RestoreDefaults(reg, loaded);
+    EXPECT_TRUE(loaded.chkKeepFolderStructure);
+    EXPECT_TRUE(LoadIncludeSubfolders(reg));
 }
 
 TEST_F(Store, NoFormatSelectedWritesNoFormat)
