@@ -152,11 +152,13 @@ JournalContent ListJournal::capture() const
 bool ListJournal::writeNow()
 {
     m_timer.stop();
-    if (m_list.rowCount() == 0) {
+    bool ok = true;
+    if (m_list.rowCount() == 0)
         QFile::remove(m_path);
-        return true;
-    }
-    return writeFile(m_path, serialize(capture()));
+    else
+        ok = writeFile(m_path, serialize(capture()));
+    emit written();
+    return ok;
 }
 
 void ListJournal::closeNormally()

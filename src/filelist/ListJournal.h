@@ -78,6 +78,10 @@ public:
     static QHash<QString, QString> restore(const JournalContent& content, FileList& list,
                                            const std::function<void(const QString& output)>& discardUnfinished);
 
+signals:
+    // After each write of the journal (or its removal for an empty list).
+    void written();
+
 private:
     void changed();
 
