@@ -11,6 +11,7 @@
 #include "convert/CountdownDialog.h"
 #include "convert/ConvertCli.h"
 #include "convert/LogindPowerOff.h"
+#include "filelist/ListJournal.h"
 #include "filelist/ProbeCli.h"
 #include "lang/Captions.h"
 
@@ -68,6 +69,7 @@ int runWindow(int argc, char** argv, const QStringList& paths)
 
     convert::LogindPowerOff logind;
     WindowSeams seams = WindowSeams::standard();
+    seams.journalPath = filelist::ListJournal::defaultPath();
     MainWindow window(seams);
     convert::ConfirmedPowerOff confirmed(logind, &window);
 

@@ -7,11 +7,13 @@
 #include "app/PanelSlide.h"
 #include "app/Theme.h"
 #include "convert/ConversionRun.h"
+#include "convert/OutputNaming.h"
 #include "convert/WmaBitrate.h"
 #include "filelist/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
+#include "filelist/ListJournal.h"
 #include "filelist/QtAddDialogs.h"
 #include "lang/Captions.h"
 #include "lang/ProgramPaths.h"
@@ -31,6 +33,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLockFile>
 #include <QPushButton>
@@ -319,6 +322,7 @@ bool MainWindow::Form_Load()
     if (!InitAudioEngine())
         return false;
     LoadSettings();
+    wireListJournal();
     m_loading = false;
     step(QStringLiteral("bLoading=false"));
     step(QStringLiteral("CheckWMASupport"));
@@ -442,6 +446,8 @@ void MainWindow::Form_QueryUnload()
         m_run->stopAndWait();
         step(QStringLiteral("stopConversion"));
     }
+    if (m_journal)
+        m_journal->closeNormally();
     if (m_player)
         m_player->stop();
     SaveSettings();
@@ -657,6 +663,70 @@ void MainWindow::wireConversion()
             [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertAll); });
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdConvertSelected")), &QPushButton::clicked, this,
             [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertSelected); });
+}
+
+// The list journal: the list of the last session comes back at start (after a crash without
+// asking), and the list is kept on disk from then on.
+void MainWindow::wireListJournal()
+{
+    const QString path = m_seams.journalPath;
+    if (path.isEmpty() || !m_run)
+        return;
+    filelist::FileList& list = *m_grid->fileList();
+    filelist::JournalContent content;
+    QString why;
+    const filelist::JournalRead found = filelist::ListJournal::read(path, content, &why);
+    if (found == filelist::JournalRead::Unreadable) {
+        const QString kept = filelist::ListJournal::setAside(path);
+        showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                    SetCaptionfromINI(QStringLiteral("40168"),
+                                      QStringLiteral("The saved list of files could not be read. It has been kept as %1."))
+                        .arg(kept.isEmpty() ? path : kept));
+    } else if (found == filelist::JournalRead::Ok && !content.rows.empty() && shouldRestoreList(content.cleanEnd)) {
+        const auto outputs = filelist::ListJournal::restore(content, list, [](const QString& output) {
+            QFile::remove(convert::partPathOf(output));
+        });
+        for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
+            m_run->setOutputPath(it.key(), it.value());
+    }
+    m_journal = new filelist::ListJournal(list, path, this);
+    m_journal->setOutputLookup([this](const QString& input) { return m_run->outputPathOf(input); });
+    m_journal->watch();
+    m_journal->writeNow();
+}
+
+bool MainWindow::shouldRestoreList(bool cleanEnd)
+{
+    if (!cleanEnd)
+        return true;  // a crash or a kill: the list comes back without a question
+    const QString section = QStringLiteral("FileList");
+    const QString key = QStringLiteral("Restore");
+    const QString remembered = m_register->REGGetSetting(settings::RegRoot::CurrentUser, section, key, QString());
+    if (remembered == QLatin1String("Always"))
+        return true;
+    if (remembered == QLatin1String("Never"))
+        return false;
+    const QString text = SetCaptionfromINI(QStringLiteral("40163"),
+                                           QStringLiteral("The list of files of your last session can be restored. Restore it?"));
+    const QStringList buttons{SetCaptionfromINI(QStringLiteral("40164"), QStringLiteral("Restore")),
+                              SetCaptionfromINI(QStringLiteral("40165"), QStringLiteral("Do Not Restore")),
+                              SetCaptionfromINI(QStringLiteral("40166"), QStringLiteral("Always")),
+                              SetCaptionfromINI(QStringLiteral("40167"), QStringLiteral("Never"))};
+    int answer = 1;
+    if (m_seams.askChoice) {
+        answer = m_seams.askChoice(text, buttons);
+    } else {
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAppTitle), text, QMessageBox::NoButton, this);
+        QList<QAbstractButton*> added;
+        for (const QString& b : buttons)
+            added << box.addButton(b, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        box.exec();
+        answer = static_cast<int>(added.indexOf(box.clickedButton()));
+    }
+    if (answer == 2 || answer == 3)
+        m_register->REGSaveSetting(settings::RegRoot::CurrentUser, section, key,
+                                   answer == 2 ? QStringLiteral("Always") : QStringLiteral("Never"));
+    return answer == 0 || answer == 2;
 }
 
 void MainWindow::wireWmaSupport()

@@ -21,6 +21,7 @@ class ConversionRun;
 }
 namespace sw::filelist {
 class FileAdder;
+class ListJournal;
 class FileGrid;
 class QtAddDialogs;
 class QtMessageSink;
@@ -119,6 +120,8 @@ private:
     void wirePlayer();
     void wireConversion();
     void wireWmaSupport();
+    void wireListJournal();
+    bool shouldRestoreList(bool cleanEnd);
     void refreshConvertButtons();
     void enableControls(bool enabled);
 
@@ -147,6 +150,7 @@ private:
     playback::Player* m_player = nullptr;
     convert::ConversionRun* m_run = nullptr;
     wmsupport::WmfInstaller* m_installer = nullptr;
+    filelist::ListJournal* m_journal = nullptr;
 };
 
 } // namespace sw::app

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -30,6 +31,12 @@ struct WindowSeams {
     QString storePath;
     // What "Shutdown after conversion complete" calls; null: the computer is never powered off.
     convert::PowerOff* powerOff = nullptr;
+    // The list journal that brings the list back after a crash; empty: none is kept. The
+    // program sets it; standard() leaves it empty so test windows never share one.
+    QString journalPath;
+    // Asks a question with the given buttons and returns the index of the one pressed. Empty: a
+    // message box.
+    std::function<int(const QString& text, const QStringList& buttons)> askChoice;
 
     // The real engine, message boxes, WMA check and desktop; no power-off.
     static WindowSeams standard();

@@ -1,15 +1,33 @@
 #include "convert/ConversionRun.h"
 
+#include "convert/ConvertSteps.h"
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 
+#include <QFile>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace sw::convert {
 
 namespace {
+
+
+QString failureText(OutputFailure failure)
+{
+    switch (failure) {
+    case OutputFailure::DiskFull:
+        return SetCaptionfromINI(QStringLiteral("40160"), QStringLiteral("The disk is full"));
+    case OutputFailure::FolderGone:
+        return SetCaptionfromINI(QStringLiteral("40161"), QStringLiteral("The output folder has disappeared"));
+    case OutputFailure::None:
+        break;
+    }
+    return {};
+}
 
 struct FormatChoice {
     const char* extension;
@@ -121,6 +139,7 @@ bool ConversionRun::start(bool selectedOnly)
     m_any = false;
     m_summary = RunSummary{};
     m_rowGone = false;
+    m_folderUsed = false;
     m_closing = false;
     m_cursor = 0;
     m_rowLimit = m_list.rowCount();  // rows dropped on the list during the run are not visited
@@ -242,11 +261,20 @@ void ConversionRun::startRow(int index)
     request.keepTree = options.chkKeepFolderStructure;
     request.maxNumber = m_maxOutputNumber;
     const OutputPathResult named = GetOutputPath(request);
-    if (named.folderFailed)
+    // The one output folder of every row vanished during this run and cannot be made again:
+    // every row left would fail the same way, so the run ends here with one message.
+    const bool folderLost = named.folderFailed && !options.optSameFolder && m_folderUsed;
+    if (folderLost)
+        showMessage(MessageIcon::Error, QStringLiteral("40162"),
+                    QStringLiteral("The output folder has disappeared and cannot be created again. "
+                                   "The conversion has stopped."));
+    else if (named.folderFailed)
         showMessage(MessageIcon::Error, QStringLiteral("30012"),
                     QStringLiteral("Output Folder is not exist and can not be created."));
     if (!m_running)
         return;  // the close path ran while the message was up
+    if (!named.path.isEmpty() && !options.optSameFolder)
+        m_folderUsed = true;
 
     m_outputs.insert(input, named.path);
     const int currentRow = m_list.findRow(input);  // FindCurrentRow
@@ -255,16 +283,29 @@ void ConversionRun::startRow(int index)
     if (named.path.isEmpty() || !converter) {
         // No name could be given: the converter would only fail on it, so the row ends the way
         // the converter would end it, without starting an encoder on an empty path.
+        if (!named.path.isEmpty())
+            ::unlink(QFile::encodeName(partPathOf(named.path)).constData());
         m_list.setStateByPath(input, filelist::FileList::RowState::Error);
+        if (folderLost) {
+            emit rowFailed(input, failureText(OutputFailure::FolderGone));
+            m_runner.requestStop();
+            restoreIdle();
+        }
         emit rowFinished(input, RowOutcome::Error);
         return;
     }
 
+    // The converter writes the hidden temporary file; finishOutput gives it the output's name
+    // (or removes it) on the worker thread, so a crash at any moment leaves only temporary files
+    // incomplete.
     const QString output = named.path;
-    const int jobId = m_runner.start([converter, input, output, options](JobContext& ctx) {
-        return converter(input, output, options, ctx);
+    const QString part = partPathOf(output);
+    auto failure = std::make_shared<OutputFailure>(OutputFailure::None);
+    const int jobId = m_runner.start([converter, input, output, part, options, failure](JobContext& ctx) {
+        const RowOutcome written = converter(input, part, options, ctx);
+        return finishOutput(part, output, written, options, failure.get());
     });
-    m_active.emplace(jobId, Active{input, output});
+    m_active.emplace(jobId, Active{input, output, failure});
 }
 
 void ConversionRun::onProgress(int jobId, float percent)
@@ -298,6 +339,8 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     case RowOutcome::Error:
         m_list.setStateByPath(done.input, State::Error);
         releaseEmptyReservation(done.output);
+        if (done.failure && *done.failure != OutputFailure::None)
+            emit rowFailed(done.input, failureText(*done.failure));
         break;
     }
     emit rowFinished(done.input, outcome);

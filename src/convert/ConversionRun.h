@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace sw::filelist {
 class FileList;
@@ -89,6 +90,8 @@ public:
     ButtonState buttonState(Button button) const;
     // The output file chosen for an input by the latest run that took it; empty if none.
     QString outputPathOf(const QString& input) const { return m_outputs.value(input); }
+    // Puts back the output a row was given in an earlier session (the list journal).
+    void setOutputPath(const QString& input, const QString& output) { m_outputs.insert(input, output); }
     // sCurrentFile: the input of the row started last.
     QString currentFile() const { return m_currentFile; }
 
@@ -99,6 +102,9 @@ signals:
     void convertButtonsChanged();
     void rowStarted(int row, const QString& input, const QString& output);
     void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
+    // A row ended "Error" for a reason the user can act on (full disk, output folder gone);
+    // emitted just before its rowFinished.
+    void rowFailed(const QString& input, const QString& reason);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
 
@@ -107,6 +113,7 @@ private:
     struct Active {
         QString input;
         QString output;
+        std::shared_ptr<OutputFailure> failure;  // written by the job before it returns
     };
 
     Step step();
@@ -137,6 +144,7 @@ private:
     RunSummary m_summary;  // outcomes of the rows this run took, for the power-off box
     bool m_closing = false;
     bool m_rowGone = false;
+    bool m_folderUsed = false;   // a row of this run was named in the chosen output folder
     bool m_scheduling = false;
     bool m_scheduleAgain = false;
     int m_jobsForRun = 1;

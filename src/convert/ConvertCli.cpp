@@ -301,6 +301,10 @@ int runConvertCli(const QStringList& args)
     progress.setRowCount(list.rowCount());
     QObject::connect(&run, &ConversionRun::rowStarted, &progress,
                      [&progress](int row, const QString& input, const QString&) { progress.rowStarted(row, input); });
+    QObject::connect(&run, &ConversionRun::rowFailed, &progress,
+                     [&message](const QString& input, const QString& reason) {
+                         message(input + QStringLiteral(": ") + reason);
+                     });
     QObject::connect(&run, &ConversionRun::rowFinished, &progress,
                      [&progress](const QString& input, RowOutcome) { progress.rowFinished(input); });
 

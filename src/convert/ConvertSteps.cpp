@@ -2,6 +2,17 @@
 
 #include "filelist/EngineWrappers.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace sw::convert {
 
 ConvertStream::ConvertStream(const QString& origfile, DWORD extraFlags)
@@ -37,6 +48,75 @@ ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFail
     if (ctx.progress)
         ctx.progress(fraction * 100.0f);
     return ProgressStep::Reported;
+}
+
+namespace {
+
+bool syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Renames without ever replacing: a file that took the name after it was reserved (another
+// program) is not overwritten. File systems without that kind of rename get a plain one.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return false;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// A full disk or a file size limit leaves no room; a missing folder explains the rest.
+OutputFailure diagnose(const QString& partPath, const QString& outFile)
+{
+    const QString folder = QFileInfo(outFile).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return OutputFailure::FolderGone;
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
+        return OutputFailure::DiskFull;
+    rlimit limit {};
+    struct stat st {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && ::stat(QFile::encodeName(partPath).constData(), &st) == 0
+        && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur)
+        return OutputFailure::DiskFull;
+    return OutputFailure::None;
+}
+
+} // namespace
+
+RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
+                        [[maybe_unused]] const settings::OutputOptions& options, OutputFailure* failure)
+{
+    const QByteArray part = QFile::encodeName(partPath);
+    const QByteArray out = QFile::encodeName(outFile);
+    if (outcome != RowOutcome::Error) {
+        // Data first, then the name, then the folder that holds the name: after a power cut the
+        // output name never shows a file whose contents did not reach the disk.
+        const bool done = syncPath(part, O_RDONLY) && renameNoReplace(part, out);
+        if (done) {
+            syncPath(QFile::encodeName(QFileInfo(outFile).absolutePath()), O_RDONLY | O_DIRECTORY);
+            if (failure)
+                *failure = OutputFailure::None;
+            return outcome;
+        }
+        outcome = RowOutcome::Error;
+    }
+    if (failure)
+        *failure = diagnose(partPath, outFile);
+    ::unlink(part.constData());
+    return outcome;
 }
 
 } // namespace sw::convert

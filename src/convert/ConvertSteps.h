@@ -1,6 +1,6 @@
 #pragma once
 // Steps the three converters share: opening the input as a decoding stream, freeing it on every
-// way out, and reporting progress after a block.
+// way out, reporting progress after a block, and finishing a row's output.
 #include "convert/ConverterApi.h"
 #include "engine/bass.h"
 
@@ -32,5 +32,15 @@ enum class ProgressStep { Reported, Skipped, Failed };
 // After a block: position ÷ length as a percentage through ctx.progress. A failed position read
 // skips the report; a length of 0 (or a failed length) is a failure when `zeroLengthFails`.
 ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFails);
+
+// The end of every row, after its converter returned: the one place where the temporary file a
+// converter wrote (partPathOf(outFile)) becomes the output. Steps that must act on the finished
+// file before it gets its name (tag writing, for instance) belong here, ahead of the flush.
+// Complete or Cancelled: the temporary file is flushed to disk and renamed onto outFile (never
+// over a file that appeared there meanwhile); if that fails the row is an Error after all.
+// Error: the temporary file is removed. Returns the row's final outcome; `failure` (optional)
+// says why an Error happened when the disk or the folder explains it.
+RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
+                        const settings::OutputOptions& options, OutputFailure* failure = nullptr);
 
 } // namespace sw::convert

@@ -3,6 +3,7 @@
 #include "convert/ConvertSteps.h"
 #include "convert/ConverterApi.h"
 #include "convert/ErrorLog.h"
+#include "convert/OutputNaming.h"
 #include "engine/EncodeApi.h"
 
 #include <QFileInfo>
@@ -41,8 +42,10 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
     const QString cmdline = buildEncoderCommandLine(options, target, QLocale());
     if (!BASS_Encode_Start(stream.handle(), cmdline.toUtf8().constData(), 0, nullptr, nullptr)) {
         const int code = BASS_ErrorGetCode();
+        // The encoder writes the hidden temporary file; the log names the output the user knows.
+        const QString shown = buildEncoderCommandLine(options, outputPathOfPart(target), QLocale());
         return failWithLog(code > 0 ? code : BASS_ERROR_UNKNOWN, origfile,
-                           QStringLiteral("could not start: ") + cmdline);
+                           QStringLiteral("could not start: ") + shown);
     }
     // Stop must reach an encoder that no longer reads, or never exits, as well.
     sw::engine::setEncoderStopFlag(stream.handle(), ctx.stopRequested);

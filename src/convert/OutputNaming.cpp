@@ -37,14 +37,27 @@ Claim claim(const QString& path)
     return errno == EEXIST ? Claim::Taken : Claim::Unclaimable;
 }
 
-// True when the candidate is the answer: free (and, when reserving, now created by us). A
-// candidate that is free but cannot be created (read-only folder) is still the answer; the
-// converter then fails to open it and the row ends "Error".
+// True when the candidate is the answer: neither the output nor its temporary file exists (and,
+// when reserving, the temporary file is now created by us). The temporary file is the
+// reservation, so no empty file ever stands under an output name. A candidate that is free but
+// cannot be created (read-only folder) is still the answer; the converter then fails to open it
+// and the row ends "Error".
 bool takeCandidate(const QString& path, bool reserve)
 {
+    const QString part = partPathOf(path);
+    if (entryExists(path))
+        return false;
     if (!reserve)
-        return !entryExists(path);
-    return claim(path) != Claim::Taken;
+        return !entryExists(part);
+    const Claim claimed = claim(part);
+    if (claimed == Claim::Taken)
+        return false;
+    if (claimed == Claim::Claimed && entryExists(path)) {
+        // Someone else took the output name between the two looks.
+        ::unlink(QFile::encodeName(part).constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -73,6 +86,21 @@ QString treeFolderOf(const QString& filePath, const QString& treeRoot)
     if (slash > 0)
         out += rest.left(slash + 1);
     return out;
+}
+
+QString partPathOf(const QString& outputPath)
+{
+    const int slash = outputPath.lastIndexOf(QLatin1Char('/'));
+    return outputPath.left(slash + 1) + QLatin1Char('.') + outputPath.mid(slash + 1) + QStringLiteral(".part");
+}
+
+QString outputPathOfPart(const QString& partPath)
+{
+    const int slash = partPath.lastIndexOf(QLatin1Char('/'));
+    const QString name = partPath.mid(slash + 1);
+    if (name.size() <= 6 || !name.startsWith(QLatin1Char('.')) || !name.endsWith(QStringLiteral(".part")))
+        return partPath;
+    return partPath.left(slash + 1) + name.mid(1, name.size() - 6);
 }
 
 QString folderOf(const QString& filePath)

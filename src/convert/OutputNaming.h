@@ -1,8 +1,9 @@
 #pragma once
 // Output naming: where a row's converted file goes and what it is called. The name is chosen
 // among files that do not exist yet ("song.wav", "song_Converted.wav", "song_Converted_0.wav", ...)
-// and reserved at once by creating it empty, so two rows converting side by side (or another
-// program) can never be handed the same name.
+// and reserved at once by creating its temporary file (".song.wav.part") empty, so two rows
+// converting side by side (or another program) can never be handed the same name, and nothing
+// stands under the output name itself until the output is finished.
 #include <QString>
 
 namespace sw::convert {
@@ -21,7 +22,7 @@ struct NamingRequest {
     // goes to outPath/<name of F>/<its folder below F>/, the folders created as needed.
     QString treeRoot;
     bool keepTree = false;
-    bool reserve = true;        // create the chosen file empty (exclusively)
+    bool reserve = true;        // create the chosen name's temporary file empty (exclusively)
     int maxNumber = 10000;      // last numbered candidate "_<n>"; lowered only by tests
 };
 
@@ -38,6 +39,11 @@ QString outputBaseName(const QString& filePath);
 // The part of the output folder that keeps the tree: "<name of treeRoot>/<folders below it>/"
 // for a file inside treeRoot; empty when there is no tree to keep.
 QString treeFolderOf(const QString& filePath, const QString& treeRoot);
+// The hidden temporary file an output is written into until it is finished: ".<name>.part" in
+// the output's own folder ("/out/song.wav" -> "/out/.song.wav.part").
+QString partPathOf(const QString& outputPath);
+// The reverse: the output a temporary file stands for; any other path comes back unchanged.
+QString outputPathOfPart(const QString& partPath);
 
 // The folder outputs of filePath go to, ending with "/" (same-folder mode).
 QString folderOf(const QString& filePath);

@@ -321,7 +321,7 @@ TEST_F(CliTest, SigintStopsMidFileAndLeavesAValidPartialWav)
     std::thread interrupter([&]() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            if (QFileInfo(wavPath).size() > 44 + 1000000) {
+            if (QFileInfo(out + "/.long.wav.part").size() > 44 + 1000000) {
                 ::kill(::getpid(), SIGINT);
                 return;
             }

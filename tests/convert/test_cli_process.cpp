@@ -100,8 +100,8 @@ TEST_F(CliProcessTest, SigintWithTwoJobsCancelsBothRunningRows)
     // Both rows are running once both outputs have grown.
     const bool bothRunning = QTest::qWaitFor(
         [&] {
-            return QFileInfo(out + "/long1.wav").size() > 44 + 1000000 &&
-                   QFileInfo(out + "/long2.wav").size() > 44 + 1000000;
+            return QFileInfo(out + "/.long1.wav.part").size() > 44 + 1000000 &&
+                   QFileInfo(out + "/.long2.wav.part").size() > 44 + 1000000;
         },
         120000);
     ASSERT_TRUE(bothRunning);
@@ -122,6 +122,9 @@ TEST_F(CliProcessTest, SigintWithTwoJobsCancelsBothRunningRows)
     const qint64 full = qint64(seconds) * 44100 * 4;
     expectValidPartialWav(out + "/long1.wav", full);
     expectValidPartialWav(out + "/long2.wav", full);
+    // Cancelled rows keep their partial outputs under their names; no temporary file is left.
+    EXPECT_FALSE(QFileInfo::exists(out + "/.long1.wav.part"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/.long2.wav.part"));
 }
 
 TEST_F(CliProcessTest, SigintLeavesAPlayablePartialMp3)
@@ -129,7 +132,7 @@ TEST_F(CliProcessTest, SigintLeavesAPlayablePartialMp3)
     ASSERT_TRUE(testutil::makeAudio(in("long.flac"), "sine=frequency=440:duration=900", {"-ac", "2"}));
     const QString mp3 = path("out") + "/long.mp3";
     start({"--format", "mp3", "--jobs", "1", "--out", path("out"), in("long.flac")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(mp3).size() > 100000; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path("out") + "/.long.mp3.part").size() > 100000; }, 120000));
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGINT), 0);
     EXPECT_EQ(finish(), 1);
     ASSERT_EQ(outLines().size(), 1);

@@ -66,9 +66,10 @@ TEST(OutputNaming, CandidateTable)
         EXPECT_FALSE(result.folderFailed);
         EXPECT_EQ(result.path, out.path() + "/" + QString::fromUtf8(c.expected))
             << c.input << " -> " << c.expected;
-        // Reserved: the chosen name now exists, empty.
-        EXPECT_TRUE(QFileInfo(result.path).isFile());
-        EXPECT_EQ(QFileInfo(result.path).size(), 0);
+        // Reserved: the chosen name's temporary file now exists, empty; the name itself stays free.
+        EXPECT_TRUE(QFileInfo(sw::convert::partPathOf(result.path)).isFile());
+        EXPECT_EQ(QFileInfo(sw::convert::partPathOf(result.path)).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(result.path));
     }
 }
 
@@ -154,6 +155,40 @@ TEST(OutputNaming, ReservationHandsOutDistinctNames)
     const QString peek = GetOutputPath(r).path;
     EXPECT_EQ(peek, dir.filePath("song_Converted_1.wav"));
     EXPECT_FALSE(QFileInfo::exists(peek));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".song_Converted_1.wav.part")));
+    // A reservation is the hidden temporary file: nothing stands under an output name yet.
+    for (const QString& name : {first, second, third}) {
+        EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(sw::convert::partPathOf(name))) << name.toStdString();
+    }
+}
+
+TEST(OutputNaming, TemporaryFileOrOutputEachTakesTheName)
+{
+    EXPECT_EQ(sw::convert::partPathOf("/out/song.wav"), "/out/.song.wav.part");
+    EXPECT_EQ(sw::convert::outputPathOfPart("/out/.song.wav.part"), "/out/song.wav");
+    EXPECT_EQ(sw::convert::outputPathOfPart("/out/song.wav"), "/out/song.wav");
+    struct Case {
+        const char* existing;
+        const char* expected;
+    } cases[] = {
+        {"song.wav", "song_Converted.wav"},
+        {".song.wav.part", "song_Converted.wav"},
+        {".song_Converted.wav.part", "song.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        for (bool reserve : {false, true}) {
+            QTemporaryDir dir;
+            touch(dir.filePath(c.existing));
+            NamingRequest r;
+            r.filePath = "/a/song.mp3";
+            r.extension = "wav";
+            r.outPath = dir.path();
+            r.reserve = reserve;
+            EXPECT_EQ(GetOutputPath(r).path, dir.filePath(c.expected));
+        }
+    }
 }
 
 TEST(OutputNaming, DanglingSymlinkCountsAsTaken)

@@ -4,6 +4,7 @@
 #include "RunTestSupport.h"
 
 #include "convert/ConversionRun.h"
+#include "convert/OutputNaming.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 
@@ -52,6 +53,8 @@ protected:
 
     QString input(const QString& name) const { return m_in.filePath(name); }
     QString output(const QString& name) const { return m_out.filePath(name); }
+    // What a converter is handed: the hidden temporary file the output is written into.
+    static QString part(const QString& outputPath) { return sw::convert::partPathOf(outputPath); }
     void addRows(const QStringList& names, const QString& status = kWaiting)
     {
         for (const QString& n : names)
@@ -109,7 +112,7 @@ TEST_F(RunTest, TakesOnlyWaitingAndCancelledRowsInOrder)
                                        "37.5", "waiting conversion"}));
     EXPECT_EQ(list.row(0).statusColor, sw::filelist::kColorGreen);
     EXPECT_EQ(list.row(2).statusColor, sw::filelist::kColorGreen);
-    EXPECT_EQ(fake.calls().at(0).output, output("a.wav"));
+    EXPECT_EQ(fake.calls().at(0).output, part(output("a.wav")));
     EXPECT_EQ(run->outputPathOf(input("c.mp3")), output("c.wav"));
     EXPECT_FALSE(run->isConverting());
 }
@@ -126,7 +129,7 @@ TEST_F(RunTest, FormatChoosesConverterAndExtension)
         ASSERT_TRUE(waitFinished(finished));
         const auto call = fake.calls().back();
         EXPECT_EQ(call.format, format);
-        EXPECT_EQ(call.output, output(QString("f%1.%2").arg(format).arg(exts[format])));
+        EXPECT_EQ(call.output, part(output(QString("f%1.%2").arg(format).arg(exts[format]))));
     }
 }
 
@@ -250,7 +253,7 @@ TEST_F(RunTest, StopDuringSecondOfFiveRows)
     fake.open(input("2.mp3"));
     ASSERT_TRUE(waitFinished(finished2));
     EXPECT_EQ(calledInputs(), (QStringList{"1.mp3", "2.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}));
-    EXPECT_EQ(fake.calls().at(2).output, output("2_Converted.wav"));
+    EXPECT_EQ(fake.calls().at(2).output, part(output("2_Converted.wav")));
     EXPECT_EQ(statuses(), (QStringList{kComplete, kComplete, kComplete, kComplete, kComplete}));
     EXPECT_EQ(power.calls, 2);
 }
@@ -433,8 +436,8 @@ TEST_F(RunTest, SameFolderOutputAndFailedRowLeavesNoEmptyFile)
     QSignalSpy finished(run.get(), &ConversionRun::finished);
     run->start(false);
     ASSERT_TRUE(waitFinished(finished));
-    EXPECT_EQ(fake.calls().at(0).output, input("ok_Converted.wav"));
-    EXPECT_EQ(fake.calls().at(1).output, input("bad.wav"));
+    EXPECT_EQ(fake.calls().at(0).output, part(input("ok_Converted.wav")));
+    EXPECT_EQ(fake.calls().at(1).output, part(input("bad.wav")));
     EXPECT_EQ(statuses(), (QStringList{kComplete, kError}));
     EXPECT_FALSE(QFileInfo::exists(input("bad.wav")));
 }
@@ -465,7 +468,7 @@ TEST_F(RunTest, TwoJobsSideBySide)
     EXPECT_EQ(statuses(), (QStringList{kCancelled, kComplete, kCancelled, kWaiting}));
     QStringList outs;
     for (const auto& c : fake.calls())
-        outs << QFileInfo(c.output).fileName();
+        outs << QFileInfo(sw::convert::outputPathOfPart(c.output)).fileName();
     outs.sort();
     EXPECT_EQ(outs, (QStringList{"song.wav", "song_Converted.wav", "z.wav"}));
 }
@@ -498,5 +501,93 @@ TEST_F(RunTest, OptionsAreSnapshotWhenTheRowStarts)
     ASSERT_TRUE(waitFinished(finished));
     EXPECT_EQ(fake.calls().at(0).format, 0);
     EXPECT_EQ(fake.calls().at(1).format, 3);
-    EXPECT_EQ(fake.calls().at(1).output, output("b.ogg"));
+    EXPECT_EQ(fake.calls().at(1).output, part(output("b.ogg")));
+}
+
+TEST_F(RunTest, RowEndGivesTheTemporaryFileItsNameOrRemovesIt)
+{
+    struct Case {
+        const char* name;
+        bool hold;     // stopped while held: Cancelled
+        bool fail;
+        QString status;
+        bool outputKept;
+    } cases[] = {
+        {"done.mp3", false, false, kComplete, true},
+        {"stopped.mp3", true, false, kCancelled, true},
+        {"failed.mp3", false, true, kError, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.setAllChecked(true);
+        list.removeChecked();
+        addRows({c.name});
+        if (c.hold)
+            fake.hold(input(c.name));
+        if (c.fail)
+            fake.failOn(input(c.name), false);  // writes bytes, then fails
+        QSignalSpy finished(run.get(), &ConversionRun::finished);
+        QSignalSpy started(run.get(), &ConversionRun::rowStarted);
+        ASSERT_TRUE(run->start(false));
+        ASSERT_TRUE(started.count() > 0 || started.wait(kWaitMs));
+        const QString out = started.at(0).at(2).toString();
+        if (c.hold) {
+            // While the row runs only the temporary file exists.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part(out)).size() > 0, kWaitMs);
+            EXPECT_FALSE(QFileInfo::exists(out));
+            run->stop();
+        }
+        ASSERT_TRUE(waitFinished(finished));
+        EXPECT_EQ(statuses(), QStringList{c.status});
+        EXPECT_EQ(QFileInfo::exists(out), c.outputKept);
+        if (c.outputKept)
+            EXPECT_EQ(QFileInfo(out).size(), qint64(7));  // the bytes written, under the name
+        EXPECT_FALSE(QFileInfo::exists(part(out)));
+    }
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(RunTest, OutputFolderRemovedMidRow)
+{
+    // The folder goes while the first row writes: that row ends "Error" with the reason and
+    // leaves nothing; the next row makes the folder again and completes.
+    options.txtOutPath = m_out.filePath("made");
+    addRows({"a.mp3", "b.mp3"});
+    fake.hold(input("a.mp3"));
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    QSignalSpy started(run.get(), &ConversionRun::rowStarted);
+    QSignalSpy failed(run.get(), &ConversionRun::rowFailed);
+    ASSERT_TRUE(run->start(false));
+    ASSERT_TRUE(started.count() > 0 || started.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part(m_out.filePath("made/a.wav"))).size() > 0, kWaitMs);
+    ASSERT_TRUE(QDir(m_out.filePath("made")).removeRecursively());
+    fake.open(input("a.mp3"));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_EQ(statuses(), (QStringList{kError, kComplete}));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), input("a.mp3"));
+    EXPECT_EQ(failed.at(0).at(1).toString(), "The output folder has disappeared");
+    EXPECT_EQ(QDir(m_out.filePath("made")).entryList(QDir::Files | QDir::Hidden), QStringList{"b.wav"});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(RunTest, OutputFolderGoneForGoodStopsTheRunWithOneMessage)
+{
+    options.txtOutPath = m_out.filePath("parent/made");
+    ASSERT_TRUE(QDir().mkpath(options.txtOutPath));
+    addRows({"a.mp3", "b.mp3", "c.mp3", "d.mp3"});
+    fake.hold(input("b.mp3"));
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    QSignalSpy started(run.get(), &ConversionRun::rowStarted);
+    ASSERT_TRUE(run->start(false));
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() == 2, kWaitMs);
+    // Both levels go: the folder cannot be made again.
+    ASSERT_TRUE(QDir(m_out.filePath("parent")).removeRecursively());
+    fake.open(input("b.mp3"));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_EQ(statuses(), (QStringList{kComplete, kError, kError, kWaiting}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0),
+              "The output folder has disappeared and cannot be created again. The conversion has stopped.");
+    EXPECT_FALSE(run->isConverting());
 }

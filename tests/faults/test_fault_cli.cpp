@@ -197,6 +197,10 @@ TEST_F(FaultCli, DiskFullMidFile)
         const CliResult r = runCli({"--format", format, "--out", out, input}, systemPath(), 16 * 1024);
         EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
         EXPECT_EQ(r.statuses, QStringList{kError}) << r.stdoutText.toStdString();
+        // The reason is told, and the row leaves nothing: no output and no temporary file.
+        EXPECT_TRUE(r.stderrText.contains(input + ": The disk is full")) << r.stderrText.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{})
+            << format;
         faultLine("FAULT\tdisk full mid-file -> %s\t%s\n", format, qPrintable(r.statuses.join(',')));
     }
     EXPECT_TRUE(differences(before, snapshot(in)).isEmpty());

@@ -1,0 +1,318 @@
+#include "filelist/ListJournal.h"
+
+#include "filelist/FileList.h"
+#include "lang/Captions.h"
+#include "lang/ProgramPaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sw::filelist {
+
+namespace {
+
+const QString kMagic = QStringLiteral("sonwright-list-journal");
+
+struct StateText {
+    const char* state;
+    const char* id;
+    const char* english;
+};
+
+// The statuses a row can carry, by message id, so a journal written in one language comes back
+// in whatever language is current.
+constexpr StateText kStates[] = {
+    {"waiting", "20007", "Waiting Conversion"},
+    {"cancelled", "20008", "Cancelled"},
+    {"error", "20013", "Error"},
+    {"complete", "20014", "Complete"},
+    {"unsupported", "20015", "Codec Not Supported"},
+};
+
+QString textOf(const StateText& s)
+{
+    return SetCaptionfromINI(QString::fromLatin1(s.id), QString::fromLatin1(s.english));
+}
+
+// While a row converts its status is the percentage done.
+bool isPercentage(const QString& status)
+{
+    bool ok = false;
+    QLocale().toFloat(status, &ok);
+    if (!ok)
+        status.toFloat(&ok);
+    return ok;
+}
+
+QString stateOf(const QString& status)
+{
+    for (const StateText& s : kStates) {
+        if (status == textOf(s))
+            return QString::fromLatin1(s.state);
+    }
+    return isPercentage(status) ? QStringLiteral("converting") : QStringLiteral("other");
+}
+
+QString colorName(const QColor& c)
+{
+    return c.isValid() ? c.name() : QString();
+}
+
+QColor colorOf(const QString& name)
+{
+    return name.isEmpty() ? QColor() : QColor::fromString(name);
+}
+
+void syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A write cut short by a kill leaves QSaveFile's temporary ("<journal>.XXXXXX") behind.
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                     + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (pattern.match(name).hasMatch())
+            QFile::remove(info.dir().filePath(name));
+    }
+}
+
+} // namespace
+
+ListJournal::ListJournal(FileList& list, QString path, QObject* parent)
+    : QObject(parent), m_list(list), m_path(std::move(path))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kWriteIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { writeNow(); });
+}
+
+QString ListJournal::defaultPath()
+{
+    return paths::userDataDir() + QStringLiteral("/FileList.journal");
+}
+
+void ListJournal::watch()
+{
+    connect(&m_list, &QAbstractItemModel::dataChanged, this, &ListJournal::changed);
+    connect(&m_list, &QAbstractItemModel::rowsInserted, this, &ListJournal::changed);
+    connect(&m_list, &QAbstractItemModel::rowsRemoved, this, &ListJournal::changed);
+    connect(&m_list, &QAbstractItemModel::modelReset, this, &ListJournal::changed);
+    connect(&m_list, &QAbstractItemModel::layoutChanged, this, &ListJournal::changed);
+}
+
+void ListJournal::changed()
+{
+    // The first change after a write starts the clock; later ones ride along with it.
+    if (!m_closed && !m_timer.isActive())
+        m_timer.start();
+}
+
+JournalContent ListJournal::capture() const
+{
+    JournalContent content;
+    content.rows.reserve(m_list.rows().size());
+    for (const FileList::Row& r : m_list.rows()) {
+        JournalRow row;
+        row.filePath = r.filePath;
+        row.checkBox = r.checkBox;
+        row.state = stateOf(r.status);
+        row.status = r.status;
+        row.duration = r.duration;
+        row.fileSize = r.fileSize;
+        row.statusColor = colorName(r.statusColor);
+        row.durationColor = colorName(r.durationColor);
+        if (m_outputOf)
+            row.output = m_outputOf(r.filePath);
+        content.rows.push_back(row);
+    }
+    return content;
+}
+
+bool ListJournal::writeNow()
+{
+    m_timer.stop();
+    bool ok = true;
+    if (m_list.rowCount() == 0)
+        QFile::remove(m_path);
+    else
+        ok = writeFile(m_path, serialize(capture()));
+    emit written();
+    return ok;
+}
+
+void ListJournal::closeNormally()
+{
+    m_timer.stop();
+    m_closed = true;
+    if (m_list.rowCount() == 0) {
+        QFile::remove(m_path);
+        return;
+    }
+    JournalContent content = capture();
+    content.cleanEnd = true;
+    writeFile(m_path, serialize(content));
+}
+
+QByteArray ListJournal::serialize(const JournalContent& content)
+{
+    QJsonArray rows;
+    for (const JournalRow& r : content.rows) {
+        QJsonObject o;
+        o.insert(QStringLiteral("path"), r.filePath);
+        o.insert(QStringLiteral("checked"), r.checkBox);
+        o.insert(QStringLiteral("state"), r.state);
+        o.insert(QStringLiteral("status"), r.status);
+        o.insert(QStringLiteral("duration"), r.duration);
+        o.insert(QStringLiteral("size"), r.fileSize);
+        o.insert(QStringLiteral("statusColor"), r.statusColor);
+        o.insert(QStringLiteral("durationColor"), r.durationColor);
+        o.insert(QStringLiteral("output"), r.output);
+        o.insert(QStringLiteral("note"), r.note);
+        rows.append(o);
+    }
+    QJsonObject root;
+    root.insert(kMagic, kFormatVersion);
+    root.insert(QStringLiteral("cleanEnd"), content.cleanEnd);
+    root.insert(QStringLiteral("rows"), rows);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return fail(QStringLiteral("not a journal: ") + error.errorString());
+    const QJsonObject root = doc.object();
+    const QJsonValue version = root.value(kMagic);
+    if (!version.isDouble())
+        return fail(QStringLiteral("not a journal"));
+    if (version.toInt() > kFormatVersion || version.toInt() < 1)
+        return fail(QStringLiteral("written by another version (%1)").arg(version.toInt()));
+    if (!root.value(QStringLiteral("rows")).isArray())
+        return fail(QStringLiteral("no rows"));
+
+    JournalContent content;
+    content.cleanEnd = root.value(QStringLiteral("cleanEnd")).toBool();
+    for (const QJsonValue& v : root.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject o = v.toObject();
+        JournalRow r;
+        r.filePath = o.value(QStringLiteral("path")).toString();
+        if (!v.isObject() || r.filePath.isEmpty())
+            return fail(QStringLiteral("a row without a path"));
+        r.checkBox = o.value(QStringLiteral("checked")).toInt();
+        r.state = o.value(QStringLiteral("state")).toString();
+        r.status = o.value(QStringLiteral("status")).toString();
+        r.duration = o.value(QStringLiteral("duration")).toString();
+        r.fileSize = o.value(QStringLiteral("size")).toString();
+        r.statusColor = o.value(QStringLiteral("statusColor")).toString();
+        r.durationColor = o.value(QStringLiteral("durationColor")).toString();
+        r.output = o.value(QStringLiteral("output")).toString();
+        r.note = o.value(QStringLiteral("note")).toString();
+        content.rows.push_back(r);
+    }
+    out = std::move(content);
+    return true;
+}
+
+JournalRead ListJournal::read(const QString& path, JournalContent& out, QString* why)
+{
+    removeStaleTemporaries(path);
+    QFile file(path);
+    if (!file.exists())
+        return JournalRead::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = file.errorString();
+        return JournalRead::Unreadable;
+    }
+    return parse(file.readAll(), out, why) ? JournalRead::Ok : JournalRead::Unreadable;
+}
+
+QString ListJournal::setAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+bool ListJournal::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // QSaveFile writes a temporary file, flushes it to disk and renames it over the journal, so
+    // a kill at any moment leaves the previous journal whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    syncFolder(path);
+    return true;
+}
+
+QHash<QString, QString> ListJournal::restore(const JournalContent& content, FileList& list,
+                                             const std::function<void(const QString&)>& discardUnfinished)
+{
+    QHash<QString, QString> outputs;
+    for (const JournalRow& r : content.rows) {
+        if (list.contains(r.filePath))
+            continue;
+        QString status = r.status;
+        QColor statusColor = colorOf(r.statusColor);
+        QString output = r.output;
+        if (r.state == QLatin1String("converting")) {
+            // Its output was never finished: only the temporary file exists, and it goes.
+            if (!output.isEmpty() && discardUnfinished)
+                discardUnfinished(output);
+            output.clear();
+            status = textOf(kStates[0]);
+            statusColor = QColor();
+        } else {
+            for (const StateText& s : kStates) {
+                if (r.state == QLatin1String(s.state))
+                    status = textOf(s);
+            }
+        }
+        if (!list.appendRow(r.filePath, r.duration, r.fileSize, status, statusColor, colorOf(r.durationColor)))
+            continue;
+        list.setChecked(list.rowCount() - 1, r.checkBox);
+        if (!output.isEmpty())
+            outputs.insert(r.filePath, output);
+    }
+    return outputs;
+}
+
+} // namespace sw::filelist

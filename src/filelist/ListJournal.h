@@ -1,0 +1,95 @@
+#pragma once
+// The list journal: the file list (paths, ticks, states, chosen outputs) kept on disk while the
+// window runs, so a crash, a kill or a power cut does not take the list with it. Every write
+// replaces the whole file atomically (a reader sees the old journal or the new one, never a
+// mix), and writes are coalesced to at most two a second however fast the list changes.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+namespace sw::filelist {
+
+class FileList;
+
+struct JournalRow {
+    QString filePath;
+    int checkBox = 0;
+    // "waiting", "converting", "cancelled", "complete", "error", "unsupported", or "other" (a
+    // status the program does not know by name; `status` keeps its text).
+    QString state;
+    QString status;
+    QString duration;
+    QString fileSize;
+    QString statusColor;    // "#rrggbb", empty for the grid's default
+    QString durationColor;
+    QString output;         // the output chosen for the row, empty if none yet
+    QString note;
+};
+
+struct JournalContent {
+    // True when the window closed normally and wrote this last; false while it runs, so a
+    // journal found at start with false means the program did not end cleanly.
+    bool cleanEnd = false;
+    std::vector<JournalRow> rows;
+};
+
+enum class JournalRead { Missing, Ok, Unreadable };
+
+class ListJournal : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFormatVersion = 1;
+    static constexpr int kWriteIntervalMs = 500;
+
+    ListJournal(FileList& list, QString path, QObject* parent = nullptr);
+
+    // <per-user data folder>/FileList.journal.
+    static QString defaultPath();
+    const QString& path() const { return m_path; }
+
+    // The output chosen for an input (the conversion run knows it). Optional.
+    void setOutputLookup(std::function<QString(const QString& input)> lookup) { m_outputOf = std::move(lookup); }
+
+    // Starts following the list: each change schedules a write within kWriteIntervalMs.
+    void watch();
+    // Writes now (or removes the journal when the list is empty); false when it could not.
+    bool writeNow();
+    // The window closes normally: an empty list removes the journal, otherwise it is written
+    // marked as a clean end. Nothing is written after this.
+    void closeNormally();
+
+    // The list as the journal stores it.
+    JournalContent capture() const;
+
+    static QByteArray serialize(const JournalContent& content);
+    static bool parse(const QByteArray& bytes, JournalContent& out, QString* why = nullptr);
+    static JournalRead read(const QString& path, JournalContent& out, QString* why = nullptr);
+    // Renames an unreadable journal out of the way; returns the new path (empty if it failed).
+    static QString setAside(const QString& path);
+    // Writes atomically through a temporary file in the same folder, flushed before the rename.
+    static bool writeFile(const QString& path, const QByteArray& bytes);
+
+    // Appends the journal's rows to the list (rows already in it are left alone). Rows that were
+    // converting come back waiting, and `discardUnfinished` is called with their output so its
+    // unfinished temporary file can go. Returns the outputs of the restored rows by input.
+    static QHash<QString, QString> restore(const JournalContent& content, FileList& list,
+                                           const std::function<void(const QString& output)>& discardUnfinished);
+
+signals:
+    // After each write of the journal (or its removal for an empty list).
+    void written();
+
+private:
+    void changed();
+
+    FileList& m_list;
+    QString m_path;
+    std::function<QString(const QString&)> m_outputOf;
+    QTimer m_timer;
+    bool m_closed = false;
+};
+
+} // namespace sw::filelist

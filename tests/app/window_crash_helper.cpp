@@ -1,0 +1,78 @@
+// The real main window in a process of its own, for the crash tests.
+//   window_crash_helper convert FORMAT OUTDIR FILE...  adds the files, converts them all into
+//       OUTDIR and prints "ROW\t<status>\t<input>" as each row ends; runs until it is killed.
+//   window_crash_helper show  starts (the list journal brings the list back), prints
+//       "LIST\t<status>\t<input>\t<output>" per row, and closes the window normally.
+// Message boxes print "MESSAGE\t<text>"; the restore question prints "ASKED" and is answered
+// with the button index in SW_RESTORE_ANSWER.
+#include "app/LaunchFiles.h"
+#include "app/MainWindow.h"
+#include "convert/ConversionRun.h"
+#include "filelist/FileGrid.h"
+#include "filelist/FileList.h"
+#include "filelist/ListJournal.h"
+#include "settings/FormatPanel.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return 2;
+
+    auto seams = sw::app::WindowSeams::standard();
+    seams.journalPath = sw::filelist::ListJournal::defaultPath();
+    seams.messageBox = [](QMessageBox::Icon, const QString&, const QString& text) { say("MESSAGE\t" + text); };
+    seams.openUrl = [](const QUrl&) {};
+    seams.askChoice = [](const QString&, const QStringList&) {
+        say("ASKED");
+        return qEnvironmentVariableIntValue("SW_RESTORE_ANSWER");
+    };
+    sw::app::MainWindow window(seams);
+    if (!window.Form_Load())
+        return 3;
+    sw::filelist::FileList& list = *window.grid()->fileList();
+
+    if (args.at(0) == "convert" && args.size() >= 4) {
+        static const QStringList formats{"wav", "wma", "mp3", "ogg"};
+        auto options = window.formatPanel()->snapshot();
+        options.optFileFormat = static_cast<int>(formats.indexOf(args.at(1)));
+        options.optSameFolder = false;
+        options.optOtherFolder = true;
+        options.txtOutPath = args.at(2);
+        options.simultaneousConversions = 1;
+        window.formatPanel()->apply(options);
+        QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::rowFinished, &window,
+                         [&list](const QString& input, sw::convert::RowOutcome) {
+                             say("ROW\t" + list.row(list.findRow(input)).status + "\t" + input);
+                         });
+        sw::app::attachLaunchFiles(window, nullptr, args.mid(3));
+        // After the files are added (the same queue, in order).
+        QTimer::singleShot(0, &window, [&window] {
+            say("CONVERTING");
+            window.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+        });
+        return app.exec();
+    }
+
+    for (const auto& row : list.rows())
+        say("LIST\t" + row.status + "\t" + row.filePath + "\t" + window.conversionRun()->outputPathOf(row.filePath));
+    window.close();
+    return 0;
+}
