@@ -4,6 +4,7 @@
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
+#include "tags/CopyTags.h"
 
 #include <QTextStream>
 
@@ -40,6 +41,14 @@ ConverterTable ConverterTable::standard()
                    JobContext& ctx) { return ConvertToWMA(in, out, o, ctx); };
     table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
                       JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
+    table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
+        if (!o.chkCopyTags || o.optFileFormat < 0 || o.optFileFormat > 3)
+            return tags::TagNotes{};
+        tags::CopyRequest request{in, out, static_cast<tags::Container>(o.optFileFormat), {}};
+        if (o.optFileFormat == 1 && o.chkWMAFileTags)
+            request.overrides = tags::wmaPanelOverrides(o.txtWMATags);
+        return tags::copyTags(request);
+    };
     return table;
 }
 
@@ -257,10 +266,17 @@ void ConversionRun::startRow(int index)
     }
 
     const QString output = named.path;
-    const int jobId = m_runner.start([converter, input, output, options](JobContext& ctx) {
-        return converter(input, output, options, ctx);
+    m_list.setNoteByPath(input, QString());
+    auto tagNotes = std::make_shared<tags::TagNotes>();
+    const auto tagger = m_converters.tags;
+    const int jobId = m_runner.start([converter, tagger, tagNotes, input, output, options](JobContext& ctx) {
+        const RowOutcome outcome = converter(input, output, options, ctx);
+        // The output is closed by now; the row reads "Complete" only once its tags are in.
+        if (outcome == RowOutcome::Complete && tagger)
+            *tagNotes = tagger(input, output, options);
+        return outcome;
     });
-    m_active.emplace(jobId, Active{input, output});
+    m_active.emplace(jobId, Active{input, output, tagNotes});
 }
 
 void ConversionRun::onProgress(int jobId, float percent)
@@ -285,6 +301,8 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
 
     switch (outcome) {
     case RowOutcome::Complete:
+        if (done.tagNotes)
+            m_list.setNoteByPath(done.input, tags::noteText(*done.tagNotes));
         m_list.setStatusByPath(done.input, completeText(), filelist::kColorGreen);
         break;
     case RowOutcome::Cancelled:

@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
 #include "settings/OutputOptions.h"
+#include "tags/TagNotes.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace sw::filelist {
 class FileList;
@@ -30,6 +32,10 @@ struct ConverterTable {
     Fn wav;
     Fn wma;
     Fn mp3ogg;  // MP3 and Ogg Vorbis
+    // Runs on the worker after a converter returned Complete: copies the source's tags into the
+    // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
+    std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
+                                 const settings::OutputOptions& options)> tags;
     // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
     static ConverterTable standard();
 };
@@ -108,6 +114,7 @@ private:
     struct Active {
         QString input;
         QString output;
+        std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
     };
 
     Step step();

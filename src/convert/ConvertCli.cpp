@@ -318,7 +318,8 @@ int runConvertCli(const QStringList& args)
     const QString waiting = SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
     QTextStream out(stdout);
     for (const filelist::FileList::Row& row : list.rows()) {
-        out << row.status << '\t' << run.outputPathOf(row.filePath) << '\t' << row.filePath << '\n';
+        out << row.status << '\t' << run.outputPathOf(row.filePath) << '\t' << row.filePath << '\t'
+            << row.note << '\n';
         if (row.status == complete)
             ++tally.converted;
         else if (row.status == cancelled)

@@ -29,6 +29,7 @@ public:
         QString fileSize;
         QColor statusColor;          // invalid = the grid's default text colour
         QColor durationColor;
+        QString note;                // what the conversion could not keep (the status tooltip)
     };
 
     explicit FileList(QObject* parent = nullptr);
@@ -60,6 +61,8 @@ public:
     // Status write (with its text colour); false when the row is gone or the text is too long.
     bool setStatus(int row, const QString& status, const QColor& color = {});
     bool setStatusByPath(const QString& filePath, const QString& status, const QColor& color = {});
+    // The row's note, shown as its status cell's tooltip; false when the row is gone.
+    bool setNoteByPath(const QString& filePath, const QString& note);
 
     const Row& row(int index) const;
     const std::vector<Row>& rows() const;
