@@ -11,7 +11,6 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {10001, "Select/Unselect All", "chkSelectAll"},
     {10002, "Shutdown after conversion complete", "chkShutdown"},
     {10003, "Set WMA File ID Tags", "chkWMAFileTags"},
-    {40130, "Copy tags from the source", "chkCopyTags"},
     {10004, "Add Audio File...", "cmdAddFile"},
     {10005, "Add Folder...", "cmdAddFolder"},
     {10006, "Add Video File...", "cmdAddVideoFile"},

@@ -280,7 +280,7 @@ TEST_F(CliTest, TwoJobsToMp3AndOgg)
         EXPECT_EQ(r.status, 0) << fmt.toStdString();
         ASSERT_EQ(r.lines.size(), 2);
         EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/a." + fmt + "\t" + in("a.flac") + "\t");
-        EXPECT_EQ(r.lines.at(1), "Complete\t" + out + "/b." + fmt + "\t" + in("b.flac"));
+        EXPECT_EQ(r.lines.at(1), "Complete\t" + out + "/b." + fmt + "\t" + in("b.flac") + "\t");
         const QString codec = testutil::probe(out + "/a." + fmt, "stream=codec_name");
         EXPECT_EQ(codec, fmt == "mp3" ? "mp3" : "vorbis");
     }
@@ -305,13 +305,13 @@ TEST_F(CliTest, StoredSettingsAreTheDefaultsAndStayUntouched)
     const CliResult r = runCli({in("s.flac")});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 1);
-    EXPECT_EQ(r.lines.at(0), "Complete\t" + in("s.wav") + "\t" + in("s.flac"));
+    EXPECT_EQ(r.lines.at(0), "Complete\t" + in("s.wav") + "\t" + in("s.flac") + "\t");
 
     // Options given on the command line win for this run and are not kept.
     const CliResult other = runCli({"--format", "ogg", "--out", path("cli-out"), "--jobs", "3", in("s.flac")});
     EXPECT_EQ(other.status, 0);
     ASSERT_EQ(other.lines.size(), 1);
-    EXPECT_EQ(other.lines.at(0), "Complete\t" + path("cli-out") + "/s.ogg\t" + in("s.flac"));
+    EXPECT_EQ(other.lines.at(0), "Complete\t" + path("cli-out") + "/s.ogg\t" + in("s.flac") + "\t");
     EXPECT_FALSE(QFileInfo::exists(path("stored-out")));
 
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
@@ -393,8 +393,8 @@ TEST_F(CliTest, LanguageFileGivesTheStatusTexts)
                                 in("l.flac"), in("bad.mp3")});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 2);
-    EXPECT_EQ(r.lines.at(0), "Fertig\t" + path("out") + "/l.wav\t" + in("l.flac"));
-    EXPECT_EQ(r.lines.at(1), "Nicht lesbar\t\t" + in("bad.mp3"));
+    EXPECT_EQ(r.lines.at(0), "Fertig\t" + path("out") + "/l.wav\t" + in("l.flac") + "\t");
+    EXPECT_EQ(r.lines.at(1), "Nicht lesbar\t\t" + in("bad.mp3") + "\t");
     ASSERT_FALSE(r.errLines.isEmpty());
     EXPECT_EQ(r.errLines.last(), "1 converted, 1 failed, 0 cancelled, 0 not started, 0 refused");
 
