@@ -4,6 +4,7 @@
 ratio reported. Target: copying adds at most 2 % to the batch's wall time."""
 import argparse
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -81,16 +82,21 @@ def convert(binary, fmt, files, out, tags, jobs):
     if not tags:
         cmd.append("--no-tags")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     r = subprocess.run(cmd + files, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # CPU time of the whole tree (the program and its encoders): on a shared machine it shows
+    # the work added far more steadily than the wall time.
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     lines = [l for l in r.stdout.splitlines() if l]
     if r.returncode != 0 or len(lines) != len(files) or any(not l.startswith("Complete\t") for l in lines):
         raise RuntimeError(f"conversion failed: {r.returncode}\n{r.stdout}\n{r.stderr[-2000:]}")
     notes = [l.split("\t")[3] for l in lines if l.split("\t")[3]]
     if notes:
         raise RuntimeError(f"unexpected notes: {notes}")
-    return wall
+    return wall, cpu
 
 
 def main():
@@ -106,17 +112,19 @@ def main():
     binary = os.path.join(a.build, "sonwright")
     log(f"batch: {len(files)} files, cover {cover_size} bytes, {runs} rounds, --jobs {a.jobs}")
     with tempfile.TemporaryDirectory() as tmp:
-        print("format  with_tags_s  no_tags_s  ratio")
+        print("format  wall_tags_s  wall_no_tags_s  wall_ratio  cpu_tags_s  cpu_no_tags_s  cpu_ratio")
         for fmt in ("mp3", "ogg"):
-            best = {True: float("inf"), False: float("inf")}
+            best = {True: [float("inf"), float("inf")], False: [float("inf"), float("inf")]}
             for rnd in range(runs):
                 order = (True, False) if rnd % 2 == 0 else (False, True)
                 for tags in order:
-                    wall = convert(binary, fmt, files, os.path.join(tmp, fmt), tags, a.jobs)
-                    log(f"  {fmt} round {rnd + 1} {'tags' if tags else 'no-tags'}: {wall:.2f} s")
-                    best[tags] = min(best[tags], wall)
-            ratio = best[True] / best[False]
-            print(f"{fmt:6}  {best[True]:11.2f}  {best[False]:9.2f}  {ratio:.4f}", flush=True)
+                    wall, cpu = convert(binary, fmt, files, os.path.join(tmp, fmt), tags, a.jobs)
+                    log(f"  {fmt} round {rnd + 1} {'tags' if tags else 'no-tags'}: {wall:.2f} s wall, {cpu:.2f} s cpu")
+                    best[tags][0] = min(best[tags][0], wall)
+                    best[tags][1] = min(best[tags][1], cpu)
+            t, n = best[True], best[False]
+            print(f"{fmt:6}  {t[0]:11.2f}  {n[0]:14.2f}  {t[0] / n[0]:10.4f}  {t[1]:10.2f}  {n[1]:13.2f}  {t[1] / n[1]:9.4f}",
+                  flush=True)
 
 
 if __name__ == "__main__":

@@ -68,9 +68,4 @@ QString noteText(const TagNotes& notes)
     return joined;
 }
 
-QString copyTagsCaption()
-{
-    return text(40130, "Copy tags from the source");
-}
-
 } // namespace sw::tags

@@ -29,7 +29,4 @@ struct TagNotes {
 // holds a tab or a line break. Empty when nothing was lost.
 QString noteText(const TagNotes& notes);
 
-// The caption of the "Copy tags from the source" check box.
-QString copyTagsCaption();
-
 } // namespace sw::tags

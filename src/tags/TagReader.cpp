@@ -341,10 +341,11 @@ TagRecord readTags(const QString& path, TagNotes& notes)
             return record;
         }
         bool known = false;
-        if (readWithTagLib(path, record, known))
+        if (readWithTagLib(path, record, known) && !record.empty())
             return record;
-        // TagLib does not read this format, or could not read this file: FFmpeg may.
-        if (!readWithFfmpeg(path, record) && known)
+        // TagLib does not read this format, could not read this file, or took a container it
+        // does not know for one it does (its detection by contents) and found nothing: FFmpeg may.
+        if (!readWithFfmpeg(path, record) && known && record.empty())
             notes.add(Note::ReadFailed);
     } catch (const std::exception&) {
         record = TagRecord{};

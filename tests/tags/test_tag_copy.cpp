@@ -195,6 +195,31 @@ TEST_F(TagCopyTest, WmaPanelTagsOverrideFieldByField)
     EXPECT_EQ(prop(taglibRead(mp3), "TITLE"), kTitle);
 }
 
+TEST_F(TagCopyTest, FfmpegReadsWhatTagLibDoesNot)
+{
+    // Matroska: TagLib has no reader for it, FFmpeg does (cover attachment included).
+    const QString png = s_dir->filePath("cover.png");
+    QFile f(png);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*s_cover);
+    f.close();
+    const QString wav = s_dir->filePath("mka-base.wav");
+    ASSERT_TRUE(makeWav(wav));
+    const QString mka = s_dir->filePath("src.mka");
+    ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "flac", "-metadata",
+                                       "title=" + kTitle, "-metadata", "artist=Matroska Artist", "-attach", png,
+                                       "-metadata:s:t", "mimetype=image/png", "-metadata:s:t", "filename=cover.png",
+                                       mka}),
+              0);
+    const QString out = s_dir->filePath("from-mka.mp3");
+    ASSERT_EQ(convert(mka, out, options(2)), RowOutcome::Complete);
+    const Read r = taglibRead(out);
+    EXPECT_EQ(prop(r, "TITLE"), kTitle);
+    EXPECT_EQ(prop(r, "ARTIST"), "Matroska Artist");
+    ASSERT_TRUE(r.record.cover.has_value());
+    EXPECT_EQ(r.record.cover->data, *s_cover);
+}
+
 TEST_F(TagCopyTest, RealFilesFromOtherProgramsReadInPlace)
 {
     const QDir real(testutil::realAudioDir());
