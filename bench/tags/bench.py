@@ -112,7 +112,8 @@ def main():
     binary = os.path.join(a.build, "sonwright")
     log(f"batch: {len(files)} files, cover {cover_size} bytes, {runs} rounds, --jobs {a.jobs}")
     with tempfile.TemporaryDirectory() as tmp:
-        print("format  wall_tags_s  wall_no_tags_s  wall_ratio  cpu_tags_s  cpu_no_tags_s  cpu_ratio")
+        print("format  wall_tags_s  wall_no_tags_s  wall_ratio  cpu_tags_s  cpu_no_tags_s  cpu_ratio"
+              "  step_ms/file  step_share")
         for fmt in ("mp3", "ogg"):
             best = {True: [float("inf"), float("inf")], False: [float("inf"), float("inf")]}
             for rnd in range(runs):
@@ -123,8 +124,18 @@ def main():
                     best[tags][0] = min(best[tags][0], wall)
                     best[tags][1] = min(best[tags][1], cpu)
             t, n = best[True], best[False]
-            print(f"{fmt:6}  {t[0]:11.2f}  {n[0]:14.2f}  {t[0] / n[0]:10.4f}  {t[1]:10.2f}  {n[1]:13.2f}  {t[1] / n[1]:9.4f}",
-                  flush=True)
+            # The step by itself, on the outputs of the last untagged run.
+            out = os.path.join(tmp, fmt + "-untagged")
+            convert(binary, fmt, files, out, False, a.jobs)
+            pairs = []
+            for f in files:
+                pairs += [f, os.path.join(out, os.path.splitext(os.path.basename(f))[0] + "." + fmt)]
+            step = run_checked([os.path.join(a.build, "bench_tag_step")] + pairs)
+            mean_ms = float(step.strip().splitlines()[-1].split("\t")[1])
+            log(f"  {fmt} tag step alone: {mean_ms:.1f} ms per file")
+            step_share = mean_ms * len(files) / 1000 / n[0]
+            print(f"{fmt:6}  {t[0]:11.2f}  {n[0]:14.2f}  {t[0] / n[0]:10.4f}  {t[1]:10.2f}  {n[1]:13.2f}  {t[1] / n[1]:9.4f}"
+                  f"  {mean_ms:12.1f}  {step_share:10.4f}", flush=True)
 
 
 if __name__ == "__main__":

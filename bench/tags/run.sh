@@ -26,7 +26,7 @@ if [ "$build_it" = 1 ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
-  cmake --build "$build" --target sonwright -j2
+  cmake --build "$build" --target sonwright bench_tag_step -j2
 fi
 
 exec python3 "$here/bench.py" --build "$build" "${args[@]}"
