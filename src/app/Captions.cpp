@@ -56,6 +56,16 @@ void SetCaptions(QWidget* root)
         for (QWidget* w : targets)
             setControlCaption(w, text);
     }
+
+    // Controls added after the caption table was fixed, with message ids of their own.
+    static const lang::CaptionBinding kLater[] = {
+        {40130, "Copy tags from the source", "chkCopyTags"},
+    };
+    for (const lang::CaptionBinding& b : kLater) {
+        const QString text = SetCaptionfromINI(QString::number(b.id), QString::fromUtf8(b.defaultText));
+        for (QWidget* w : byName.values(QString::fromUtf8(b.controlName)))
+            setControlCaption(w, text);
+    }
 }
 
 } // namespace sw::app

@@ -231,6 +231,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.sameFolder = true;
             continue;
         }
+        if (a == QLatin1String("--no-tags")) {
+            r.noTags = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -348,6 +352,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
             o.txtWMATags[static_cast<std::size_t>(index)] = text;
     }
 
+    if (r.noTags)
+        o.chkCopyTags = false;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -388,7 +394,9 @@ QString cliUsage()
         "  --wma-quality 0..100       encoding quality\n"
         "  --wma-tag NAME=TEXT        set a tag (repeatable); NAME: title, artist, album,\n"
         "                             description, rating, copyright, genre, year.\n"
-        "                             Only the tags given are written.\n"
+        "                             Each one replaces that field of the source's tags.\n"
+        "Tags:\n"
+        "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Run:\n"
         "  --jobs N                   convert up to N files at once (1..16; default: one per\n"
         "                             processor core)\n"
@@ -400,7 +408,8 @@ QString cliUsage()
         "of the mode in force (as given, or as stored); --mp3-bitrate needs CBR or ABR,\n"
         "--mp3-vbr needs VBR and --ogg-quality needs Ogg VBR.\n"
         "\n"
-        "Output: one line per file on standard output, \"STATUS<TAB>OUTPUT<TAB>INPUT\", then a\n"
+        "Output: one line per file on standard output, \"STATUS<TAB>OUTPUT<TAB>INPUT<TAB>NOTE\"\n"
+        "(NOTE: what of the tags could not be kept; empty when nothing was lost), then a\n"
         "summary line on standard error. A progress bar is drawn on standard error when it is a\n"
         "terminal. Ctrl+C stops like the Stop button: the files being converted end \"Cancelled\"\n"
         "(their partial output stays playable) and no further file is started.\n"

@@ -35,6 +35,7 @@ struct CliRequest {
     std::map<int, QString> wmaTags;        // txtWMATags index -> text; any tag ticks chkWMAFileTags
     QString langFile;
     std::optional<int> jobs;               // rows converted at once
+    bool noTags = false;                   // --no-tags: clears chkCopyTags
     QStringList inputs;
 };
 

@@ -5,6 +5,7 @@
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
+#include "tags/CopyTags.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -53,6 +54,14 @@ ConverterTable ConverterTable::standard()
                    JobContext& ctx) { return ConvertToWMA(in, out, o, ctx); };
     table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
                       JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
+    table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
+        if (!o.chkCopyTags || o.optFileFormat < 0 || o.optFileFormat > 3)
+            return tags::TagNotes{};
+        tags::CopyRequest request{in, out, static_cast<tags::Container>(o.optFileFormat), {}};
+        if (o.optFileFormat == 1 && o.chkWMAFileTags)
+            request.overrides = tags::wmaPanelOverrides(o.txtWMATags);
+        return tags::copyTags(request);
+    };
     return table;
 }
 
@@ -301,11 +310,19 @@ void ConversionRun::startRow(int index)
     const QString output = named.path;
     const QString part = partPathOf(output);
     auto failure = std::make_shared<OutputFailure>(OutputFailure::None);
-    const int jobId = m_runner.start([converter, input, output, part, options, failure](JobContext& ctx) {
-        const RowOutcome written = converter(input, part, options, ctx);
-        return finishOutput(part, output, written, options, failure.get());
-    });
-    m_active.emplace(jobId, Active{input, output, failure});
+    m_list.setNoteByPath(input, QString());
+    auto tagNotes = std::make_shared<tags::TagNotes>();
+    const auto tagger = m_converters.tags;
+    const int jobId = m_runner.start(
+        [converter, tagger, tagNotes, input, output, part, options, failure](JobContext& ctx) {
+            const RowOutcome written = converter(input, part, options, ctx);
+            // The temporary file is closed by now; its tags go in before it takes the output's
+            // name, so the row reads "Complete" only once its tags are in.
+            if (written == RowOutcome::Complete && tagger)
+                *tagNotes = tagger(input, part, options);
+            return finishOutput(part, output, written, options, failure.get());
+        });
+    m_active.emplace(jobId, Active{input, output, failure, tagNotes});
 }
 
 void ConversionRun::onProgress(int jobId, float percent)
@@ -331,6 +348,8 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     using State = filelist::FileList::RowState;
     switch (outcome) {
     case RowOutcome::Complete:
+        if (done.tagNotes)
+            m_list.setNoteByPath(done.input, tags::noteText(*done.tagNotes));
         m_list.setStateByPath(done.input, State::Complete);
         break;
     case RowOutcome::Cancelled:

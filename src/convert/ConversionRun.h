@@ -8,6 +8,7 @@
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
 #include "settings/OutputOptions.h"
+#include "tags/TagNotes.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,6 +31,10 @@ struct ConverterTable {
     Fn wav;
     Fn wma;
     Fn mp3ogg;  // MP3 and Ogg Vorbis
+    // Runs on the worker after a converter returned Complete: copies the source's tags into the
+    // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
+    std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
+                                 const settings::OutputOptions& options)> tags;
     // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
     static ConverterTable standard();
 };
@@ -114,6 +119,7 @@ private:
         QString input;
         QString output;
         std::shared_ptr<OutputFailure> failure;  // written by the job before it returns
+        std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
     };
 
     Step step();

@@ -328,9 +328,10 @@ int runConvertCli(const QStringList& args)
     const QString waiting = SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
     QTextStream out(stdout);
     for (const filelist::FileList::Row& row : list.rows()) {
-        out << filelist::printableText(row.status) << '\t'
-            << filelist::printableText(run.outputPathOf(row.filePath)) << '\t'
-            << filelist::printableText(row.filePath) << '\n';
+        out << filelist::printableText(row.status) << '	'
+            << filelist::printableText(run.outputPathOf(row.filePath)) << '	'
+            << filelist::printableText(row.filePath) << '	' << filelist::printableText(row.note) << '
+';
         if (row.status == complete)
             ++tally.converted;
         else if (row.status == cancelled)

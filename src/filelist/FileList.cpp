@@ -106,6 +106,10 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         if (col == ColDuration && r.durationColor.isValid())
             return r.durationColor;
         return {};
+    case Qt::ToolTipRole:
+        if (col == ColStatus && !r.note.isEmpty())
+            return r.note;
+        return {};
     case Qt::TextAlignmentRole:
         if (col == ColStatus)
             return int(Qt::AlignCenter);
@@ -354,6 +358,15 @@ void FileList::retranslateStatuses()
     if (first >= 0)
         emit dataChanged(index(first, ColStatus), index(last, ColDuration),
                          {Qt::DisplayRole, Qt::EditRole});
+bool FileList::setNoteByPath(const QString& filePath, const QString& note)
+{
+    const int index = findRow(filePath);
+    if (index < 0)
+        return false;
+    m_rows[static_cast<size_t>(index)].note = note;
+    const QModelIndex cell = this->index(index, ColStatus);
+    emit dataChanged(cell, cell, {Qt::ToolTipRole});
+    return true;
 }
 
 const FileList::Row& FileList::row(int index) const

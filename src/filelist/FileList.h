@@ -44,6 +44,7 @@ public:
         // The folder whose tree the file was added from (a recursive add); empty for a file
         // added on its own. Outputs may keep the tree below it.
         QString treeRoot;
+        QString note;                // what the conversion could not keep (the status tooltip)
     };
 
     explicit FileList(QObject* parent = nullptr);
@@ -106,6 +107,8 @@ public:
 
     // Records the folder whose tree the row was added from.
     void setTreeRoot(int row, const QString& root);
+    // The row's note, shown as its status cell's tooltip; false when the row is gone.
+    bool setNoteByPath(const QString& filePath, const QString& note);
 
     const Row& row(int index) const;
     const std::vector<Row>& rows() const;

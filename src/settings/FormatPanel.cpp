@@ -176,6 +176,10 @@ void FormatPanel::buildPanel()
     m_spnSimultaneous->setRange(1, kMaxSimultaneousConversions);
     m_spnSimultaneous->setValue(1);
     m_spnSimultaneous->setToolTip(lang::caption(lang::msg::SimultaneousConversionsTip));
+    // Below every format's options, above the buttons; its caption comes from the language file.
+    m_chkCopyTags = make<QCheckBox>(this, QStringLiteral("chkCopyTags"), {12, 208, 300, 18},
+                                    QStringLiteral("Copy tags from the source"));
+    m_chkCopyTags->setChecked(true);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {284, 226, 116, 28},
                                       QStringLiteral("Restore Defaults"));
@@ -512,6 +516,7 @@ OutputOptions FormatPanel::snapshot() const
     for (int i = 0; i < 8; ++i)
         o.txtWMATags[i] = m_txtWMATags[i]->text();
     o.simultaneousConversions = m_spnSimultaneous->value();
+    o.chkCopyTags = m_chkCopyTags->isChecked();
     return o;
 }
 
@@ -558,6 +563,7 @@ void FormatPanel::apply(const OutputOptions& o)
         m_txtWMATags[i]->setText(o.txtWMATags[i]);
     chkWMAFileTags_Click(o.chkWMAFileTags ? 1 : 0);
     m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, kMaxSimultaneousConversions));
+    m_chkCopyTags->setChecked(o.chkCopyTags);
 
     UpdateFormatDescription();
 }

@@ -115,6 +115,7 @@ private:
     QPushButton* m_cmdHide = nullptr;
     QPushButton* m_cmdDefaults = nullptr;
     QSpinBox* m_spnSimultaneous = nullptr;
+    QCheckBox* m_chkCopyTags = nullptr;
 
     controls::Slider* m_sliderWMA = nullptr;
     QLabel* m_lblWMAQuality = nullptr;

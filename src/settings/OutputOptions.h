@@ -33,6 +33,7 @@ struct OutputOptions {
     std::array<QString, 8> txtWMATags{"Title", "Artist", "Album Title", "Description",
                                       "Rating",  "Copyright", "Genere", "Year"};
     int simultaneousConversions = 1; // rows converted at once by the window
+    bool chkCopyTags = true;         // copy the source's tags and cover into each output
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

@@ -157,6 +157,8 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     if (const auto n = r.whole(kSimultaneousValueName, "1");
         n && *n >= 1 && *n <= kMaxSimultaneousConversions)
         o.simultaneousConversions = *n;
+    if (const auto on = r.option(kCopyTagsValueName, "True"))
+        o.chkCopyTags = *on;
 }
 
 } // namespace
@@ -199,6 +201,7 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
         {QStringLiteral("cmbOGGvBitrate"), num(o.cmbOGGVBitrate)},
         {QString::fromLatin1(kSimultaneousValueName), num(o.simultaneousConversions)},
         {QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)},
+        {QString::fromLatin1(kCopyTagsValueName), boolText(o.chkCopyTags)},
     });
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);

@@ -160,7 +160,7 @@ TEST_F(CliTest, ConvertsFlacToWavAndReportsEachRow)
     const CliResult r = runCli({"--format", "wav", "--out", out, flac});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 1);
-    EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/tone é.wav\t" + flac);
+    EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/tone é.wav\t" + flac + "\t");
     QFile wav(out + "/tone é.wav");
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     const QByteArray data = wav.readAll();
@@ -194,8 +194,8 @@ TEST_F(CliTest, SameFolderAndFolderInput)
     ASSERT_EQ(r.lines.size(), 2);
     QStringList sorted = r.lines;
     sorted.sort();
-    EXPECT_EQ(sorted.at(0), "Complete\t" + in("a.wav") + "\t" + in("a.flac"));
-    EXPECT_EQ(sorted.at(1), "Complete\t" + in("b_Converted.wav") + "\t" + in("b.wav"));
+    EXPECT_EQ(sorted.at(0), "Complete\t" + in("a.wav") + "\t" + in("a.flac") + "\t");
+    EXPECT_EQ(sorted.at(1), "Complete\t" + in("b_Converted.wav") + "\t" + in("b.wav") + "\t");
 }
 
 // A library converted with -r: every file of the tree, in order, once despite a link loop, an
@@ -289,8 +289,8 @@ TEST_F(CliTest, AnyRowNotCompleteExitsOne)
     const CliResult r = runCli({"--format", "wav", "--out", out, in("good.flac"), in("bad.mp3")});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 2);
-    EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/good.wav\t" + in("good.flac"));
-    EXPECT_EQ(r.lines.at(1), "Codec Not Supported\t\t" + in("bad.mp3"));
+    EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/good.wav\t" + in("good.flac") + "\t");
+    EXPECT_EQ(r.lines.at(1), "Codec Not Supported\t\t" + in("bad.mp3") + "\t");
     ASSERT_FALSE(r.errLines.isEmpty());
     EXPECT_EQ(r.errLines.last(), "1 converted, 1 failed, 0 cancelled, 0 not started, 0 refused");
 
@@ -334,8 +334,8 @@ TEST_F(CliTest, SigintStopsMidFileAndLeavesAValidPartialWav)
 
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 2);
-    EXPECT_EQ(r.lines.at(0), "Cancelled\t" + wavPath + "\t" + flac);
-    EXPECT_EQ(r.lines.at(1), "Waiting Conversion\t\t" + in("later.flac"));
+    EXPECT_EQ(r.lines.at(0), "Cancelled\t" + wavPath + "\t" + flac + "\t");
+    EXPECT_EQ(r.lines.at(1), "Waiting Conversion\t\t" + in("later.flac") + "\t");
     EXPECT_FALSE(QFileInfo::exists(out + "/later.wav"));
     ASSERT_FALSE(r.errLines.isEmpty());
     EXPECT_EQ(r.errLines.last(), "0 converted, 0 failed, 1 cancelled, 1 not started, 0 refused");
@@ -359,8 +359,8 @@ TEST_F(CliTest, TwoJobsToMp3AndOgg)
         const CliResult r = runCli({"--format", fmt, "--jobs", "2", "--out", out, in("a.flac"), in("b.flac")});
         EXPECT_EQ(r.status, 0) << fmt.toStdString();
         ASSERT_EQ(r.lines.size(), 2);
-        EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/a." + fmt + "\t" + in("a.flac"));
-        EXPECT_EQ(r.lines.at(1), "Complete\t" + out + "/b." + fmt + "\t" + in("b.flac"));
+        EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/a." + fmt + "\t" + in("a.flac") + "\t");
+        EXPECT_EQ(r.lines.at(1), "Complete\t" + out + "/b." + fmt + "\t" + in("b.flac") + "\t");
         const QString codec = testutil::probe(out + "/a." + fmt, "stream=codec_name");
         EXPECT_EQ(codec, fmt == "mp3" ? "mp3" : "vorbis");
     }
@@ -385,13 +385,13 @@ TEST_F(CliTest, StoredSettingsAreTheDefaultsAndStayUntouched)
     const CliResult r = runCli({in("s.flac")});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 1);
-    EXPECT_EQ(r.lines.at(0), "Complete\t" + in("s.wav") + "\t" + in("s.flac"));
+    EXPECT_EQ(r.lines.at(0), "Complete\t" + in("s.wav") + "\t" + in("s.flac") + "\t");
 
     // Options given on the command line win for this run and are not kept.
     const CliResult other = runCli({"--format", "ogg", "--out", path("cli-out"), "--jobs", "3", in("s.flac")});
     EXPECT_EQ(other.status, 0);
     ASSERT_EQ(other.lines.size(), 1);
-    EXPECT_EQ(other.lines.at(0), "Complete\t" + path("cli-out") + "/s.ogg\t" + in("s.flac"));
+    EXPECT_EQ(other.lines.at(0), "Complete\t" + path("cli-out") + "/s.ogg\t" + in("s.flac") + "\t");
     EXPECT_FALSE(QFileInfo::exists(path("stored-out")));
 
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
@@ -473,8 +473,8 @@ TEST_F(CliTest, LanguageFileGivesTheStatusTexts)
                                 in("l.flac"), in("bad.mp3")});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 2);
-    EXPECT_EQ(r.lines.at(0), "Fertig\t" + path("out") + "/l.wav\t" + in("l.flac"));
-    EXPECT_EQ(r.lines.at(1), "Nicht lesbar\t\t" + in("bad.mp3"));
+    EXPECT_EQ(r.lines.at(0), "Fertig\t" + path("out") + "/l.wav\t" + in("l.flac") + "\t");
+    EXPECT_EQ(r.lines.at(1), "Nicht lesbar\t\t" + in("bad.mp3") + "\t");
     ASSERT_FALSE(r.errLines.isEmpty());
     EXPECT_EQ(r.errLines.last(), "1 converted, 1 failed, 0 cancelled, 0 not started, 0 refused");
 

@@ -110,9 +110,9 @@ TEST_F(CliProcessTest, SigintWithTwoJobsCancelsBothRunningRows)
 
     const QStringList lines = outLines();
     ASSERT_EQ(lines.size(), 3) << m_out.toStdString();
-    EXPECT_EQ(lines.at(0), "Cancelled\t" + out + "/long1.wav\t" + in("long1.flac"));
-    EXPECT_EQ(lines.at(1), "Cancelled\t" + out + "/long2.wav\t" + in("long2.flac"));
-    EXPECT_EQ(lines.at(2), "Waiting Conversion\t\t" + in("later.flac"));
+    EXPECT_EQ(lines.at(0), "Cancelled\t" + out + "/long1.wav\t" + in("long1.flac") + "\t");
+    EXPECT_EQ(lines.at(1), "Cancelled\t" + out + "/long2.wav\t" + in("long2.flac") + "\t");
+    EXPECT_EQ(lines.at(2), "Waiting Conversion\t\t" + in("later.flac") + "\t");
     ASSERT_FALSE(errLines().isEmpty());
     EXPECT_EQ(errLines().last(), "0 converted, 0 failed, 2 cancelled, 1 not started, 0 refused");
     EXPECT_FALSE(QFileInfo::exists(out + "/later.wav"));
@@ -136,7 +136,7 @@ TEST_F(CliProcessTest, SigintLeavesAPlayablePartialMp3)
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGINT), 0);
     EXPECT_EQ(finish(), 1);
     ASSERT_EQ(outLines().size(), 1);
-    EXPECT_EQ(outLines().at(0), "Cancelled\t" + mp3 + "\t" + in("long.flac"));
+    EXPECT_EQ(outLines().at(0), "Cancelled\t" + mp3 + "\t" + in("long.flac") + "\t");
 
     // The encoder was ended normally: the partial file decodes from start to end.
     const QByteArray pcm = testutil::decodeWithFfmpeg(mp3, {"-xerror"});
@@ -190,5 +190,5 @@ TEST_F(CliProcessTest, ProgressBarOnATerminal)
     EXPECT_TRUE(shown.contains(QRegularExpression(R"(\r\[[#.]{20}\] +\d+% row 1/1 t\.flac)"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains("1 converted, 0 failed, 0 cancelled, 0 not started, 0 refused"));
     // Standard output is not a terminal: the rows come clean.
-    EXPECT_EQ(outLines(), QStringList{"Complete\t" + path("out") + "/t.mp3\t" + in("t.flac")});
+    EXPECT_EQ(outLines(), QStringList{"Complete\t" + path("out") + "/t.mp3\t" + in("t.flac") + "\t"});
 }

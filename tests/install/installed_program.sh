@@ -67,7 +67,7 @@ else
   echo "note: no private mount namespace here; the trees stay visible, the folder is /" >&2
   (cd / && "${convert_cmd[@]}") >"$WORK/conv" || fail "installed --convert exited $?"
 fi
-printf 'Fertig\t%s\t%s\n' "$WORK/out-dir/ton.wav" "$WORK/in/ton.flac" | cmp -s - "$WORK/conv" \
+printf 'Fertig\t%s\t%s\t\n' "$WORK/out-dir/ton.wav" "$WORK/in/ton.flac" | cmp -s - "$WORK/conv" \
   || fail "status line: $(cat "$WORK/conv")"
 [ -s "$WORK/out-dir/ton.wav" ] || fail "no output"
 

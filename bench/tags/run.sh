@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Tag-copying benchmark: the 10-file batch of 3-minute tagged FLAC files (with a 500 kB cover)
+# converted by `sonwright --convert` to MP3 and to Ogg Vorbis, with and without --no-tags.
+# Fixtures are generated once into $SW_BENCH_CACHE (default /tmp/sonwright-bench), never into
+# the repository.
+#
+#   ./bench/tags/run.sh [--quick] [--runs N] [--no-build]
+#
+# --quick: 20-second files, one run per side.
+# SW_BENCH_BUILD names the build folder (default: build-bench, configured as Release).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build="${SW_BENCH_BUILD:-$repo/build-bench}"
+
+build_it=1
+args=()
+for a in "$@"; do
+  case "$a" in
+    --no-build) build_it=0 ;;
+    *) args+=("$a") ;;
+  esac
+done
+
+if [ "$build_it" = 1 ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$build" --target sonwright bench_tag_step -j2
+fi
+
+exec python3 "$here/bench.py" --build "$build" "${args[@]}"

@@ -1,0 +1,28 @@
+#pragma once
+// The step a row's conversion ends with: the source's tags (with the WMA panel's fields over
+// them) written into the finished output. Runs on the worker thread after the encoder has
+// closed the file; never touches the audio, never throws.
+#include "tags/TagRecord.h"
+
+#include <QString>
+#include <array>
+
+namespace sw::tags {
+
+enum class Container { Wav = 0, Wma = 1, Mp3 = 2, Ogg = 3 };
+
+struct CopyRequest {
+    QString input;
+    QString output;
+    Container container = Container::Mp3;
+    // Fields that replace the source's (the WMA panel's non-empty tags).
+    std::map<Field, QString> overrides;
+};
+
+// The WMA panel's txtWMATags(0..7) as overrides (Rating and Copyright are written by the
+// encoder and have no field in the record).
+std::map<Field, QString> wmaPanelOverrides(const std::array<QString, 8>& panelTags);
+
+TagNotes copyTags(const CopyRequest& request);
+
+} // namespace sw::tags

@@ -1,0 +1,70 @@
+#include "tags/TagMapping.h"
+
+namespace sw::tags {
+
+const std::vector<FieldMapping>& mappingTable()
+{
+    // Track and disc number and total share one ID3v2 frame ("3/12") and the disc pair one ASF
+    // attribute; the writers join them.
+    static const std::vector<FieldMapping> table{
+        {Field::Title, "Title", 40140, "TITLE", "title", "TITLE", "TIT2", "Title", "INAM"},
+        {Field::Artist, "Artist", 40141, "ARTIST", "artist", "ARTIST", "TPE1", "Author", "IART"},
+        {Field::Album, "Album", 40142, "ALBUM", "album", "ALBUM", "TALB", "WM/AlbumTitle", "IPRD"},
+        {Field::AlbumArtist, "Album artist", 40143, "ALBUMARTIST", "album_artist", "ALBUMARTIST",
+         "TPE2", "WM/AlbumArtist", nullptr},
+        {Field::TrackNumber, "Track number", 40144, "TRACKNUMBER", "track", "TRACKNUMBER", "TRCK",
+         "WM/TrackNumber", "ITRK"},
+        {Field::TrackTotal, "Track total", 40144, "TRACKTOTAL", "tracktotal", "TRACKTOTAL", "TRCK",
+         "TotalTracks", nullptr},
+        {Field::DiscNumber, "Disc number", 40145, "DISCNUMBER", "disc", "DISCNUMBER", "TPOS",
+         "WM/PartOfSet", nullptr},
+        {Field::DiscTotal, "Disc total", 40145, "DISCTOTAL", "disctotal", "DISCTOTAL", "TPOS",
+         "WM/PartOfSet", nullptr},
+        {Field::Date, "Date / year", 40146, "DATE", "date", "DATE", "TDRC", "WM/Year", "ICRD"},
+        {Field::Genre, "Genre", 40147, "GENRE", "genre", "GENRE", "TCON", "WM/Genre", "IGNR"},
+        {Field::Composer, "Composer", 40148, "COMPOSER", "composer", "COMPOSER", "TCOM",
+         "WM/Composer", nullptr},
+        {Field::Comment, "Comment", 40149, "COMMENT", "comment", "COMMENT", "COMM", "Description",
+         "ICMT"},
+        {Field::Lyrics, "Lyrics", 40150, "LYRICS", "lyrics", "LYRICS", "USLT", "WM/Lyrics", nullptr},
+        {Field::ReplayGainTrackGain, "ReplayGain track gain", 40151, "REPLAYGAIN_TRACK_GAIN",
+         "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN", "TXXX:REPLAYGAIN_TRACK_GAIN",
+         "replaygain_track_gain", nullptr},
+        {Field::ReplayGainTrackPeak, "ReplayGain track peak", 40151, "REPLAYGAIN_TRACK_PEAK",
+         "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK", "TXXX:REPLAYGAIN_TRACK_PEAK",
+         "replaygain_track_peak", nullptr},
+        {Field::ReplayGainAlbumGain, "ReplayGain album gain", 40151, "REPLAYGAIN_ALBUM_GAIN",
+         "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_GAIN", "TXXX:REPLAYGAIN_ALBUM_GAIN",
+         "replaygain_album_gain", nullptr},
+        {Field::ReplayGainAlbumPeak, "ReplayGain album peak", 40151, "REPLAYGAIN_ALBUM_PEAK",
+         "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_ALBUM_PEAK", "TXXX:REPLAYGAIN_ALBUM_PEAK",
+         "replaygain_album_peak", nullptr},
+        {Field::MusicBrainzTrackId, "MusicBrainz recording id", 40152, "MUSICBRAINZ_TRACKID",
+         "MUSICBRAINZ_TRACKID", "MUSICBRAINZ_TRACKID", "UFID:http://musicbrainz.org",
+         "MusicBrainz/Track Id", nullptr},
+        {Field::MusicBrainzAlbumId, "MusicBrainz release id", 40152, "MUSICBRAINZ_ALBUMID",
+         "MusicBrainz Album Id", "MUSICBRAINZ_ALBUMID", "TXXX:MusicBrainz Album Id",
+         "MusicBrainz/Album Id", nullptr},
+        {Field::MusicBrainzArtistId, "MusicBrainz artist id", 40152, "MUSICBRAINZ_ARTISTID",
+         "MusicBrainz Artist Id", "MUSICBRAINZ_ARTISTID", "TXXX:MusicBrainz Artist Id",
+         "MusicBrainz/Artist Id", nullptr},
+        {Field::MusicBrainzAlbumArtistId, "MusicBrainz album artist id", 40152,
+         "MUSICBRAINZ_ALBUMARTISTID", "MusicBrainz Album Artist Id", "MUSICBRAINZ_ALBUMARTISTID",
+         "TXXX:MusicBrainz Album Artist Id", "MusicBrainz/Album Artist Id", nullptr},
+        {Field::MusicBrainzReleaseGroupId, "MusicBrainz release group id", 40152,
+         "MUSICBRAINZ_RELEASEGROUPID", "MusicBrainz Release Group Id", "MUSICBRAINZ_RELEASEGROUPID",
+         "TXXX:MusicBrainz Release Group Id", "MusicBrainz/Release Group Id", nullptr},
+    };
+    return table;
+}
+
+const FieldMapping& mappingOf(Field field)
+{
+    for (const FieldMapping& m : mappingTable()) {
+        if (m.field == field)
+            return m;
+    }
+    return mappingTable().front();  // every Field has a row; not reached
+}
+
+} // namespace sw::tags

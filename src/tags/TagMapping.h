@@ -1,0 +1,28 @@
+#pragma once
+// The one mapping table: each field of the neutral record, where it is read from and where
+// each output container keeps it. Help.html shows the same table; keep them together.
+#include "tags/TagRecord.h"
+
+#include <vector>
+
+namespace sw::tags {
+
+struct FieldMapping {
+    Field field;
+    const char* name;         // English name (Help.html)
+    int noteLabel;            // message id of the name a note shows
+    const char* propertyKey;  // TagLib's format-neutral key (reading)
+    const char* ffmpegKey;    // FFmpeg metadata key (reading where TagLib cannot)
+    const char* vorbis;       // Vorbis comment (Ogg Vorbis output)
+    const char* id3v2;        // ID3v2.4 frame (MP3, the "id3 " chunk of WAV); "TXXX:desc", "UFID:owner"
+    const char* asf;          // ASF attribute (WMA output)
+    const char* riffInfo;     // RIFF INFO chunk of WAV; nullptr: INFO has no such field
+};
+
+const std::vector<FieldMapping>& mappingTable();
+const FieldMapping& mappingOf(Field field);
+
+// The cover picture: FLAC/Vorbis METADATA_BLOCK_PICTURE, ID3v2 APIC (front cover), MP4 covr,
+// ASF WM/Picture, APEv2 "Cover Art (Front)".
+
+} // namespace sw::tags

@@ -1,0 +1,357 @@
+#include "tags/TagReader.h"
+
+#include "engine/CdTrack.h"
+#include "tags/TagMapping.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/aifffile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
+
+extern "C" {
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <exception>
+
+namespace sw::tags {
+
+namespace {
+
+QString qs(const TagLib::String& s)
+{
+    return QString::fromUtf8(s.toCString(true));
+}
+
+QByteArray qb(const TagLib::ByteVector& v)
+{
+    return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+// Keeps the front cover, or failing that the first picture the file holds.
+void offerPicture(TagRecord& record, bool& haveFront, bool front, QByteArray data,
+                  const QString& mime, const QString& description)
+{
+    if (data.isEmpty() || haveFront || (record.cover && !front))
+        return;
+    record.cover = Picture{std::move(data), mime, description};
+    haveFront = front;
+}
+
+void fromPropertyMap(const TagLib::PropertyMap& map, TagRecord& record)
+{
+    const auto get = [&map](const char* key) -> QString {
+        const auto it = map.find(key);
+        if (it == map.end() || it->second.isEmpty())
+            return QString();
+        QStringList values;
+        for (const TagLib::String& s : it->second)
+            values << qs(s);
+        return values.join(QStringLiteral("; "));
+    };
+    for (const FieldMapping& m : mappingTable()) {
+        if (m.field == Field::TrackNumber || m.field == Field::DiscNumber)
+            continue;
+        record.set(m.field, get(m.propertyKey));
+    }
+    setNumberPair(record, Field::TrackNumber, Field::TrackTotal, get("TRACKNUMBER"));
+    setNumberPair(record, Field::DiscNumber, Field::DiscTotal, get("DISCNUMBER"));
+    if (!record.text.count(Field::TrackTotal))
+        record.set(Field::TrackTotal, get("TOTALTRACKS"));
+    if (!record.text.count(Field::DiscTotal))
+        record.set(Field::DiscTotal, get("TOTALDISCS"));
+    if (!record.text.count(Field::Comment))
+        record.set(Field::Comment, get("DESCRIPTION"));
+}
+
+void picturesFromXiph(const TagLib::List<TagLib::FLAC::Picture*>& list, TagRecord& record, bool& front)
+{
+    for (const TagLib::FLAC::Picture* p : list)
+        offerPicture(record, front, p->type() == TagLib::FLAC::Picture::FrontCover, qb(p->data()),
+                     qs(p->mimeType()), qs(p->description()));
+}
+
+void picturesFromId3v2(const TagLib::ID3v2::Tag* tag, TagRecord& record, bool& front)
+{
+    if (!tag)
+        return;
+    for (const TagLib::ID3v2::Frame* f : tag->frameList("APIC")) {
+        const auto* p = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(f);
+        if (p)
+            offerPicture(record, front, p->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover,
+                         qb(p->picture()), qs(p->mimeType()), qs(p->description()));
+    }
+}
+
+void picturesFromApe(const TagLib::APE::Tag* tag, TagRecord& record, bool& front)
+{
+    if (!tag)
+        return;
+    const auto& items = tag->itemListMap();
+    const auto it = items.find("COVER ART (FRONT)");
+    if (it == items.end() || it->second.type() != TagLib::APE::Item::Binary)
+        return;
+    // "<file name>\0<image bytes>"
+    const TagLib::ByteVector v = it->second.binaryData();
+    const int nul = v.find('\0');
+    if (nul < 0)
+        return;
+    const QByteArray data = qb(v.mid(static_cast<unsigned>(nul) + 1));
+    const QString mime = data.startsWith("\x89PNG") ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
+    offerPicture(record, front, true, data, mime, QString());
+}
+
+void picturesFromFile(TagLib::File* file, TagRecord& record)
+{
+    bool front = false;
+    using namespace TagLib;
+    if (auto* f = dynamic_cast<FLAC::File*>(file)) {
+        picturesFromXiph(f->pictureList(), record, front);
+        if (f->hasXiphComment())
+            picturesFromXiph(f->xiphComment()->pictureList(), record, front);
+        if (f->hasID3v2Tag())
+            picturesFromId3v2(f->ID3v2Tag(), record, front);
+    } else if (auto* f = dynamic_cast<Ogg::File*>(file)) {
+        if (auto* x = dynamic_cast<Ogg::XiphComment*>(f->tag()))
+            picturesFromXiph(x->pictureList(), record, front);
+    } else if (auto* f = dynamic_cast<MPEG::File*>(file)) {
+        if (f->hasID3v2Tag())
+            picturesFromId3v2(f->ID3v2Tag(), record, front);
+        if (f->hasAPETag())
+            picturesFromApe(f->APETag(), record, front);
+    } else if (auto* f = dynamic_cast<RIFF::WAV::File*>(file)) {
+        if (f->hasID3v2Tag())
+            picturesFromId3v2(f->ID3v2Tag(), record, front);
+    } else if (auto* f = dynamic_cast<RIFF::AIFF::File*>(file)) {
+        if (f->hasID3v2Tag())
+            picturesFromId3v2(f->tag(), record, front);
+    } else if (auto* f = dynamic_cast<MP4::File*>(file)) {
+        if (f->hasMP4Tag() && f->tag()->contains("covr")) {
+            for (const MP4::CoverArt& c : f->tag()->item("covr").toCoverArtList()) {
+                QString mime = QStringLiteral("image/jpeg");
+                if (c.format() == MP4::CoverArt::PNG)
+                    mime = QStringLiteral("image/png");
+                else if (c.format() == MP4::CoverArt::BMP)
+                    mime = QStringLiteral("image/bmp");
+                else if (c.format() == MP4::CoverArt::GIF)
+                    mime = QStringLiteral("image/gif");
+                offerPicture(record, front, true, qb(c.data()), mime, QString());
+            }
+        }
+    } else if (auto* f = dynamic_cast<ASF::File*>(file)) {
+        const auto& attrs = f->tag()->attributeListMap();
+        const auto it = attrs.find("WM/Picture");
+        if (it != attrs.end()) {
+            for (const ASF::Attribute& a : it->second) {
+                const ASF::Picture p = a.toPicture();
+                if (p.isValid())
+                    offerPicture(record, front, p.type() == ASF::Picture::FrontCover, qb(p.picture()),
+                                 qs(p.mimeType()), qs(p.description()));
+            }
+        }
+    } else if (auto* f = dynamic_cast<APE::File*>(file)) {
+        if (f->hasAPETag())
+            picturesFromApe(f->APETag(), record, front);
+    } else if (auto* f = dynamic_cast<WavPack::File*>(file)) {
+        if (f->hasAPETag())
+            picturesFromApe(f->APETag(), record, front);
+    } else if (auto* f = dynamic_cast<MPC::File*>(file)) {
+        if (f->hasAPETag())
+            picturesFromApe(f->APETag(), record, front);
+    }
+}
+
+// ASF attributes TagLib's neutral keys leave out (ReplayGain, the track total) are read by the
+// names the mapping table writes them under.
+void asfExtras(TagLib::ASF::File& file, TagRecord& record)
+{
+    const auto& attrs = file.tag()->attributeListMap();
+    const auto text = [&attrs](const char* key) -> QString {
+        const auto it = attrs.find(key);
+        if (it == attrs.end() || it->second.isEmpty())
+            return QString();
+        const TagLib::ASF::Attribute& a = it->second.front();
+        if (a.type() == TagLib::ASF::Attribute::UnicodeType)
+            return qs(a.toString());
+        if (a.type() == TagLib::ASF::Attribute::DWordType)
+            return QString::number(a.toUInt());
+        return QString();
+    };
+    for (const FieldMapping& m : mappingTable()) {
+        if (record.text.count(m.field) || m.field == Field::DiscNumber || m.field == Field::DiscTotal)
+            continue;
+        record.set(m.field, text(m.asf));
+    }
+    if (!record.text.count(Field::DiscNumber))
+        setNumberPair(record, Field::DiscNumber, Field::DiscTotal, text("WM/PartOfSet"));
+}
+
+QString ffmpegValue(AVDictionary* dict, const char* key)
+{
+    const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
+    return e && e->value ? QString::fromUtf8(e->value) : QString();
+}
+
+void fromFfmpegDict(AVDictionary* dict, TagRecord& record)
+{
+    for (const FieldMapping& m : mappingTable()) {
+        if (m.field == Field::TrackNumber || m.field == Field::DiscNumber || record.text.count(m.field))
+            continue;
+        record.set(m.field, ffmpegValue(dict, m.ffmpegKey));
+    }
+    if (!record.text.count(Field::TrackNumber))
+        setNumberPair(record, Field::TrackNumber, Field::TrackTotal, ffmpegValue(dict, "track"));
+    if (!record.text.count(Field::DiscNumber))
+        setNumberPair(record, Field::DiscNumber, Field::DiscTotal, ffmpegValue(dict, "disc"));
+}
+
+QString imageMime(AVCodecID id)
+{
+    switch (id) {
+    case AV_CODEC_ID_PNG: return QStringLiteral("image/png");
+    case AV_CODEC_ID_BMP: return QStringLiteral("image/bmp");
+    case AV_CODEC_ID_GIF: return QStringLiteral("image/gif");
+    case AV_CODEC_ID_WEBP: return QStringLiteral("image/webp");
+    default: return QStringLiteral("image/jpeg");
+    }
+}
+
+// libcdio hands CD-TEXT over as UTF-8 converted from Latin-1, which is right for a disc; a cue
+// sheet saved as UTF-8 (as most are now) then comes out encoded twice. Such text is undone.
+QString cdTextString(const char* utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    bool latin1 = true;
+    bool high = false;
+    for (const QChar c : text) {
+        latin1 = latin1 && c.unicode() <= 0xFF;
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!latin1 || !high)
+        return text;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString again = decoder(text.toLatin1());
+    return decoder.hasError() ? text : again;
+}
+
+} // namespace
+
+bool readWithTagLib(const QString& path, TagRecord& record, bool& known)
+{
+    known = false;
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), false);
+    TagLib::File* file = ref.file();
+    known = file != nullptr;  // TagLib knows the format (by its name or contents)
+    if (!file || !file->isValid())
+        return false;
+    fromPropertyMap(file->properties(), record);
+    if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file))
+        asfExtras(*asf, record);
+    picturesFromFile(file, record);
+    return true;
+}
+
+bool readWithFfmpeg(const QString& path, TagRecord& record)
+{
+    AVFormatContext* fmt = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&fmt, name.constData(), nullptr, nullptr) < 0)
+        return false;
+    fromFfmpegDict(fmt->metadata, record);
+    bool front = false;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            fromFfmpegDict(st->metadata, record);
+        if ((st->disposition & AV_DISPOSITION_ATTACHED_PIC) && st->attached_pic.size > 0) {
+            const QString comment = ffmpegValue(st->metadata, "comment");
+            offerPicture(record, front, comment.compare(QStringLiteral("Cover (front)"), Qt::CaseInsensitive) == 0,
+                         QByteArray(reinterpret_cast<const char*>(st->attached_pic.data), st->attached_pic.size),
+                         imageMime(st->codecpar->codec_id), ffmpegValue(st->metadata, "title"));
+        }
+    }
+    avformat_close_input(&fmt);
+    return true;
+}
+
+bool readCdText(const QString& path, TagRecord& record)
+{
+    const auto ref = sw::engine::parseCdTrackPath(QFile::encodeName(path).toStdString());
+    if (!ref)
+        return false;
+    CdIo_t* cdio = ref->source.empty() ? cdio_open(nullptr, DRIVER_DEVICE)
+                                       : cdio_open(ref->source.c_str(), DRIVER_UNKNOWN);
+    if (!cdio)
+        return false;
+    bool any = false;
+    if (cdtext_t* text = cdio_get_cdtext(cdio)) {
+        const auto field = [text](cdtext_field_t f, int track) {
+            const char* s = cdtext_get_const(text, f, static_cast<track_t>(track));
+            return s ? cdTextString(s) : QString();
+        };
+        const int t = ref->track;
+        record.set(Field::Title, field(CDTEXT_FIELD_TITLE, t));
+        record.set(Field::Artist, field(CDTEXT_FIELD_PERFORMER, t));
+        record.set(Field::Composer, field(CDTEXT_FIELD_SONGWRITER, t));
+        record.set(Field::Album, field(CDTEXT_FIELD_TITLE, 0));
+        record.set(Field::AlbumArtist, field(CDTEXT_FIELD_PERFORMER, 0));
+        record.set(Field::Genre, field(CDTEXT_FIELD_GENRE, 0));
+        if (record.value(Field::Artist).isEmpty())
+            record.set(Field::Artist, record.value(Field::AlbumArtist));
+        any = true;
+    }
+    if (!record.empty() || any) {
+        record.set(Field::TrackNumber, QString::number(ref->track));
+        const track_t last = cdio_get_last_track_num(cdio);
+        if (last != CDIO_INVALID_TRACK && last > 0)
+            record.set(Field::TrackTotal, QString::number(last));
+    }
+    cdio_destroy(cdio);
+    return true;
+}
+
+TagRecord readTags(const QString& path, TagNotes& notes)
+{
+    TagRecord record;
+    try {
+        if (sw::engine::isCdTrackPath(QFile::encodeName(path).toStdString())) {
+            readCdText(path, record);
+            return record;
+        }
+        bool known = false;
+        if (readWithTagLib(path, record, known) && !record.empty())
+            return record;
+        // TagLib does not read this format, could not read this file, or took a container it
+        // does not know for one it does (its detection by contents) and found nothing: FFmpeg may.
+        if (!readWithFfmpeg(path, record) && known && record.empty())
+            notes.add(Note::ReadFailed);
+    } catch (const std::exception&) {
+        record = TagRecord{};
+        notes.add(Note::ReadFailed);
+    }
+    return record;
+}
+
+} // namespace sw::tags

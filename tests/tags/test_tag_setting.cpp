@@ -1,0 +1,74 @@
+// "Copy tags from the source": on the formats panel (ticked by default), stored with the other
+// options, back on after Restore Defaults, captioned from the language file; --no-tags clears it.
+#include "app/Captions.h"
+#include "convert/CliOptions.h"
+#include "lang/Captions.h"
+#include "settings/FormatPanel.h"
+#include "settings/Register.h"
+#include "settings/SettingsStore.h"
+#include "tags/TagNotes.h"
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TagSetting, PanelCheckBoxIsStoredAndRestoredToOn)
+{
+    QTemporaryDir dir;
+    sw::settings::CRegister reg(dir.filePath("store.ini"));
+    QWidget host;
+    auto* folderHost = new QWidget(&host);
+    auto* panel = new sw::settings::FormatPanel(&host, folderHost);
+    panel->setRegister(&reg);
+    auto* box = host.findChild<QCheckBox*>("chkCopyTags");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(panel->snapshot().chkCopyTags);
+
+    box->click();
+    EXPECT_FALSE(panel->snapshot().chkCopyTags);
+    sw::settings::SaveSettings(reg, panel->snapshot());
+    sw::settings::OutputOptions loaded = sw::settings::defaultOutputOptions();
+    sw::settings::LoadSettingsReadOnly(reg, loaded);
+    EXPECT_FALSE(loaded.chkCopyTags);
+
+    host.findChild<QAbstractButton*>("cmdDefaults")->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(panel->snapshot().chkCopyTags);
+}
+
+TEST(TagSetting, CaptionComesFromTheLanguageFile)
+{
+    sw::lang::setLanguageDir(QString::fromLocal8Bit(qgetenv("SW_SOURCE_DIR")) + "/Lang");
+    QWidget host;
+    auto* panel = new sw::settings::FormatPanel(&host, new QWidget(&host));
+    (void)panel;
+    const struct {
+        const char* file;
+        const char* caption;
+    } cases[] = {{"Deutsch.ini", "Tags der Quelle übernehmen"}, {"English.ini", "Copy tags from the source"}};
+    for (const auto& c : cases) {
+        sw::lang::setLanguageFile(c.file);
+        sw::app::SetCaptions(&host);
+        EXPECT_EQ(host.findChild<QCheckBox*>("chkCopyTags")->text(), QString::fromUtf8(c.caption));
+    }
+}
+
+TEST(TagSetting, NoTagsOnTheCommandLine)
+{
+    for (const bool noTags : {false, true}) {
+        QStringList args{"in.flac"};
+        if (noTags)
+            args.prepend("--no-tags");
+        const auto parsed = sw::convert::parseCliArguments(args);
+        ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
+        sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
+        ASSERT_TRUE(sw::convert::applyCliRequest(parsed.request, o).isEmpty());
+        EXPECT_EQ(o.chkCopyTags, !noTags);
+    }
+    EXPECT_TRUE(sw::convert::cliUsage().contains("--no-tags"));
+}
+
+} // namespace
