@@ -37,6 +37,20 @@ constexpr const char* kUnreliableLengthFormats = "mpc8";
 constexpr int kMaxDecodeErrorsInRow = 64;
 constexpr std::size_t kMaxFfmpegAlloc = std::size_t{256} << 20;
 
+// Whether an MPEG audio packet starts with a frame header the decoder accepts: the parser also
+// hands on stretches of trailing junk that merely contain a sync word, which decode to nothing.
+bool mpegAudioHeaderValid(const AVPacket* pkt)
+{
+    if (pkt->size < 4)
+        return false;
+    const std::uint32_t h = AV_RB32(pkt->data);
+    const unsigned layer = (h >> 17) & 3;
+    const unsigned bitrate = (h >> 12) & 15;
+    const unsigned rate = (h >> 10) & 3;
+    // Free-format frames (bit-rate index 0) are refused by the decoder as well.
+    return (h & 0xffe00000u) == 0xffe00000u && layer != 0 && bitrate != 0 && bitrate != 15 && rate != 3;
+}
+
 } // namespace
 
 FfmpegStream::FfmpegStream(std::string path, DWORD flags) : path_(std::move(path)), flags_(flags) {}
@@ -191,8 +205,7 @@ int FfmpegStream::openInput()
 
 // The decoded length in frames at `rate`, from the durations of the stream's packets less the
 // samples the decoder is told to drop, read from a second handle on the file so the decoding one
-// keeps its place. 0 when it cannot be told (packets without durations, a read error, the time
-// budget spent).
+// keeps its place. 0 when it cannot be told (packets without durations, the time budget spent).
 QWORD FfmpegStream::scanLengthFrames(int rate)
 {
     AVFormatContext* scan = avformat_alloc_context();
@@ -226,29 +239,30 @@ QWORD FfmpegStream::scanLengthFrames(int rate)
             scan->streams[i]->discard = AVDISCARD_ALL;
     }
     AVPacket* pkt = av_packet_alloc();
-    const AVRational out{1, rate};
-    const int codecRate = fmt_->streams[streamIndex_]->codecpar->sample_rate;
-    std::int64_t frames = 0;  // at `rate`
-    std::int64_t dropped = 0; // at the codec's rate
-    bool ok = pkt != nullptr;
+    const AVStream* st = scan->streams[streamIndex_];
+    const int codecRate = st->codecpar->sample_rate;
+    std::int64_t ticks = 0;   // in the stream's time base
+    std::int64_t dropped = 0; // samples at the codec's rate
+    const AVCodecID codec = st->codecpar->codec_id;
+    const bool mpegAudio = codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3;
+    bool ok = pkt != nullptr && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     while (ok) {
         if (std::chrono::steady_clock::now() > deadline) {
             ok = false;
             break;
         }
         const int rd = av_read_frame(scan, pkt);
-        if (rd == AVERROR_EOF)
-            break;
         if (rd < 0) {
-            ok = false;
+            // Decoding stops at the same read error, so what was counted is its length; only
+            // running out of time leaves the length unknown.
+            ok = rd != AVERROR_EXIT && std::chrono::steady_clock::now() <= deadline;
             break;
         }
-        if (pkt->stream_index == streamIndex_) {
-            const AVStream* st = scan->streams[pkt->stream_index];
-            if (pkt->duration <= 0 || st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+        if (pkt->stream_index == streamIndex_ && (!mpegAudio || mpegAudioHeaderValid(pkt))) {
+            if (pkt->duration <= 0 || pkt->duration > INT64_MAX - ticks) {
                 ok = false;
             } else {
-                frames += av_rescale_q(pkt->duration, st->time_base, out);
+                ticks += pkt->duration;
                 std::size_t size = 0;
                 if (const std::uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
                     skip && size >= 8) {
@@ -259,12 +273,11 @@ QWORD FfmpegStream::scanLengthFrames(int rate)
         }
         av_packet_unref(pkt);
     }
+    std::int64_t frames = ok ? av_rescale_q(ticks, st->time_base, AVRational{1, rate}) : 0;
+    if (ok && dropped > 0 && codecRate > 0)
+        frames -= av_rescale(dropped, rate, codecRate);
     av_packet_free(&pkt);
     avformat_close_input(&scan);
-    if (!ok)
-        return 0;
-    if (dropped > 0 && codecRate > 0)
-        frames -= av_rescale(dropped, rate, codecRate);
     return frames > 0 ? static_cast<QWORD>(frames) : 0;
 }
 

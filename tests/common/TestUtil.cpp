@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace testutil {
@@ -79,7 +80,28 @@ QStringList makeUntrustedLengthFiles(const QString& folder, QString* error)
             return {};
         }
     }
-    return {mp3, aac, mpc};
+    // The same MP3 with 300 kB of noise bytes after its last frame, as a broken download or a
+    // foreign trailer leaves it: sync words in the noise must not count as frames.
+    const QString junk = dir.filePath("trailing junk.mp3");
+    QFile in(mp3);
+    QFile out(junk);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(junk);
+        return {};
+    }
+    QByteArray bytes = in.readAll();
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 300000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes.append(char(x >> 24));
+    }
+    if (out.write(bytes) != bytes.size()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(junk);
+        return {};
+    }
+    return {mp3, aac, mpc, junk};
 }
 
 QString realAudioDir()

@@ -25,7 +25,8 @@ QString probe(const QString& path, const QString& entry);
 //  - a VBR MP3 of 60 s without a VBR header (lame -V 2 -t), so its length is estimated from
 //    the bit rate of its first frames;
 //  - a VBR AAC of 60 s in ADTS frames, which carry no length at all;
-//  - a Musepack SV8 file of 5 s, whose header length is rounded down to whole packets.
+//  - a Musepack SV8 file of 5 s, whose header length is rounded down to whole packets;
+//  - the MP3 again with noise bytes after its last frame.
 // The sound changes between tone and noise every 10 s so the bit rate varies strongly.
 // Returns the paths in that order; empty, with `error` set, when a tool failed or is missing.
 QStringList makeUntrustedLengthFiles(const QString& folder, QString* error);

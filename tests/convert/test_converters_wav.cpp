@@ -63,7 +63,7 @@ TEST_F(WavConverterTest, PercentagesOfUntrustedContainerLengthsFollowTheDecodedL
 {
     QString why;
     const QStringList files = testutil::makeUntrustedLengthFiles(dir.path(), &why);
-    ASSERT_EQ(files.size(), 3) << why.toStdString();
+    ASSERT_EQ(files.size(), 4) << why.toStdString();
     for (const QString& in : files) {
         SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
         const QString out = in + ".wav";

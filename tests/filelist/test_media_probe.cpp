@@ -205,7 +205,7 @@ TEST_F(ProbeEngine, UntrustedContainerLengthsAreMeasuredAsDecodingDeliversThem)
 {
     QString why;
     const QStringList files = testutil::makeUntrustedLengthFiles(dir.path(), &why);
-    ASSERT_EQ(files.size(), 3) << why.toStdString();
+    ASSERT_EQ(files.size(), 4) << why.toStdString();
     for (const QString& file : files) {
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
         // What decoding delivers, counted sample by sample through the engine, and by ffmpeg.
