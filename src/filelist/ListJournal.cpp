@@ -293,7 +293,12 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
         QString status = r.status;
         QColor statusColor = colorOf(r.statusColor);
         QString output = r.output;
-        if (r.state == QLatin1String("converting")) {
+        if (r.state == QLatin1String("converting") && !output.isEmpty() && QFileInfo::exists(output)) {
+            // The row finished after the last write: an output only gets its name once it is
+            // complete, so the name on disk is the proof.
+            status = textOf(kStates[3]);
+            statusColor = kColorGreen;
+        } else if (r.state == QLatin1String("converting")) {
             // Its output was never finished: only the temporary file exists, and it goes.
             if (!output.isEmpty() && discardUnfinished)
                 discardUnfinished(output);

@@ -74,7 +74,8 @@ public:
 
     // Appends the journal's rows to the list (rows already in it are left alone). Rows that were
     // converting come back waiting, and `discardUnfinished` is called with their output so its
-    // unfinished temporary file can go. Returns the outputs of the restored rows by input.
+    // unfinished temporary file can go; one whose output exists under its name had finished
+    // after the last write and comes back "Complete". Returns the outputs of the restored rows by input.
     static QHash<QString, QString> restore(const JournalContent& content, FileList& list,
                                            const std::function<void(const QString& output)>& discardUnfinished);
 

@@ -1,6 +1,7 @@
 // The real main window in a process of its own, for the crash tests.
 //   window_crash_helper convert FORMAT OUTDIR FILE...  adds the files, converts them all into
-//       OUTDIR and prints "ROW\t<status>\t<input>" as each row ends; runs until it is killed.
+//       OUTDIR and prints "ROW\t<status>\t<input>" as each row ends and "FINISHED" when the run
+//       ends; runs until it is killed. Rows the journal brought back are converted too.
 //   window_crash_helper show  starts (the list journal brings the list back), prints
 //       "LIST\t<status>\t<input>\t<output>" per row, and closes the window normally.
 // Message boxes print "MESSAGE\t<text>"; the restore question prints "ASKED" and is answered
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
                          [&list](const QString& input, sw::convert::RowOutcome) {
                              say("ROW\t" + list.row(list.findRow(input)).status + "\t" + input);
                          });
+        QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::finished, &window,
+                         [] { say("FINISHED"); });
         sw::app::attachLaunchFiles(window, nullptr, args.mid(3));
         // After the files are added (the same queue, in order).
         QTimer::singleShot(0, &window, [&window] {

@@ -40,11 +40,17 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     };
     FileList before;
     QHash<QString, QString> outputs;
+    QTemporaryDir dir;
+    // A row that finished after the last write: its output already has its name.
+    const QString finished = dir.filePath("g.wav");
+    QFile(finished).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(before.appendRow("/in/g.flac", "01:00", "1 MB", "99.5"));
+    outputs.insert("/in/g.flac", finished);
     for (const Case& c : cases) {
         ASSERT_TRUE(before.appendRow(c.path, "01:00", "1 MB", c.status, c.color));
         outputs.insert(c.path, c.output);
     }
-    before.setChecked(1, 1);
+    before.setChecked(2, 1);
     ListJournal journal(before, QString());
     journal.setOutputLookup([&outputs](const QString& in) { return outputs.value(in); });
 
@@ -55,18 +61,20 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     QStringList discarded;
     const auto restored =
         ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
-    ASSERT_EQ(after.rowCount(), 6);
+    ASSERT_EQ(after.rowCount(), 7);
+    EXPECT_EQ(after.row(0).status, "Complete");
+    EXPECT_EQ(restored.value("/in/g.flac"), finished);
     for (int i = 0; i < 6; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(after.row(i).filePath, c.path);
-        EXPECT_EQ(after.row(i).status, c.restoredStatus);
-        EXPECT_EQ(after.row(i).duration, "01:00");
+        EXPECT_EQ(after.row(i + 1).filePath, c.path);
+        EXPECT_EQ(after.row(i + 1).status, c.restoredStatus);
+        EXPECT_EQ(after.row(i + 1).duration, "01:00");
         EXPECT_EQ(restored.value(c.path), c.keepsOutput ? QString(c.output) : QString());
     }
-    EXPECT_EQ(after.row(0).statusColor, sw::filelist::kColorGreen);
-    EXPECT_FALSE(after.row(1).statusColor.isValid());
-    EXPECT_EQ(after.row(1).checkBox, 1);
+    EXPECT_EQ(after.row(1).statusColor, sw::filelist::kColorGreen);
+    EXPECT_FALSE(after.row(2).statusColor.isValid());
+    EXPECT_EQ(after.row(2).checkBox, 1);
     EXPECT_EQ(discarded, QStringList{"/out/b.wav"});
 }
 
