@@ -358,6 +358,8 @@ void FileList::retranslateStatuses()
     if (first >= 0)
         emit dataChanged(index(first, ColStatus), index(last, ColDuration),
                          {Qt::DisplayRole, Qt::EditRole});
+}
+
 bool FileList::setNoteByPath(const QString& filePath, const QString& note)
 {
     const int index = findRow(filePath);
