@@ -330,8 +330,7 @@ int runConvertCli(const QStringList& args)
     for (const filelist::FileList::Row& row : list.rows()) {
         out << filelist::printableText(row.status) << '	'
             << filelist::printableText(run.outputPathOf(row.filePath)) << '	'
-            << filelist::printableText(row.filePath) << '	' << filelist::printableText(row.note) << '
-';
+            << filelist::printableText(row.filePath) << '	' << filelist::printableText(row.note) << '\n';
         if (row.status == complete)
             ++tally.converted;
         else if (row.status == cancelled)
