@@ -691,7 +691,11 @@ void MainWindow::wireListJournal()
     }
     m_journal = new filelist::ListJournal(list, path, this);
     m_journal->setOutputLookup([this](const QString& input) { return m_run->outputPathOf(input); });
+    m_journal->setActiveLookup([this](const QString& input) { return m_run->isRowActive(input); });
     m_journal->watch();
+    // A row's start is written at once (other changes wait for the next write): after a crash
+    // the output a row was given is always known, so a row that finished is never redone.
+    connect(m_run, &convert::ConversionRun::rowStarted, m_journal, [this] { m_journal->writeNow(); });
     m_journal->writeNow();
 }
 

@@ -287,9 +287,9 @@ void ConversionRun::startRow(int index)
 
     m_outputs.insert(input, named.path);
     const int currentRow = m_list.findRow(input);  // FindCurrentRow
-    emit rowStarted(currentRow, input, named.path);
 
     if (named.path.isEmpty() || !converter) {
+        emit rowStarted(currentRow, input, named.path);
         // No name could be given: the converter would only fail on it, so the row ends the way
         // the converter would end it, without starting an encoder on an empty path.
         if (!named.path.isEmpty())
@@ -323,6 +323,8 @@ void ConversionRun::startRow(int index)
             return finishOutput(part, output, written, options, failure.get());
         });
     m_active.emplace(jobId, Active{input, output, failure, tagNotes});
+    // Once the row counts as active, so a journal written now records it as converting.
+    emit rowStarted(currentRow, input, output);
 }
 
 void ConversionRun::onProgress(int jobId, float percent)

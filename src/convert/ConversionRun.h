@@ -97,6 +97,15 @@ public:
     QString outputPathOf(const QString& input) const { return m_outputs.value(input); }
     // Puts back the output a row was given in an earlier session (the list journal).
     void setOutputPath(const QString& input, const QString& output) { m_outputs.insert(input, output); }
+    // True while the row of this input is being converted.
+    bool isRowActive(const QString& input) const
+    {
+        for (const auto& [id, active] : m_active) {
+            if (active.input == input)
+                return true;
+        }
+        return false;
+    }
     // sCurrentFile: the input of the row started last.
     QString currentFile() const { return m_currentFile; }
 

@@ -136,7 +136,7 @@ JournalContent ListJournal::capture() const
         JournalRow row;
         row.filePath = r.filePath;
         row.checkBox = r.checkBox;
-        row.state = stateOf(r.status);
+        row.state = m_isActive && m_isActive(r.filePath) ? QStringLiteral("converting") : stateOf(r.status);
         row.status = r.status;
         row.duration = r.duration;
         row.fileSize = r.fileSize;

@@ -52,6 +52,8 @@ public:
 
     // The output chosen for an input (the conversion run knows it). Optional.
     void setOutputLookup(std::function<QString(const QString& input)> lookup) { m_outputOf = std::move(lookup); }
+    // Whether an input's row is being converted, before its status shows a percentage. Optional.
+    void setActiveLookup(std::function<bool(const QString& input)> lookup) { m_isActive = std::move(lookup); }
 
     // Starts following the list: each change schedules a write within kWriteIntervalMs.
     void watch();
@@ -89,6 +91,7 @@ private:
     FileList& m_list;
     QString m_path;
     std::function<QString(const QString&)> m_outputOf;
+    std::function<bool(const QString&)> m_isActive;
     QTimer m_timer;
     bool m_closed = false;
 };
