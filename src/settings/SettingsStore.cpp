@@ -228,7 +228,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
         "optMP3CBR",        "optMP3ABR",      "optMP3VBR",      "SliderMP3VBR",
         "cmbMP3CBitrate",   "cmbMP3ABitrate", "sliderOGG",      "optOGGCBR",
         "optOGGVBR",        "cmbOGGCBitrate", "cmbOGGVBitrate", kSimultaneousValueName,
-        kKeepStructureValueName,
+        kKeepStructureValueName, kCopyTagsValueName,
     };
     for (const char* name : kOptionValues)
         reg.REGDeleteSetting(kRoot, section(), QString::fromLatin1(name));

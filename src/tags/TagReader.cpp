@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <mutex>
 
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -29,6 +30,7 @@
 extern "C" {
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
+#include <cdio/logging.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
@@ -296,8 +298,14 @@ bool readWithFfmpeg(const QString& path, TagRecord& record)
     return true;
 }
 
+// libcdio prints its warnings on standard output, which is where --convert writes its result
+// lines; a CD image whose data file is not a disc image is expected here, so they are dropped.
+void quietCdioLog(cdio_log_level_t, const char*) {}
+
 bool readCdText(const QString& path, TagRecord& record)
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cdio_log_set_handler(quietCdioLog); });
     const auto ref = sw::engine::parseCdTrackPath(QFile::encodeName(path).toStdString());
     if (!ref)
         return false;

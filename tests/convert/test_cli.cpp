@@ -226,7 +226,7 @@ TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
     for (const QString& f : inputs) {
         const QString rel = QFileInfo(f).path().mid(lib.size());
         const QString output = out + "/Música Library" + rel + "/" + QFileInfo(f).completeBaseName() + ".wav";
-        expectedLines << "Complete\t" + output + "\t" + f;
+        expectedLines << "Complete\t" + output + "\t" + f + "\t";
         EXPECT_FALSE(testutil::decodeWithFfmpeg(output).isEmpty()) << output.toStdString();
     }
     EXPECT_EQ(r.lines, expectedLines);
@@ -237,8 +237,8 @@ TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
     const QString flat = path("flat");
     const CliResult f = runCli({"--format", "wav", "--out", flat, lib});
     EXPECT_EQ(f.status, 0);
-    EXPECT_EQ(f.lines, (QStringList{"Complete\t" + flat + "/track 2.wav\t" + inputs[0],
-                                    "Complete\t" + flat + "/track 10.wav\t" + inputs[1]}));
+    EXPECT_EQ(f.lines, (QStringList{"Complete\t" + flat + "/track 2.wav\t" + inputs[0] + "\t",
+                                    "Complete\t" + flat + "/track 10.wav\t" + inputs[1] + "\t"}));
 }
 
 // A FLAC album with its cue sheet converted track by track: each WAV holds exactly the samples
@@ -259,14 +259,14 @@ TEST_F(CliTest, CueSheetAlbumSplitsSampleExactIntoWavTracks)
     const QString out = path("out");
     const CliResult r = runCli({"--format", "wav", "--out", out, cue});
     EXPECT_EQ(r.status, 0) << r.errLines.join('\n').toStdString();
-    ASSERT_EQ(r.lines.size(), 3);
+    ASSERT_EQ(r.lines.size(), 3) << r.lines.join('\n').toStdString();
     const QByteArray whole = testutil::decodeWithFfmpeg(flac);
     const qint64 frame = 588 * 4;
     const qint64 starts[] = {0, (2 * 75 + 3) * frame, (4 * 75 + 74) * frame, whole.size()};
     QByteArray joined;
     for (int i = 0; i < 3; ++i) {
         const QString wav = out + QString("/album - Track0%1.wav").arg(i + 1);
-        EXPECT_EQ(r.lines.at(i), "Complete\t" + wav + "\t" + cue + QString("/Track0%1.cda").arg(i + 1));
+        EXPECT_EQ(r.lines.at(i).section(u'\t', 0, 2), "Complete\t" + wav + "\t" + cue + QString("/Track0%1.cda").arg(i + 1));
         QFile file(wav);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << wav.toStdString();
         const QByteArray data = file.readAll();

@@ -381,8 +381,9 @@ TEST_F(FaultCli, ControlCharactersInNamesAreEscapedOnTheTerminalAndInTheLog)
     ASSERT_EQ(lines.size(), names.size()) << raw.toStdString();
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u'\t');
-        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        ASSERT_EQ(fields.size(), 4) << lines[i].toStdString();
         EXPECT_EQ(fields[0], kError);
+        EXPECT_EQ(fields[3], QString());  // no note: nothing was converted
         EXPECT_TRUE(fields[1].startsWith(out + "/")) << fields[1].toStdString();
         EXPECT_EQ(fields[2], printed[i]);
     }
