@@ -82,7 +82,7 @@ TEST(CueSheetReader, ReadsAlbumsAndRefusesDamage)
     };
     for (const char* text : damaged)
         EXPECT_FALSE(sw::engine::parseCueSheet(text).has_value()) << text;
-    EXPECT_FALSE(sw::engine::parseCueSheet(std::string("FILE \"a\0.flac\" WAVE\n", 22)).has_value());
+    EXPECT_FALSE(sw::engine::parseCueSheet(std::string("FILE \"a\0.flac\" WAVE\n", 20)).has_value());
 }
 
 class CueAlbum : public ::testing::Test {

@@ -136,8 +136,8 @@ TEST_F(TagHostileTest, DamagedId3FramesAreSkipped)
     tag += char((size >> 14) & 0x7f);
     tag += char((size >> 7) & 0x7f);
     tag += char(size & 0x7f);
-    QByteArray frames("TIT2\x7f\x7f\x7f\x7f\x00\x00\x03garbage", 21);
-    frames += QByteArray("APIC\x00\x00\x10\x00\x00\x00\x00image/png\x00\x03", 26);
+    QByteArray frames("TIT2\x7f\x7f\x7f\x7f\x00\x00\x03garbage", 18);
+    frames += QByteArray("APIC\x00\x00\x10\x00\x00\x00\x00image/png\x00\x03", 22);
     frames += QByteArray(size - frames.size(), '\xee');
     QFile in(mp3);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
