@@ -8,7 +8,7 @@
 #include "app/Theme.h"
 #include "convert/ConversionRun.h"
 #include "convert/WmaBitrate.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"

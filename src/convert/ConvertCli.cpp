@@ -7,7 +7,7 @@
 #include "convert/CliProgress.h"
 #include "convert/ConversionRun.h"
 #include "filelist/AddInterfaces.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "filelist/PrintableText.h"

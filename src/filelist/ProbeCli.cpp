@@ -1,7 +1,7 @@
 #include "filelist/ProbeCli.h"
 
 #include "filelist/AddInterfaces.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "filelist/PrintableText.h"
