@@ -14,7 +14,7 @@
 #include "filelist/FileList.h"
 #include "filelist/QtAddDialogs.h"
 #include "lang/Captions.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "settings/FormatPanel.h"

@@ -2,7 +2,7 @@
 
 #include "convert/BassErrorText.h"
 #include "filelist/PrintableText.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>
