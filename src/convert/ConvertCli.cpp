@@ -10,7 +10,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 #include "lang/Captions.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"

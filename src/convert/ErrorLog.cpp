@@ -1,7 +1,7 @@
 #include "convert/ErrorLog.h"
 
 #include "convert/BassErrorText.h"
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 #include "common/ProgramPaths.h"
 
 #include <QDir>

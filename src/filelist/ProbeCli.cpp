@@ -4,7 +4,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 #include "lang/Captions.h"
 
 #include <QTextStream>
