@@ -9,9 +9,9 @@
 #include "convert/ConfirmedPowerOff.h"
 #include "convert/ConversionRun.h"
 #include "convert/CountdownDialog.h"
-#include "convert/ConvertCli.h"
+#include "cli/ConvertCli.h"
 #include "convert/LogindPowerOff.h"
-#include "filelist/ProbeCli.h"
+#include "cli/ProbeCli.h"
 #include "lang/Captions.h"
 
 #include <QApplication>

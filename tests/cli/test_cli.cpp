@@ -1,7 +1,7 @@
 // `sonwright --convert` run in-process with the real engine and converters: argument errors,
 // the status lines, the exit status, and SIGINT acting as Stop.
 #include "common/TestUtil.h"
-#include "convert/ConvertCli.h"
+#include "cli/ConvertCli.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 

@@ -1,4 +1,4 @@
-#include "convert/CliProgress.h"
+#include "cli/CliProgress.h"
 
 #include "common/PrintableText.h"
 

@@ -1,10 +1,10 @@
 // `sonwright --convert`: the conversion run without a window. Inputs are added by the window's
 // adding rules, converted by the same run, naming and converters, with the stored output options
 // for everything the command line does not say.
-#include "convert/ConvertCli.h"
+#include "cli/ConvertCli.h"
 
-#include "convert/CliOptions.h"
-#include "convert/CliProgress.h"
+#include "cli/CliOptions.h"
+#include "cli/CliProgress.h"
 #include "convert/ConversionRun.h"
 #include "filelist/AddInterfaces.h"
 #include "engine/EngineWrappers.h"

@@ -1,4 +1,4 @@
-#include "filelist/ProbeCli.h"
+#include "cli/ProbeCli.h"
 
 #include "filelist/AddInterfaces.h"
 #include "engine/EngineWrappers.h"
