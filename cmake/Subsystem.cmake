@@ -1,7 +1,10 @@
-# sw_subsystem(<name> [DEPS target...])
+# sw_subsystem(<name> [DEPS target...] [PRIVATE_DEPS target...])
 # Builds every .cpp directly inside src/<name> into the static library sw_<name>.
+# DEPS are what the library's own headers need, so its users get them too; PRIVATE_DEPS are used
+# only inside the library: they are still linked into the program, but a user of sw_<name> does
+# not see their headers (the Qt module or codec library) and must name them itself to use them.
 function(sw_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources)
@@ -11,7 +14,7 @@ function(sw_subsystem name)
   endif()
   add_library(sw_${name} STATIC ${sources})
   target_include_directories(sw_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(sw_${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(sw_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # sw_tests(<folder> [DEPS target...])

@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Tests whose whole process is ours to judge for leaks. Third-party suppressions only.
-LEAK_TESTS='^(engine_test_|lang_test_|settings_test_(register|store)|convert_test_(naming|commandline|wma_bitrate|converters_|cli|run)|faults_)'
+LEAK_TESTS='^(engine_test_|lang_test_|settings_test_(register|store)|convert_test_(naming|commandline|wma_bitrate|converters_|run)|cli_test_cli|faults_)'
 echo "== sanitizer run with leak detection: $LEAK_TESTS"
 LSAN_OPTIONS="detect_leaks=1:suppressions=$ROOT/tests/faults/lsan-suppressions.txt:print_suppressions=0" \
   ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -R "$LEAK_TESTS" "$@"

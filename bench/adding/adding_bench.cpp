@@ -4,7 +4,7 @@
 //   round <n> <seconds> <rows> <rss-kB>
 // Usage: adding_bench FOLDER [ROUNDS]
 #include "filelist/AddInterfaces.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 

@@ -11,7 +11,7 @@
 // Prints "max_late_ms", "p99_late_ms", tick count, wall seconds and the rows' statuses; exit 0
 // when every row ended "Complete".
 #include "convert/ConversionRun.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 #include "settings/SettingsStore.h"

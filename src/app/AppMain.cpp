@@ -6,13 +6,13 @@
 #include "app/MainWindow.h"
 #include "app/Screenshot.h"
 #include "app/SignalBridge.h"
-#include "convert/ConfirmedPowerOff.h"
+#include "app/ConfirmedPowerOff.h"
 #include "convert/ConversionRun.h"
-#include "convert/CountdownDialog.h"
-#include "convert/ConvertCli.h"
+#include "app/CountdownDialog.h"
+#include "cli/ConvertCli.h"
 #include "convert/LogindPowerOff.h"
+#include "cli/ProbeCli.h"
 #include "filelist/ListJournal.h"
-#include "filelist/ProbeCli.h"
 #include "lang/Captions.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "convert/ConvertSteps.h"
 
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "convert/ErrorLog.h"
 
 #include "convert/BassErrorText.h"
-#include "filelist/PrintableText.h"
-#include "lang/ProgramPaths.h"
+#include "common/PrintableText.h"
+#include "common/ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 // WAV output: a 44-byte PCM header with zero sizes, the decoded blocks, then the sizes patched.
 #include "convert/ConvertSteps.h"
 #include "convert/ConverterApi.h"
+#include "engine/WavHeader.h"
 
 #include <QFile>
 #include <array>
@@ -15,35 +16,6 @@ constexpr DWORD kBlockBytes = 20000;
 constexpr DWORD kReadFailed = static_cast<DWORD>(-1);
 // The RIFF size field holds the data size plus 36, so this is the most data a header describes.
 constexpr quint64 kMaxDataBytes = 0xFFFFFFFFull - 36;
-
-void putLe16(std::array<char, 44>& h, int at, quint32 v)
-{
-    h[at] = static_cast<char>(v & 0xFF);
-    h[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void putLe32(char* p, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::array<char, 44> wavHeader(quint32 rate, quint32 chans, quint32 bits)
-{
-    std::array<char, 44> h{};
-    const quint32 align = static_cast<quint32>(std::lround(chans * bits / 8.0));
-    std::copy_n("RIFF", 4, h.begin());
-    std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    putLe32(h.data() + 16, 16);
-    putLe16(h, 20, 1);
-    putLe16(h, 22, chans);
-    putLe32(h.data() + 24, rate);
-    putLe32(h.data() + 28, align * rate);
-    putLe16(h, 32, align);
-    putLe16(h, 34, bits);
-    std::copy_n("data", 4, h.begin() + 36);
-    return h; // both sizes 0 until the end
-}
 
 bool writeAll(QFile& file, const char* data, qint64 size)
 {
@@ -79,9 +51,10 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
     // Unbuffered, so a full disk shows at the write that hits it.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return RowOutcome::Error;
-    const auto header = wavHeader(rate, chans, bits);
-    if (!writeAll(file, header.data(), 12) || !writeAll(file, header.data() + 12, 24)
-        || !writeAll(file, header.data() + 36, 8))
+    // Both sizes 0 until the end.
+    const auto header = engine::pcmWavHeader(rate, chans, bits, 0, 0);
+    const char* h = reinterpret_cast<const char*>(header.data());
+    if (!writeAll(file, h, 12) || !writeAll(file, h + 12, 24) || !writeAll(file, h + 36, 8))
         return RowOutcome::Error;
 
     std::vector<char> buffer(kBlockBytes);
@@ -113,13 +86,13 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
     stream.release();
 
     // The sizes are those of the bytes actually written, which equal the final position.
-    std::array<char, 4> size{};
-    putLe32(size.data(), static_cast<quint32>(written + 36));
-    if (file.seek(4))
-        writeAll(file, size.data(), 4);
-    putLe32(size.data(), static_cast<quint32>(written));
-    if (file.seek(40))
-        writeAll(file, size.data(), 4);
+    const auto sized = engine::pcmWavHeader(rate, chans, bits, static_cast<quint32>(written + 36),
+                                            static_cast<quint32>(written));
+    const char* s = reinterpret_cast<const char*>(sized.data());
+    if (file.seek(engine::kWavRiffSizeAt))
+        writeAll(file, s + engine::kWavRiffSizeAt, 4);
+    if (file.seek(engine::kWavDataSizeAt))
+        writeAll(file, s + engine::kWavDataSizeAt, 4);
     file.close();
     return outcome;
 }

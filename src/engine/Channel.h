@@ -34,6 +34,9 @@ public:
     virtual bool seekFrame(QWORD frame) = 0;
     // Length in bytes as the source knows it before decoding (0 when unknown).
     virtual QWORD lengthBytes() const = 0;
+    // Read without the channel's lock from any thread: the format is set once while the channel
+    // is opened, before its handle is published, and never written again. A rewind that reopens
+    // the source keeps it (a reopen that would decode to another rate or channel count fails).
     const ChannelFormat& format() const { return format_; }
 
 protected:

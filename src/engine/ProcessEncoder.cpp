@@ -1,5 +1,7 @@
 #include "engine/ProcessEncoder.h"
 
+#include "engine/WavHeader.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -42,18 +44,6 @@ bool isExecutableFile(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-void putLe16(std::vector<unsigned char>& v, std::size_t at, unsigned value)
-{
-    v[at] = static_cast<unsigned char>(value & 0xFF);
-    v[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
-
-void putLe32(std::vector<unsigned char>& v, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
 // A write to an encoder that has gone away must fail with EPIPE, not kill the program.
@@ -212,22 +202,9 @@ std::string findEncoderProgram(const std::string& name, const std::string& searc
 
 std::vector<unsigned char> pipeWavHeader(unsigned rate, unsigned chans, unsigned bits)
 {
-    std::vector<unsigned char> h(44, 0);
-    const unsigned align = chans * bits / 8;
-    std::memcpy(h.data(), "RIFF", 4);
     // Length unknown: the encoders read a piped WAV stream until end of input.
-    putLe32(h, 4, 0xFFFFFFFFu);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    putLe32(h, 16, 16);
-    putLe16(h, 20, 1);
-    putLe16(h, 22, chans);
-    putLe32(h, 24, rate);
-    putLe32(h, 28, rate * align);
-    putLe16(h, 32, align);
-    putLe16(h, 34, bits);
-    std::memcpy(h.data() + 36, "data", 4);
-    putLe32(h, 40, 0xFFFFFFFFu - 36);
-    return h;
+    const auto h = pcmWavHeader(rate, chans, bits, 0xFFFFFFFFu, 0xFFFFFFFFu - 36);
+    return {h.begin(), h.end()};
 }
 
 std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::string& cmdline, unsigned rate,

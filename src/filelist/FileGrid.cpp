@@ -58,7 +58,7 @@ bool FileGrid::SetupGrid()
     if (!m_list) {
         m_list = new FileList(this);
         setModel(m_list);
-        // Removal rebuilds the list; the grid keeps its layout across it.
+        // Should the list ever be reset, the grid keeps its layout across it.
         connect(m_list, &QAbstractItemModel::modelReset, this, &FileGrid::applyLayout);
     }
     applyLayout();

@@ -252,22 +252,31 @@ bool FileList::setChecked(int row, int value)
 
 QStringList FileList::removeChecked()
 {
+    // A tick may be stored as 1 or -1; only 0 means "not ticked".
+    const auto ticked = [this](std::size_t i) { return m_rows[i].checkBox != 0; };
     QStringList removed;
-    if (m_rows.empty())
-        return removed;
-    std::vector<Row> kept;
-    kept.reserve(m_rows.size());
-    for (Row& r : m_rows) {
-        // A tick may be stored as 1 or -1; only 0 means "not ticked".
-        if (std::abs(static_cast<long long>(r.checkBox)) == 0)
-            kept.push_back(std::move(r));
-        else
-            removed << r.filePath;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (ticked(i))
+            removed << m_rows[i].filePath;
     }
-    beginResetModel();
-    m_rows = std::move(kept);
-    rebuildIndex();
-    endResetModel();
+    // Each run of ticked rows goes as one removal, from the bottom up so the rows above keep their
+    // numbers: a view keeps the selection and current row of the rows that stay (a reset would
+    // drop them).
+    std::size_t end = m_rows.size();
+    while (end > 0) {
+        if (!ticked(end - 1)) {
+            --end;
+            continue;
+        }
+        std::size_t first = end - 1;
+        while (first > 0 && ticked(first - 1))
+            --first;
+        beginRemoveRows(QModelIndex(), int(first), int(end - 1));
+        m_rows.erase(m_rows.begin() + std::ptrdiff_t(first), m_rows.begin() + std::ptrdiff_t(end));
+        rebuildIndex(); // observers of the removal may look rows up by path
+        endRemoveRows();
+        end = first;
+    }
     return removed;
 }
 

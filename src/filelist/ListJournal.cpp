@@ -2,7 +2,7 @@
 
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QDateTime>
 #include <QDir>

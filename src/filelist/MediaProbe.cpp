@@ -1,7 +1,7 @@
 #include "filelist/MediaProbe.h"
 
 #include "engine/bass.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/WmaOffer.h"
 #include "lang/Captions.h"
 

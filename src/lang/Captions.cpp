@@ -2,7 +2,7 @@
 
 #include "lang/IniFile.h"
 #include "lang/LanguageList.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "playback/Player.h"
 
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 #include "playback/GridAccess.h"

@@ -1,7 +1,7 @@
 #include "wmsupport/FileDownloader.h"
 
 #include "lang/Captions.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

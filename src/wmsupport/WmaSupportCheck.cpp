@@ -1,6 +1,6 @@
 #include "wmsupport/WmaSupportCheck.h"
 
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QDir>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "wmsupport/WmfInstaller.h"
 
 #include "lang/Captions.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "common/TestUtil.h"
 #include "convert/ConversionRun.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"

@@ -4,7 +4,7 @@
 #include "common/TestUtil.h"
 #include "convert/ConverterApi.h"
 #include "engine/bass.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 
 #include <QByteArray>
 #include <QFile>

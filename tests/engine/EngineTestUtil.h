@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the engine tests.
 #include "common/TestUtil.h"
+#include "engine/EngineWrappers.h"
 #include "engine/bass.h"
 
 #include <QByteArray>
@@ -13,9 +14,7 @@ namespace enginetest {
 // Enables every decoding family, as the program does at start.
 inline void loadAllPlugins()
 {
-    for (const char* name : {"basswma.dll", "bass_aac.dll", "bassmidi.dll", "bass_ac3.dll", "bass_alac.dll",
-                             "bass_ape.dll", "bass_mpc.dll", "bass_ofr.dll", "bass_spx.dll", "bass_tta.dll",
-                             "bassflac.dll", "basswv.dll", "bass_adx.dll", "basscd.dll"})
+    for (const char* name : sw::kDecodingPlugins)
         BASS_PluginLoad(name, 0);
 }
 

@@ -1,12 +1,25 @@
 // Plug-in names gate their formats: before a plug-in is loaded its formats do not open.
 #include "EngineTestUtil.h"
+#include "engine/Plugins.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace enginetest;
 
 namespace {
+
+// The program's one plug-in list names only families the engine knows, each once.
+TEST(Plugins, EveryListedPluginNamesItsOwnFamily)
+{
+    std::set<HPLUGIN> seen;
+    for (const char* name : sw::kDecodingPlugins) {
+        const HPLUGIN handle = sw::engine::pluginHandleForName(name);
+        EXPECT_NE(handle, 0u) << name;
+        EXPECT_TRUE(seen.insert(handle).second) << name;
+    }
+}
 
 TEST(Plugins, FormatsOpenOnlyAfterTheirPluginIsLoaded)
 {

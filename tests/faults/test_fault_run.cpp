@@ -5,7 +5,7 @@
 #include "FaultSupport.h"
 
 #include "engine/bass.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>

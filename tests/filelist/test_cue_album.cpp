@@ -3,7 +3,7 @@
 // sheets naming a missing or undecodable file, or damaged ones, add nothing.
 #include "common/TestUtil.h"
 #include "engine/CueSheet.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "FilelistTestSupport.h"

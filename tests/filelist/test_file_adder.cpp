@@ -1,6 +1,6 @@
 // Adding files: the AddFile2Grid gate, the dialog ways, Add Folder and dropping, with real files
 // probed by the real engine and message boxes captured.
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "filelist/MediaProbe.h"

@@ -1,5 +1,5 @@
 // The grid over the FileList: layout, select-all, removal with the preview, double-click, drops.
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"

@@ -3,6 +3,7 @@
 #include "lang/Captions.h"
 
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -101,6 +102,35 @@ TEST(FileList, SelectAllAndRemoveKeepOrder)
     EXPECT_EQ(list.removeChecked().size(), 3);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_TRUE(list.removeChecked().isEmpty());
+}
+
+// Removing ticked rows keeps what the user selected among the rows that stay, and the current
+// row, as a view sees them through its selection model.
+TEST(FileList, RemoveCheckedKeepsTheSelectionOfTheRowsThatStay)
+{
+    FileList list;
+    for (const char* p : {"/a.mp3", "/b.mp3", "/c.mp3", "/d.mp3", "/e.mp3", "/f.mp3", "/g.mp3"})
+        list.appendRow(p, "00:01", "1 KB", "W");
+    QItemSelectionModel selection(&list);
+    for (int row : {0, 2, 3, 6})
+        selection.select(list.index(row, FileList::ColFilePath),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(list.index(6, FileList::ColFilePath), QItemSelectionModel::NoUpdate);
+    // Ticked: one row alone, a run of two (one of them selected) and one at the end of a run.
+    for (int row : {1, 3, 4, 5})
+        list.setChecked(row, 1);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+
+    EXPECT_EQ(list.removeChecked(), (QStringList{"/b.mp3", "/d.mp3", "/e.mp3", "/f.mp3"}));
+
+    EXPECT_EQ(paths(list), (QStringList{"/a.mp3", "/c.mp3", "/g.mp3"}));
+    EXPECT_EQ(resets.count(), 0);
+    QStringList selected;
+    for (const QModelIndex& i : selection.selectedRows(FileList::ColFilePath))
+        selected << i.data().toString();
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList{"/a.mp3", "/c.mp3", "/g.mp3"}));
+    EXPECT_EQ(selection.currentIndex().data().toString(), "/g.mp3");
 }
 
 TEST(FileList, CheckBoxColumnIsUserCheckableAndTextIsNotEditable)

@@ -1,7 +1,7 @@
 // Adding folder trees: natural order, "Include subfolders" for Add Folder, dropped and named
 // folders, link loops, unreadable folders, and paths far longer than the classic 250 characters.
 #include "common/UnreadableFolder.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "filelist/FolderListing.h"

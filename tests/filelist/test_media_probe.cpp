@@ -1,5 +1,5 @@
 // Probing: the playing-time and size texts, the engine calls behind them, the Windows Media offer.
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/MediaProbe.h"
 #include "filelist/WmaOffer.h"
 #include "FilelistTestSupport.h"

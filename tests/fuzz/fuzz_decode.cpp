@@ -3,6 +3,7 @@
 // to the end, then freed) and as a tracker module. Nothing may crash, and no read may hand back
 // more than asked for.
 #include "FuzzTemp.h"
+#include "engine/EngineWrappers.h"
 #include "engine/bass.h"
 
 #include <array>
@@ -50,10 +51,7 @@ void drain(DWORD handle)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool started = [] {
-        for (const char* name : {"basswma", "bass_aac", "bassmidi", "bass_ac3", "bass_alac",
-                                 "bass_ape", "bass_mpc", "bass_ofr", "bass_spx", "bass_tta",
-                                 "bassflac", "basswv", "bass_adx", "basscd"})
-            BASS_PluginLoad(name, 0);
+        sw::LoadDecodingPlugins();
         return true;
     }();
     (void)started;

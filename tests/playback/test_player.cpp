@@ -2,7 +2,7 @@
 // Play picks, pause and resume, stop, stepping through the list, tracker modules, the error box.
 #include "common/TestUtil.h"
 #include "engine/bass.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 #include "playback/GridAccess.h"

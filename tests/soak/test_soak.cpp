@@ -7,7 +7,7 @@
 #include "FaultSupport.h"
 
 #include "filelist/AddRules.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>

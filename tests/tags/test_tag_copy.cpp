@@ -4,7 +4,7 @@
 #include "tags/TagFixtures.h"
 
 #include "convert/ConversionRun.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "settings/OutputOptions.h"
 #include "tags/CopyTags.h"
 

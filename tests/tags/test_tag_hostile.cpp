@@ -3,7 +3,7 @@
 #include "tags/TagFixtures.h"
 
 #include "convert/ConversionRun.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "tags/CopyTags.h"
 #include "tags/TagMapping.h"
 

@@ -1,7 +1,7 @@
 // "Copy tags from the source": on the formats panel (ticked by default), stored with the other
 // options, back on after Restore Defaults, captioned from the language file; --no-tags clears it.
 #include "app/Captions.h"
-#include "convert/CliOptions.h"
+#include "cli/CliOptions.h"
 #include "lang/Captions.h"
 #include "settings/FormatPanel.h"
 #include "settings/Register.h"

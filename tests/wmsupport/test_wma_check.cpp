@@ -1,7 +1,7 @@
 // The WMA capability check: the real encoder on the probe file, an unavailable encoder, and a
 // program folder that cannot be written.
 #include "engine/bass.h"
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 #include "wmsupport/WmaSupportCheck.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "common/TestUtil.h"
 #include "engine/bass.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/MediaProbe.h"
 #include "lang/Captions.h"
 #include "wmsupport/WmaProbeHooks.h"

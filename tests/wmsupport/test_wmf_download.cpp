@@ -3,7 +3,7 @@
 // connection reported, the size limit, and downloads that cannot even begin.
 #include "HttpTestServer.h"
 
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 #include "wmsupport/WmfInstaller.h"

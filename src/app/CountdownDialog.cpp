@@ -1,4 +1,4 @@
-#include "convert/CountdownDialog.h"
+#include "app/CountdownDialog.h"
 
 #include "lang/MessageTable.h"
 

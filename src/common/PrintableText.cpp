@@ -1,4 +1,4 @@
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 
 namespace sw::filelist {
 

@@ -1,7 +1,7 @@
 // The `--convert` argument parser and how its options land on the stored output options,
 // without files or an engine: one table of good command lines, one of bad ones.
-#include "convert/CliOptions.h"
-#include "convert/CliProgress.h"
+#include "cli/CliOptions.h"
+#include "cli/CliProgress.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 

@@ -1,8 +1,8 @@
 // `sonwright --convert` run in-process with the real engine and converters: argument errors,
 // the status lines, the exit status, and SIGINT acting as Stop.
 #include "common/TestUtil.h"
+#include "cli/ConvertCli.h"
 #include "common/UnreadableFolder.h"
-#include "convert/ConvertCli.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 

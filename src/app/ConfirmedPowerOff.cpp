@@ -1,6 +1,6 @@
-#include "convert/ConfirmedPowerOff.h"
+#include "app/ConfirmedPowerOff.h"
 
-#include "convert/CountdownDialog.h"
+#include "app/CountdownDialog.h"
 
 namespace sw::convert {
 

@@ -1,6 +1,6 @@
-#include "convert/CliProgress.h"
+#include "cli/CliProgress.h"
 
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 // `sonwright --probe`: one line per path with the same rules as adding to the list.
-#include "filelist/ProbeCli.h"
-#include "FilelistTestSupport.h"
+#include "cli/ProbeCli.h"
+#include "filelist/FilelistTestSupport.h"
 
 #include <QDir>
 #include <QFile>

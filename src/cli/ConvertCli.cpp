@@ -1,16 +1,16 @@
 // `sonwright --convert`: the conversion run without a window. Inputs are added by the window's
 // adding rules, converted by the same run, naming and converters, with the stored output options
 // for everything the command line does not say.
-#include "convert/ConvertCli.h"
+#include "cli/ConvertCli.h"
 
-#include "convert/CliOptions.h"
-#include "convert/CliProgress.h"
+#include "cli/CliOptions.h"
+#include "cli/CliProgress.h"
 #include "convert/ConversionRun.h"
 #include "filelist/AddInterfaces.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 #include "lang/Captions.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"

@@ -1,4 +1,4 @@
-#include "convert/CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include "convert/CommandLine.h"
 #include "settings/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 
 namespace sw {
 

@@ -1,10 +1,10 @@
-#include "filelist/ProbeCli.h"
+#include "cli/ProbeCli.h"
 
 #include "filelist/AddInterfaces.h"
-#include "filelist/EngineWrappers.h"
+#include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
-#include "filelist/PrintableText.h"
+#include "common/PrintableText.h"
 #include "lang/Captions.h"
 
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "lang/ProgramPaths.h"
+#include "common/ProgramPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The countdown before powering off. The real logind power-off is never constructed here: the
 // target is a fake that counts calls.
-#include "RunTestSupport.h"
+#include "convert/RunTestSupport.h"
 
-#include "convert/ConfirmedPowerOff.h"
+#include "app/ConfirmedPowerOff.h"
 #include "convert/ConversionRun.h"
-#include "convert/CountdownDialog.h"
+#include "app/CountdownDialog.h"
 #include "filelist/FileList.h"
 #include "lang/Captions.h"
 #include "lang/MessageTable.h"
