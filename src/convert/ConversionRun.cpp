@@ -11,18 +11,13 @@ namespace sw::convert {
 
 namespace {
 
-struct FormatChoice {
-    const char* extension;
-    ConverterTable::Fn ConverterTable::*converter;
+// The table's member for each settings::ConverterSlot, in the enum's order.
+constexpr ConverterTable::Fn ConverterTable::*kSlots[] = {
+    &ConverterTable::wav,
+    &ConverterTable::wma,
+    &ConverterTable::mp3ogg,
 };
-
-// optFileFormat(0) to optFileFormat(3), in the order they are tested.
-constexpr FormatChoice kFormats[] = {
-    {"wav", &ConverterTable::wav},
-    {"wma", &ConverterTable::wma},
-    {"mp3", &ConverterTable::mp3ogg},
-    {"ogg", &ConverterTable::mp3ogg},
-};
+static_assert(std::size(kSlots) == size_t(settings::ConverterSlot::Count));
 
 } // namespace
 
@@ -36,6 +31,11 @@ ConverterTable ConverterTable::standard()
     table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
                       JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
     return table;
+}
+
+const ConverterTable::Fn& ConverterTable::forFormat(const settings::OutputFormat& format) const
+{
+    return this->*kSlots[size_t(format.converter)];
 }
 
 const QStringList& ConversionRun::controlNames()
@@ -227,15 +227,14 @@ void ConversionRun::startRow(int index)
     m_any = true;
 
     const settings::OutputOptions options = m_options ? m_options() : settings::OutputOptions{};
-    const int format = options.optFileFormat;
-    if (format < 0 || format > 3)
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    if (!format)
         return;  // no format selected: nothing to hand the row to
-    const FormatChoice& choice = kFormats[format];
-    const ConverterTable::Fn converter = m_converters.*(choice.converter);
+    const ConverterTable::Fn converter = m_converters.forFormat(*format);
 
     NamingRequest request;
     request.filePath = input;
-    request.extension = QString::fromLatin1(choice.extension);
+    request.extension = QString::fromLatin1(format->extension);
     request.sameFolder = options.optSameFolder;
     request.outPath = options.txtOutPath;
     request.maxNumber = m_maxOutputNumber;

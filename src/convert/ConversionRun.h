@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
+#include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
 
 #include <QHash>
@@ -31,6 +32,8 @@ struct ConverterTable {
     Fn mp3ogg;  // MP3 and Ogg Vorbis
     // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
     static ConverterTable standard();
+    // The converter a format's registry entry names.
+    const Fn& forFormat(const settings::OutputFormat& format) const;
 };
 
 enum class MessageIcon { Information, Error };
