@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "convert/CommandLine.h"
+#include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
@@ -16,10 +17,12 @@ namespace {
 
 using settings::OutputOptions;
 
-const QStringList& formatNames()
+// "wav, wma, mp3 or ogg"
+QString formatChoices()
 {
-    static const QStringList names{"wav", "wma", "mp3", "ogg"};  // optFileFormat order
-    return names;
+    QStringList ids = settings::formatIds();
+    const QString last = ids.takeLast();
+    return ids.join(QLatin1String(", ")) + QLatin1String(" or ") + last;
 }
 
 const QStringList& channelModeNames()
@@ -105,10 +108,10 @@ const std::map<QString, ValueHandler>& valueOptions()
     static const std::map<QString, ValueHandler> handlers{
         {"--format",
          [](const QString&, const QString& v, CliRequest& r) {
-             const int index = formatNames().indexOf(v.toLower());
-             if (index < 0)
-                 return QStringLiteral("unknown format '%1' (wav, wma, mp3 or ogg)").arg(v);
-             r.format = index;
+             const settings::OutputFormat* format = settings::formatById(v);
+             if (!format)
+                 return QStringLiteral("unknown format '%1' (%2)").arg(v, formatChoices());
+             r.format = format->index;
              return QString();
          }},
         {"--out",
@@ -365,6 +368,7 @@ int defaultCliJobs()
 
 QString cliUsage()
 {
+    const QString formats = settings::formatIds().join(u'|');
     return QStringLiteral(
         "Usage: sonwright --convert [options] FILE_OR_FOLDER...\n"
         "\n"
@@ -373,7 +377,7 @@ QString cliUsage()
         "them for this run only and are never stored.\n"
         "\n"
         "Output:\n"
-        "  --format wav|wma|mp3|ogg   output format\n"
+        "  --format %1   output format\n"
         "  --out DIR                  write every output into DIR (created when missing)\n"
         "  --same-folder              write each output beside its input\n"
         "  -r, --recursive            take folders with all their sub-folders; with --out the\n"
@@ -415,7 +419,8 @@ QString cliUsage()
         "(their partial output stays playable) and no further file is started.\n"
         "\n"
         "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started or\n"
-        "refused; 2 bad arguments (nothing is touched).\n");
+        "refused; 2 bad arguments (nothing is touched).\n")
+        .arg(formats.leftJustified(15));
 }
 
 } // namespace sw::convert

@@ -1,5 +1,7 @@
 #include "convert/CommandLine.h"
 
+#include "settings/FormatRegistry.h"
+
 #include <algorithm>
 
 namespace sw::convert {
@@ -68,11 +70,17 @@ QString quoteArgument(const QString& text)
     return out;
 }
 
+bool encodesMp3(const settings::OutputOptions& options)
+{
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    return format && QLatin1String(format->id) == QLatin1String("mp3");
+}
+
 QString buildEncoderCommandLine(const settings::OutputOptions& o, const QString& outFile,
                                 const QLocale& locale)
 {
     using namespace settings;
-    if (o.optFileFormat == 2) {
+    if (encodesMp3(o)) {
         const QString m = itemText(mp3StereoModeItems(), o.cmbMP3StereoMode).left(1).toLower();
         const QString f = shortNumber(leadingNumber(itemText(mp3FreqItems(), o.cmbMP3Freq)), locale);
         const QString q = QString::number(9 - o.SliderMP3EncoderQuality);

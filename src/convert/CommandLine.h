@@ -9,7 +9,10 @@
 
 namespace sw::convert {
 
-// MP3 (optFileFormat 2) or Ogg Vorbis (any other value) command line, e.g.
+// True when the chosen format is MP3; the shared MP3/Ogg converter takes Ogg Vorbis otherwise.
+bool encodesMp3(const settings::OutputOptions& options);
+
+// MP3 or Ogg Vorbis (any other format) command line, e.g.
 // lame.exe --cbr -b 128 -m j --resample 0 -q 4 - "out.mp3".
 QString buildEncoderCommandLine(const settings::OutputOptions& options, const QString& outFile,
                                 const QLocale& locale);

@@ -30,18 +30,13 @@ QString failureText(OutputFailure failure)
     return {};
 }
 
-struct FormatChoice {
-    const char* extension;
-    ConverterTable::Fn ConverterTable::*converter;
+// The table's member for each settings::ConverterSlot, in the enum's order.
+constexpr ConverterTable::Fn ConverterTable::*kSlots[] = {
+    &ConverterTable::wav,
+    &ConverterTable::wma,
+    &ConverterTable::mp3ogg,
 };
-
-// optFileFormat(0) to optFileFormat(3), in the order they are tested.
-constexpr FormatChoice kFormats[] = {
-    {"wav", &ConverterTable::wav},
-    {"wma", &ConverterTable::wma},
-    {"mp3", &ConverterTable::mp3ogg},
-    {"ogg", &ConverterTable::mp3ogg},
-};
+static_assert(std::size(kSlots) == size_t(settings::ConverterSlot::Count));
 
 } // namespace
 
@@ -63,6 +58,11 @@ ConverterTable ConverterTable::standard()
         return tags::copyTags(request);
     };
     return table;
+}
+
+const ConverterTable::Fn& ConverterTable::forFormat(const settings::OutputFormat& format) const
+{
+    return this->*kSlots[size_t(format.converter)];
 }
 
 const QStringList& ConversionRun::controlNames()
@@ -255,15 +255,14 @@ void ConversionRun::startRow(int index)
     m_any = true;
 
     const settings::OutputOptions options = m_options ? m_options() : settings::OutputOptions{};
-    const int format = options.optFileFormat;
-    if (format < 0 || format > 3)
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    if (!format)
         return;  // no format selected: nothing to hand the row to
-    const FormatChoice& choice = kFormats[format];
-    const ConverterTable::Fn converter = m_converters.*(choice.converter);
+    const ConverterTable::Fn converter = m_converters.forFormat(*format);
 
     NamingRequest request;
     request.filePath = input;
-    request.extension = QString::fromLatin1(choice.extension);
+    request.extension = QString::fromLatin1(format->extension);
     request.sameFolder = options.optSameFolder;
     request.outPath = options.txtOutPath;
     request.treeRoot = m_list.row(index).treeRoot;

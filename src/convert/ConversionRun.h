@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
+#include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
 #include "tags/TagNotes.h"
 
@@ -37,6 +38,8 @@ struct ConverterTable {
                                  const settings::OutputOptions& options)> tags;
     // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
     static ConverterTable standard();
+    // The converter a format's registry entry names.
+    const Fn& forFormat(const settings::OutputFormat& format) const;
 };
 
 enum class MessageIcon { Information, Error };

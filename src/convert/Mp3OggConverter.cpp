@@ -29,7 +29,7 @@ RowOutcome failWithLog(int code, const QString& origfile, const QString& detail 
 RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
                             const settings::OutputOptions& options, JobContext& ctx)
 {
-    const bool mp3 = options.optFileFormat == 2;
+    const bool mp3 = encodesMp3(options);
     // lame takes at most two channels, so its input is mixed down; oggenc keeps every channel.
     ConvertStream stream(origfile, mp3 ? BASS_SW_DOWNMIX_STEREO : 0);
     if (!stream.handle())

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,6 +31,10 @@ class Slider;
 namespace sw::settings {
 
 class CRegister;
+class FormatOptions;
+class Mp3Options;
+class OggOptions;
+class WmaOptions;
 
 class FormatPanel : public QWidget {
     Q_OBJECT
@@ -89,10 +94,7 @@ signals:
 private:
     void buildPanel();
     void buildFolderBox(QWidget* parent);
-    QFrame* buildWav();
-    QFrame* buildWma();
-    QFrame* buildMp3();
-    QFrame* buildOgg();
+    void buildFormatOptions();
 
     QPointer<QWidget> m_folderBox;
     const CRegister* m_register = nullptr;
@@ -109,39 +111,18 @@ private:
     QPushButton* m_cmdChangeFormat = nullptr;
 
     // The panel.
-    std::array<QRadioButton*, 4> m_optFileFormat{};
+    std::vector<QRadioButton*> m_optFileFormat;
     QButtonGroup* m_formatGroup = nullptr;
-    std::array<QFrame*, 5> m_frFormat{};
     QPushButton* m_cmdHide = nullptr;
     QPushButton* m_cmdDefaults = nullptr;
     QSpinBox* m_spnSimultaneous = nullptr;
     QCheckBox* m_chkCopyTags = nullptr;
 
-    controls::Slider* m_sliderWMA = nullptr;
-    QLabel* m_lblWMAQuality = nullptr;
-    QCheckBox* m_chkWMAFileTags = nullptr;
-    std::array<QLineEdit*, 8> m_txtWMATags{};
-
-    QComboBox* m_cmbMP3StereoMode = nullptr;
-    QComboBox* m_cmbMP3Freq = nullptr;
-    controls::Slider* m_SliderMP3EncoderQuality = nullptr;
-    QLabel* m_lblMP3EncodSlider = nullptr;
-    QRadioButton* m_optMP3CBR = nullptr;
-    QRadioButton* m_optMP3ABR = nullptr;
-    QRadioButton* m_optMP3VBR = nullptr;
-    QButtonGroup* m_mp3Group = nullptr;
-    QComboBox* m_cmbMP3CBitrate = nullptr;
-    QComboBox* m_cmbMP3ABitrate = nullptr;
-    controls::Slider* m_SliderMP3VBR = nullptr;
-    QLabel* m_lblMP3VBREncodSlider = nullptr;
-
-    controls::Slider* m_sliderOGG = nullptr;
-    QLabel* m_lblSliderOGG = nullptr;
-    QComboBox* m_cmbOGGVBitrate = nullptr;
-    QComboBox* m_cmbOGGCBitrate = nullptr;
-    QRadioButton* m_optOGGCBR = nullptr;
-    QRadioButton* m_optOGGVBR = nullptr;
-    QButtonGroup* m_oggGroup = nullptr;
+    // One options widget per registry entry, in optFileFormat order.
+    std::vector<FormatOptions*> m_formatOptions;
+    WmaOptions* m_wma = nullptr;
+    Mp3Options* m_mp3 = nullptr;
+    OggOptions* m_ogg = nullptr;
 };
 
 } // namespace sw::settings

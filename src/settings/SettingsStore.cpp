@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/FormatRegistry.h"
 #include "settings/Register.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@ namespace sw::settings {
 namespace {
 
 constexpr RegRoot kRoot = RegRoot::LocalMachine;
-constexpr int kFormatCount = 4; // WAV, WMA, MP3, OGG
 
 QString section()
 {
@@ -84,6 +84,37 @@ void applyIndex(const Reader& r, const char* name, const char* def, int& target,
         target = *v;
 }
 
+// One stored value of a format into its field. An option switched on switches off the other
+// options of the same format.
+void applyStored(const Reader& r, const OutputFormat& format, const StoredSetting& setting,
+                 OutputOptions& o)
+{
+    switch (setting.kind) {
+    case StoredSetting::Kind::Option:
+        if (const auto on = r.option(setting.name, setting.defaultText)) {
+            o.*setting.flag = *on;
+            if (*on)
+                for (const StoredSetting& other : format.settings)
+                    if (other.kind == StoredSetting::Kind::Option && other.flag != setting.flag)
+                        o.*other.flag = false;
+        }
+        break;
+    case StoredSetting::Kind::Slider:
+        applySlider(r, setting.name, setting.defaultText, o.*setting.number, setting.lo, setting.hi);
+        break;
+    case StoredSetting::Kind::Index:
+        applyIndex(r, setting.name, setting.defaultText, o.*setting.number, setting.items());
+        break;
+    }
+}
+
+QString storedText(const StoredSetting& setting, const OutputOptions& o)
+{
+    if (setting.kind == StoredSetting::Kind::Option)
+        return boolText(o.*setting.flag);
+    return QString::number(o.*setting.number);
+}
+
 } // namespace
 
 std::optional<bool> parseOptionState(const QString& text)
@@ -127,29 +158,12 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
                             {{QStringLiteral("optSameFolder"), boolText(o.optSameFolder)},
                              {QStringLiteral("txtOutPath"), o.txtOutPath}});
 
-    if (const auto f = r.whole("optFileFormat", "2"); f && *f >= 0 && *f < kFormatCount)
+    if (const auto f = r.whole("optFileFormat", "2"); f && formatAt(*f))
         o.optFileFormat = *f;
 
-    applySlider(r, "sliderWMA", "50", o.sliderWMA, 0, 100);
-    applyIndex(r, "cmbMP3StereoMode", "2", o.cmbMP3StereoMode, mp3StereoModeItems());
-    applyIndex(r, "cmbMP3Freq", "0", o.cmbMP3Freq, mp3FreqItems());
-
-    applyOption(r, "optMP3CBR", "True", o.optMP3CBR, {&o.optMP3ABR, &o.optMP3VBR});
-    applyOption(r, "optMP3ABR", "False", o.optMP3ABR, {&o.optMP3CBR, &o.optMP3VBR});
-    applyOption(r, "optMP3VBR", "False", o.optMP3VBR, {&o.optMP3CBR, &o.optMP3ABR});
-
-    applySlider(r, "SliderMP3EncoderQuality", "5", o.SliderMP3EncoderQuality, 0, 9);
-    applySlider(r, "SliderMP3VBR", "5", o.SliderMP3VBR, 0, 9);
-
-    applyIndex(r, "cmbMP3CBitrate", "6", o.cmbMP3CBitrate, mp3CBitrateItems());
-    applyIndex(r, "cmbMP3ABitrate", "6", o.cmbMP3ABitrate, mp3ABitrateItems());
-
-    applySlider(r, "sliderOGG", "3", o.sliderOGG, -2, 10);
-    applyOption(r, "optOGGCBR", "0", o.optOGGCBR, {&o.optOGGVBR});
-    applyOption(r, "optOGGVBR", "1", o.optOGGVBR, {&o.optOGGCBR});
-
-    applyIndex(r, "cmbOGGCBitrate", "6", o.cmbOGGCBitrate, oggBitrateItems());
-    applyIndex(r, "cmbOGGVBitrate", "6", o.cmbOGGVBitrate, oggBitrateItems());
+    for (const OutputFormat& format : outputFormats())
+        for (const StoredSetting& setting : format.settings)
+            applyStored(r, format, setting, o);
 
     if (const auto keep = r.option(kKeepStructureValueName, "True"))
         o.chkKeepFolderStructure = *keep;
@@ -181,28 +195,14 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
         {QStringLiteral("optSameFolder"), boolText(o.optSameFolder)},
         {QStringLiteral("txtOutPath"), o.txtOutPath},
     };
-    if (o.optFileFormat >= 0 && o.optFileFormat < kFormatCount)
+    if (formatAt(o.optFileFormat))
         values.append({QStringLiteral("optFileFormat"), num(o.optFileFormat)});
-    values.append({
-        {QStringLiteral("sliderWMA"), num(o.sliderWMA)},
-        {QStringLiteral("cmbMP3StereoMode"), num(o.cmbMP3StereoMode)},
-        {QStringLiteral("cmbMP3Freq"), num(o.cmbMP3Freq)},
-        {QStringLiteral("SliderMP3EncoderQuality"), num(o.SliderMP3EncoderQuality)},
-        {QStringLiteral("optMP3CBR"), boolText(o.optMP3CBR)},
-        {QStringLiteral("optMP3ABR"), boolText(o.optMP3ABR)},
-        {QStringLiteral("optMP3VBR"), boolText(o.optMP3VBR)},
-        {QStringLiteral("SliderMP3VBR"), num(o.SliderMP3VBR)},
-        {QStringLiteral("cmbMP3CBitrate"), num(o.cmbMP3CBitrate)},
-        {QStringLiteral("cmbMP3ABitrate"), num(o.cmbMP3ABitrate)},
-        {QStringLiteral("sliderOGG"), num(o.sliderOGG)},
-        {QStringLiteral("optOGGCBR"), boolText(o.optOGGCBR)},
-        {QStringLiteral("optOGGVBR"), boolText(o.optOGGVBR)},
-        {QStringLiteral("cmbOGGCBitrate"), num(o.cmbOGGCBitrate)},
-        {QStringLiteral("cmbOGGvBitrate"), num(o.cmbOGGVBitrate)},
-        {QString::fromLatin1(kSimultaneousValueName), num(o.simultaneousConversions)},
-        {QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)},
-        {QString::fromLatin1(kCopyTagsValueName), boolText(o.chkCopyTags)},
-    });
+    for (const OutputFormat& format : outputFormats())
+        for (const StoredSetting& setting : format.settings)
+            values.append({setting.savedName(), storedText(setting, o)});
+    values.append({QString::fromLatin1(kSimultaneousValueName), num(o.simultaneousConversions)});
+    values.append({QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)});
+    values.append({QString::fromLatin1(kCopyTagsValueName), boolText(o.chkCopyTags)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -222,16 +222,15 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
 {
     // Only the output options go: the section also holds values that are not the panel's (the
     // runtime download's addresses and checksum), which "Restore Defaults" must not lose.
-    static const char* const kOptionValues[] = {
-        "optOtherFolder",   "optSameFolder",  "txtOutPath",     "optFileFormat",
-        "sliderWMA",        "cmbMP3StereoMode", "cmbMP3Freq",   "SliderMP3EncoderQuality",
-        "optMP3CBR",        "optMP3ABR",      "optMP3VBR",      "SliderMP3VBR",
-        "cmbMP3CBitrate",   "cmbMP3ABitrate", "sliderOGG",      "optOGGCBR",
-        "optOGGVBR",        "cmbOGGCBitrate", "cmbOGGVBitrate", kSimultaneousValueName,
-        kKeepStructureValueName, kCopyTagsValueName,
-    };
-    for (const char* name : kOptionValues)
-        reg.REGDeleteSetting(kRoot, section(), QString::fromLatin1(name));
+    QStringList names{QStringLiteral("optOtherFolder"), QStringLiteral("optSameFolder"),
+                      QStringLiteral("txtOutPath"), QStringLiteral("optFileFormat")};
+    for (const OutputFormat& format : outputFormats())
+        for (const StoredSetting& setting : format.settings)
+            names << QString::fromLatin1(setting.name);
+    names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
+          << QString::fromLatin1(kCopyTagsValueName);
+    for (const QString& name : names)
+        reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);
 }
 

@@ -1,0 +1,91 @@
+#include "settings/formats/FormatOptions.h"
+
+#include "controls/Slider.h"
+#include "settings/formats/Mp3Options.h"
+#include "settings/formats/OggOptions.h"
+#include "settings/formats/WavOptions.h"
+#include "settings/formats/WmaOptions.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace sw::settings {
+
+FormatOptions::FormatOptions(QWidget* parent, int index) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("frFormat(%1)").arg(index));
+    setFrameShape(QFrame::NoFrame);
+    setGeometry(kGeometry);
+}
+
+void FormatOptions::place(QWidget* container, std::span<const controls::Place> table)
+{
+    // The whole rectangle, frame included: the tables are drawn from the container's corner.
+    container->setAttribute(Qt::WA_LayoutOnEntireRect);
+    auto* layout = new controls::PlacementLayout(container, container->size());
+    layout->addTable(table);
+}
+
+QLabel* FormatOptions::addLabel(QWidget* parent, const char* name, Qt::Alignment align)
+{
+    auto* l = add<QLabel>(parent, name);
+    l->setAlignment(align);
+    return l;
+}
+
+QComboBox* FormatOptions::addList(QWidget* parent, const char* name, const QStringList& items)
+{
+    // Pick-only lists: QComboBox without an editor offers no typing.
+    auto* c = add<QComboBox>(parent, name);
+    c->addItems(items);
+    return c;
+}
+
+controls::Slider* FormatOptions::addSlider(QWidget* parent, const char* name, int min, int max, int value)
+{
+    auto* s = add<controls::Slider>(parent, name);
+    s->setMax(max);
+    s->setMin(min);
+    s->setValue(value);
+    s->setSnap(true);
+    return s;
+}
+
+void FormatOptions::setIndex(QComboBox* list, int index)
+{
+    if (index >= -1 && index < list->count())
+        list->setCurrentIndex(index);
+}
+
+namespace {
+
+struct OptionsWidget {
+    const char* formatId;
+    FormatOptions* (*create)(QWidget* parent, int index);
+};
+
+template <typename W>
+FormatOptions* create(QWidget* parent, int index)
+{
+    return new W(parent, index);
+}
+
+// The options widget of each registry entry, by the entry's id.
+constexpr OptionsWidget kWidgets[] = {
+    {"wav", create<WavOptions>},
+    {"wma", create<WmaOptions>},
+    {"mp3", create<Mp3Options>},
+    {"ogg", create<OggOptions>},
+};
+
+} // namespace
+
+FormatOptions* createFormatOptions(const OutputFormat& format, QWidget* parent)
+{
+    for (const OptionsWidget& w : kWidgets)
+        if (qstrcmp(w.formatId, format.id) == 0)
+            return w.create(parent, format.index);
+    return nullptr;
+}
+
+} // namespace sw::settings

@@ -1,0 +1,15 @@
+#pragma once
+// WAV: nothing to choose; a note says the output keeps the input's rate and channels.
+#include "settings/formats/FormatOptions.h"
+
+namespace sw::settings {
+
+class WavOptions : public FormatOptions {
+    Q_OBJECT
+public:
+    WavOptions(QWidget* parent, int index);
+    void load(const OutputOptions&) override {}
+    void save(OutputOptions&) const override {}
+};
+
+} // namespace sw::settings

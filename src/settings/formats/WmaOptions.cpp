@@ -1,0 +1,128 @@
+#include "settings/formats/WmaOptions.h"
+
+#include "controls/Slider.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace sw::settings {
+
+namespace {
+
+using controls::Place;
+
+// Tags in two columns: 0, 2, 4, 6 on the left with Label12..15; 1, 3, 5, 7 on the right with
+// Label16..19.
+constexpr Place kTable[] = {
+    {"Label11", 10026, {8, 6, 120, 20}},
+    {"sliderWMA", 0, {130, 6, 300, 20}},
+    {"lblWMAQuality", 0, {440, 6, 50, 20}},
+    {"Label20", 10035, {130, 27, 100, 16}},
+    {"Label21", 10036, {330, 27, 100, 16}},
+    {"chkWMAFileTags", 10003, {8, 48, 300, 20}},
+    {"Label12", 10027, {8, 74, 84, 22}},
+    {"txtWMATags(0)", 0, {94, 74, 155, 22}},
+    {"Label16", 10031, {258, 74, 84, 22}},
+    {"txtWMATags(1)", 0, {344, 74, 157, 22}},
+    {"Label13", 10028, {8, 101, 84, 22}},
+    {"txtWMATags(2)", 0, {94, 101, 155, 22}},
+    {"Label17", 10032, {258, 101, 84, 22}},
+    {"txtWMATags(3)", 0, {344, 101, 157, 22}},
+    {"Label14", 10029, {8, 128, 84, 22}},
+    {"txtWMATags(4)", 0, {94, 128, 155, 22}},
+    {"Label18", 10033, {258, 128, 84, 22}},
+    {"txtWMATags(5)", 0, {344, 128, 157, 22}},
+    {"Label15", 10030, {8, 155, 84, 22}},
+    {"txtWMATags(6)", 0, {94, 155, 155, 22}},
+    {"Label19", 10034, {258, 155, 84, 22}},
+    {"txtWMATags(7)", 0, {344, 155, 157, 22}},
+    {"frFormat(4)", 0, {0, 0, 509, 186}},
+};
+
+constexpr Place kNoticeTable[] = {
+    {"Label35", 10047, {8, 4, 493, 66}},
+    {"cmdDownloadWMF", 10013, {8, 74, 493, 28}},
+    {"cmdOpenWMSite", 10015, {8, 108, 493, 28}},
+    {"Label36", 10048, {8, 144, 493, 22}},
+};
+
+const char* const kTagLabels[] = {"Label12", "Label16", "Label13", "Label17",
+                                  "Label14", "Label18", "Label15", "Label19"};
+const char* const kTagTexts[] = {"Title", "Artist", "Album Title", "Description",
+                                 "Rating", "Copyright", "Genre", "Year"};
+
+} // namespace
+
+WmaOptions::WmaOptions(QWidget* parent, int index) : FormatOptions(parent, index)
+{
+    addLabel(this, "Label11");
+    m_slider = addSlider(this, "sliderWMA", 0, 100, 50);
+    m_value = addLabel(this, "lblWMAQuality");
+    m_value->setText(QStringLiteral("50"));
+    addLabel(this, "Label20");
+    addLabel(this, "Label21", Qt::AlignRight | Qt::AlignVCenter);
+    m_tags = add<QCheckBox>(this, "chkWMAFileTags");
+    for (int i = 0; i < 8; ++i) {
+        addLabel(this, kTagLabels[i]);
+        m_tagBoxes[i] = new QLineEdit(this);
+        m_tagBoxes[i]->setObjectName(QStringLiteral("txtWMATags(%1)").arg(i));
+        m_tagBoxes[i]->setText(QString::fromLatin1(kTagTexts[i]));
+        m_tagBoxes[i]->setEnabled(false);
+    }
+
+    m_notice = add<QFrame>(this, "frFormat(4)");
+    m_notice->setGeometry(0, 0, 509, 186);
+    m_notice->setAutoFillBackground(true);
+    QPalette pal = m_notice->palette();
+    pal.setColor(QPalette::Window, QColor(255, 236, 236));
+    m_notice->setPalette(pal);
+    m_notice->setFrameShape(QFrame::Box);
+    QLabel* l35 = addLabel(m_notice, "Label35", Qt::AlignLeft | Qt::AlignTop);
+    l35->setWordWrap(true);
+    l35->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    add<QPushButton>(m_notice, "cmdDownloadWMF");
+    add<QPushButton>(m_notice, "cmdOpenWMSite");
+    addLabel(m_notice, "Label36")->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    place(m_notice, kNoticeTable);
+    place(this, kTable);
+    m_notice->hide();
+
+    connect(m_slider, &controls::Slider::Change, this, [this] {
+        m_value->setText(QString::number(m_slider->value()));
+        emit qualityChanged(m_slider->value());
+    });
+    connect(m_tags, &QCheckBox::clicked, this, [this] { chkWMAFileTags_Click(m_tags->isChecked() ? 1 : 0); });
+}
+
+void WmaOptions::chkWMAFileTags_Click(int value)
+{
+    for (QLineEdit* t : m_tagBoxes)
+        t->setEnabled(value != 0);
+}
+
+void WmaOptions::showNotice()
+{
+    m_notice->show();
+    m_notice->raise();
+}
+
+void WmaOptions::load(const OutputOptions& o)
+{
+    m_slider->setValue(o.sliderWMA);
+    m_tags->setChecked(o.chkWMAFileTags);
+    for (int i = 0; i < 8; ++i)
+        m_tagBoxes[i]->setText(o.txtWMATags[i]);
+    chkWMAFileTags_Click(o.chkWMAFileTags ? 1 : 0);
+}
+
+void WmaOptions::save(OutputOptions& o) const
+{
+    o.sliderWMA = m_slider->value();
+    o.chkWMAFileTags = m_tags->isChecked();
+    for (int i = 0; i < 8; ++i)
+        o.txtWMATags[i] = m_tagBoxes[i]->text();
+}
+
+} // namespace sw::settings

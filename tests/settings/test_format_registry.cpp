@@ -1,0 +1,139 @@
+// The output format registry: every format's stored values round-trip through the store and are
+// cleared by Restore Defaults, ids and extensions are unique, and the description texts are the
+// ones step 2 has always shown.
+#include "settings/FormatRegistry.h"
+#include "settings/Register.h"
+#include "settings/SettingsStore.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace sw::settings;
+
+const QString kSection = QString::fromLatin1(kSettingsSection);
+
+// A value other than the default for one stored setting, within its range. An option switched
+// on switches off the others of its format, as the panel's option group does.
+void changeValue(const OutputFormat& format, const StoredSetting& s, OutputOptions& o)
+{
+    switch (s.kind) {
+    case StoredSetting::Kind::Option:
+        o.*s.flag = !(o.*s.flag);
+        if (o.*s.flag)
+            for (const StoredSetting& other : format.settings)
+                if (other.kind == StoredSetting::Kind::Option && other.flag != s.flag)
+                    o.*other.flag = false;
+        break;
+    case StoredSetting::Kind::Slider:
+        o.*s.number = o.*s.number == s.lo ? s.hi : s.lo;
+        break;
+    case StoredSetting::Kind::Index:
+        o.*s.number = o.*s.number == 0 ? int(s.items().size()) - 1 : 0;
+        break;
+    }
+}
+
+TEST(FormatRegistry, EveryStoredSettingRoundTripsAndRestoreDefaultsClearsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const OutputFormat& format : outputFormats()) {
+        for (const StoredSetting& s : format.settings) {
+            const CRegister reg(dir.filePath(QStringLiteral("%1-%2.ini").arg(format.id, s.name)));
+            OutputOptions changed = defaultOutputOptions();
+            changed.optFileFormat = format.index;
+            changeValue(format, s, changed);
+            SaveSettings(reg, changed);
+            // Written under its stored name.
+            EXPECT_NE(reg.REGGetSetting(RegRoot::LocalMachine, kSection, s.savedName(), QStringLiteral("<none>")),
+                      QStringLiteral("<none>"))
+                << s.name;
+
+            OutputOptions loaded = defaultOutputOptions();
+            LoadSettings(reg, loaded);
+            EXPECT_EQ(loaded.optFileFormat, format.index) << s.name;
+            if (s.kind == StoredSetting::Kind::Option)
+                EXPECT_EQ(loaded.*s.flag, changed.*s.flag) << s.name;
+            else
+                EXPECT_EQ(loaded.*s.number, changed.*s.number) << s.name;
+
+            OutputOptions restored = loaded;
+            RestoreDefaults(reg, restored);
+            EXPECT_EQ(reg.REGGetSetting(RegRoot::LocalMachine, kSection, s.savedName(), QStringLiteral("<none>")),
+                      QStringLiteral("<none>"))
+                << s.name;
+            const OutputOptions d = defaultOutputOptions();
+            if (s.kind == StoredSetting::Kind::Option)
+                EXPECT_EQ(restored.*s.flag, d.*s.flag) << s.name;
+            else
+                EXPECT_EQ(restored.*s.number, d.*s.number) << s.name;
+        }
+    }
+}
+
+TEST(FormatRegistry, IndicesIdsAndExtensionsAreUniqueAndInOrder)
+{
+    QSet<QString> ids, extensions, names;
+    int expected = 0;
+    for (const OutputFormat& f : outputFormats()) {
+        EXPECT_EQ(f.index, expected++);
+        EXPECT_EQ(formatAt(f.index), &f);
+        EXPECT_EQ(formatById(QString::fromLatin1(f.id).toUpper()), &f);
+        EXPECT_FALSE(ids.contains(QString::fromLatin1(f.id))) << f.id;
+        EXPECT_FALSE(extensions.contains(QString::fromLatin1(f.extension))) << f.extension;
+        ids << QString::fromLatin1(f.id);
+        extensions << QString::fromLatin1(f.extension);
+        for (const StoredSetting& s : f.settings) {
+            EXPECT_FALSE(names.contains(QString::fromLatin1(s.name).toLower())) << s.name;
+            names << QString::fromLatin1(s.name).toLower();
+        }
+    }
+    EXPECT_EQ(formatIds(), (QStringList{"wav", "wma", "mp3", "ogg"}));
+    EXPECT_EQ(formatAt(-1), nullptr);
+    EXPECT_EQ(formatAt(int(outputFormats().size())), nullptr);
+    EXPECT_EQ(formatById(QStringLiteral("flac")), nullptr);
+    // Only WAV keeps every sample as it is.
+    for (const OutputFormat& f : outputFormats())
+        EXPECT_EQ(f.lossless, QLatin1String(f.id) == QLatin1String("wav")) << f.id;
+}
+
+TEST(FormatRegistry, DescriptionsAreTheTextsStepTwoShows)
+{
+    struct Case {
+        const char* name;
+        int format;
+        std::function<void(OutputOptions&)> change;
+        const char* expected; // null: nothing to say, the shown text stays
+    };
+    const Case cases[] = {
+        {"wav", 0, [](OutputOptions&) {}, "WAV, Bitrate will be as input"},
+        {"wma", 1, [](OutputOptions& o) { o.sliderWMA = 77; }, "WMA,Encoding Quality= 77"},
+        {"mp3 cbr", 2, [](OutputOptions&) {}, "MP3,Joint Stereo,Auto Sampling,Constant Bitrate 128 Kbps"},
+        {"mp3 abr", 2, [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3ABR = true; o.cmbMP3ABitrate = 0; },
+         "MP3,Joint Stereo,Auto Sampling,Average Bitrate 310 Kbps"},
+        {"mp3 vbr", 2,
+         [](OutputOptions& o) { o.optMP3CBR = false; o.optMP3VBR = true; o.cmbMP3StereoMode = 1; o.cmbMP3Freq = 8; o.SliderMP3VBR = 0; },
+         "MP3,Stereo,44.1 KHz,VBR Quality=0"},
+        {"mp3 no list entry", 2, [](OutputOptions& o) { o.cmbMP3Freq = -1; o.cmbMP3CBitrate = -1; },
+         "MP3,Joint Stereo,,Constant Bitrate "},
+        {"mp3 no mode", 2, [](OutputOptions& o) { o.optMP3CBR = false; }, nullptr},
+        {"ogg vbr", 3, [](OutputOptions& o) { o.sliderOGG = -2; }, "OGG,Variable Bitrate 128 Kbps,Quality=-2"},
+        {"ogg cbr", 3, [](OutputOptions& o) { o.optOGGCBR = true; o.optOGGVBR = false; o.cmbOGGCBitrate = 0; o.sliderOGG = 10; },
+         "OGG,Constant Bitrate 320 Kbps,Quality=10"},
+    };
+    for (const Case& k : cases) {
+        OutputOptions o = defaultOutputOptions();
+        o.optFileFormat = k.format;
+        k.change(o);
+        const QString text = formatAt(k.format)->describe(o);
+        if (k.expected)
+            EXPECT_EQ(text, QString::fromUtf8(k.expected)) << k.name;
+        else
+            EXPECT_TRUE(text.isNull()) << k.name;
+    }
+}
+
+} // namespace
