@@ -12,7 +12,7 @@
 #include "convert/ConvertCli.h"
 #include "convert/LogindPowerOff.h"
 #include "filelist/ProbeCli.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QApplication>
 #include <QCoreApplication>

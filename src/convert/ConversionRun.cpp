@@ -3,7 +3,7 @@
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QTextStream>
 
@@ -36,20 +36,6 @@ ConverterTable ConverterTable::standard()
     table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
                       JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
     return table;
-}
-
-const QStringList& ConversionRun::controlNames()
-{
-    static const QStringList names{
-        QStringLiteral("cmdChangeFormat"), QStringLiteral("cmdRemove"),
-        QStringLiteral("cmdPlay"),         QStringLiteral("cmdPause"),
-        QStringLiteral("cmdStop"),         QStringLiteral("cmdPlayPrev"),
-        QStringLiteral("cmdPlayNext"),     QStringLiteral("cmdBrowse"),
-        QStringLiteral("optSameFolder"),   QStringLiteral("optOtherFolder"),
-        QStringLiteral("chkSelectAll"),    QStringLiteral("cmdAddFile"),
-        QStringLiteral("cmdAddFolder"),    QStringLiteral("cmdAddVideoFile"),
-    };
-    return names;
 }
 
 ConversionRun::ConversionRun(filelist::FileList& list,

@@ -1,6 +1,6 @@
 #include "filelist/AddRules.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "lang/MessageTable.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <algorithm>
 #include <array>

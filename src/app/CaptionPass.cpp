@@ -1,8 +1,9 @@
-#include "app/Captions.h"
+#include "app/CaptionPass.h"
 
 #include "app/Frame.h"
 #include "lang/CaptionTable.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -52,7 +53,7 @@ void SetCaptions(QWidget* root)
         const auto targets = byName.values(name);
         if (targets.isEmpty())
             continue;
-        const QString text = SetCaptionfromINI(QString::number(b.id), QString::fromUtf8(b.defaultText));
+        const QString text = lang::caption(b.id);
         for (QWidget* w : targets)
             setControlCaption(w, text);
     }
