@@ -13,7 +13,7 @@
 #include "convert/ConversionRun.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>

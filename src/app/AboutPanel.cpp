@@ -1,6 +1,7 @@
 #include "app/AboutPanel.h"
 
 #include "app/Theme.h"
+#include "controls/PlacementLayout.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -53,51 +54,58 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void buildAboutPanel(QWidget* frame, int headerHeight)
 {
-    const int top = headerHeight + 10;
+    using namespace controls;
+    // Drawn for the frame's base size (483 x 246) with a 24-pixel header, in Tab order.
+    static constexpr int kTop = 34;
+    static constexpr Place kAbout[] = {
+        {"Image1", 0, {14, kTop, 64, 64}, KeepLeft | KeepTop},
+        {"Label37", 0, {92, kTop, 60, 22}, KeepLeft | KeepTop},
+        {"Label38", 0, {150, kTop, 100, 22}, KeepLeft | KeepTop},
+        {"lblVer", 0, {250, kTop, 120, 22}, KeepLeft | KeepTop},
+        {"Label39", 10049, {92, kTop + 28, 378, 86}, KeepAll},
+        {"Label40", 0, {92, kTop + 122, 140, 22}, KeepLeft | KeepBottom},
+        {"lblWebSite", 0, {232, kTop + 122, 200, 22}, KeepLeft | KeepBottom},
+        {"cmdCloseHelp", 10009, {369, 206, 100, 28}, KeepRight | KeepBottom},
+    };
+    Q_ASSERT(headerHeight + 10 == kTop);
+    Q_UNUSED(headerHeight);
+
     auto* image = new QLabel(frame);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(14, top, 64, 64);
     image->setPixmap(programPicture());
 
+    // The maker's and product's names, the version and the notice are not translated.
     auto* maker = new QLabel(QString::fromLatin1(kMakerName), frame);
     maker->setObjectName(QStringLiteral("Label37"));
-    maker->setGeometry(92, top, 60, 22);
     auto* product = new QLabel(QStringLiteral("Sonwright"), frame);
     product->setObjectName(QStringLiteral("Label38"));
     QFont bold = product->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     product->setFont(bold);
-    product->setGeometry(150, top, 100, 22);
     auto* ver = new QLabel(versionText(), frame);
     ver->setObjectName(QStringLiteral("lblVer"));
-    ver->setGeometry(250, top, 120, 22);
 
     auto* desc = new QLabel(frame);
     desc->setObjectName(QStringLiteral("Label39"));
     desc->setWordWrap(true);
     desc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    desc->setGeometry(92, top + 28, 378, 86);
-    desc->setText(QStringLiteral(
-        "Sonwright is an easy to use tool to convert audio files to various audio formats and "
-        "extract audio from video files to various audio formats. The program can also rip audio "
-        "CD tracks to the supported formats."));
 
     auto* notice = new QLabel(QStringLiteral("Made by Orvane. Visit"), frame);
     notice->setObjectName(QStringLiteral("Label40"));
-    notice->setGeometry(92, top + 122, 140, 22);
     auto* site = new LinkLabel(frame);
     site->setObjectName(QStringLiteral("lblWebSite"));
     site->setText(QString::fromLatin1(kWebSiteName));
-    site->setGeometry(232, top + 122, 200, 22);
     QFont underline = site->font();
     underline.setUnderline(true);
     site->setFont(underline);
     site->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
 
-    auto* close = new QPushButton(QStringLiteral("Close"), frame);
+    auto* close = new QPushButton(frame);
     close->setObjectName(QStringLiteral("cmdCloseHelp"));
-    close->setGeometry(frame->width() - 114, frame->height() - 40, 100, 28);
+    auto* layout = new PlacementLayout(frame, {483, 246});
+    layout->addTable(kAbout);
+    layout->applyTabOrder();
 }
 
 } // namespace sw::app

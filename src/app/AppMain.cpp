@@ -13,7 +13,7 @@
 #include "convert/LogindPowerOff.h"
 #include "cli/ProbeCli.h"
 #include "filelist/ListJournal.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QApplication>
 #include <QCoreApplication>

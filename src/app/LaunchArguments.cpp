@@ -1,6 +1,6 @@
 #include "app/LaunchArguments.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 

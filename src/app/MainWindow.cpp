@@ -1,11 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutPanel.h"
-#include "app/Captions.h"
+#include "app/CaptionPass.h"
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
 #include "app/PanelSlide.h"
 #include "app/Theme.h"
+#include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
 #include "convert/OutputNaming.h"
 #include "convert/WmaBitrate.h"
@@ -15,8 +16,8 @@
 #include "filelist/FileList.h"
 #include "filelist/ListJournal.h"
 #include "filelist/QtAddDialogs.h"
-#include "lang/Captions.h"
 #include "common/ProgramPaths.h"
+#include "lang/CaptionLookup.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "settings/FormatPanel.h"
@@ -49,20 +50,87 @@ namespace {
 constexpr int kHeaderHeight = 24;
 constexpr char kAppTitle[] = "Sonwright";
 
+using controls::KeepAll;
+using controls::KeepBottom;
+using controls::KeepLeft;
+using controls::KeepRight;
+using controls::KeepTop;
+using controls::Place;
+using controls::PlacementLayout;
+
+constexpr QSize kMainBase{728, 577};  // kMainWidthTwips x kMainHeightTwips
+constexpr unsigned L = KeepLeft, R = KeepRight, T = KeepTop, B = KeepBottom;
+
+// The main frame, in Tab order. The title-bar buttons take no focus; the step numbers and the
+// title-bar glyphs are not messages and are set where the controls are made.
+constexpr Place kMainFrame[] = {
+    {"cmdAbout", 0, {630, 2, 21, 21}, R | T},
+    {"MyButton1", 0, {653, 2, 21, 21}, R | T},
+    {"cmdMinimize", 0, {676, 2, 21, 21}, R | T},
+    {"cmdClose", 0, {699, 2, 21, 21}, R | T},
+    {"MyFrame1", 10055, {10, 30, 708, 24}, L | R | T},
+    // Step 1: adding files, the grid, the select/remove commands and the preview buttons.
+    {"Label2", 0, {10, 58, 24, 34}, L | T},
+    {"Label1", 10024, {36, 60, 420, 22}, L | T},
+    {"cmdAddFile", 10004, {36, 86, 130, 26}, L | T},
+    {"cmdAddFolder", 10005, {172, 86, 130, 26}, L | T},
+    {"cmdAddVideoFile", 10006, {308, 86, 130, 26}, L | T},
+    {"chkIncludeSubfolders", 40181, {460, 60, 258, 20}, R | T},
+    {"Label9", 10054, {448, 82, 270, 34}, L | R | T},
+    {"Grid", 0, {10, 118, 708, 196}, KeepAll},
+    {"chkSelectAll", 10001, {12, 322, 170, 22}, L | B},
+    {"cmdRemove", 10020, {184, 320, 112, 26}, L | B},
+    {"cmdPlay", 10017, {308, 320, 76, 26}, R | B},
+    {"cmdPause", 10016, {388, 320, 76, 26}, R | B},
+    {"cmdStop", 10021, {468, 320, 70, 26}, R | B},
+    {"cmdPlayPrev", 10019, {542, 320, 92, 26}, R | B},
+    {"cmdPlayNext", 10018, {638, 320, 80, 26}, R | B},
+    {"Line1", 0, {10, 354, 708, 2}, L | R | B},
+    // Step 2: output folder and format (the folder box belongs to the formats panel).
+    {"Label3", 0, {10, 360, 24, 34}, L | B},
+    {"Label4", 10050, {36, 362, 420, 22}, L | B},
+    {"folderBox", 0, {24, 386, 700, 96}, L | R | B},
+    {"Line2", 0, {10, 482, 708, 2}, L | R | B},
+    // Step 3: converting.
+    {"Label7", 0, {10, 488, 24, 34}, L | B},
+    {"Label6", 10052, {36, 490, 420, 22}, L | B},
+    {"cmdConvert", 10010, {36, 520, 150, 34}, L | B},
+    {"cmdConvertSelected", 10011, {194, 520, 150, 34}, L | B},
+    {"chkShutdown", 10002, {360, 526, 340, 22}, L | B},
+};
+
+// The window's own children that sit at fixed places: the language list, left of the four
+// title-bar buttons. It belongs to the window, not the main frame, so it stays usable while a
+// panel covers (and disables) the main frame.
+constexpr Place kWindow[] = {
+    {"ComboLang", 0, {472, 1, 150, 22}, R | T},
+};
+
+// The formats frame holds the panel below its caption header.
+constexpr Place kFormatsFrame[] = {
+    {"FormatPanel", 0, {0, kHeaderHeight, 529, 266}, KeepAll},
+};
+
+// What a run locks while it converts, in the order they are switched; cmdBrowse is enabled
+// again only when the output goes to another folder.
+constexpr const char* kLockedDuringRun[] = {
+    "cmdChangeFormat", "cmdRemove",   "cmdPlay",        "cmdPause",      "cmdStop",
+    "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
+    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile",
+};
+
 template <typename W>
-W* place(QWidget* parent, const char* name, const QRect& g, const QString& text = {})
+W* make(QWidget* parent, const char* name)
 {
     auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(g);
-    if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>)
-        w->setText(text);
     return w;
 }
 
-QLabel* stepNumber(QWidget* parent, const char* name, int y, const QString& number)
+QLabel* stepNumber(QWidget* parent, const char* name, const QString& number)
 {
-    auto* l = place<QLabel>(parent, name, {10, y, 24, 34}, number);
+    auto* l = make<QLabel>(parent, name);
+    l->setText(number);
     QFont f = l->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 2.0);
@@ -71,34 +139,28 @@ QLabel* stepNumber(QWidget* parent, const char* name, int y, const QString& numb
     return l;
 }
 
-QLabel* stepHeading(QWidget* parent, const char* name, int y, const QString& text)
+QLabel* stepHeading(QWidget* parent, const char* name)
 {
-    auto* l = place<QLabel>(parent, name, {36, y, 420, 22}, text);
+    auto* l = make<QLabel>(parent, name);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     return l;
 }
 
-void line(QWidget* parent, const char* name, int y)
+void line(QWidget* parent, const char* name)
 {
-    auto* l = place<QFrame>(parent, name, {10, y, 708, 2});
+    auto* l = make<QFrame>(parent, name);
     l->setFrameShape(QFrame::HLine);
     l->setFrameShadow(QFrame::Plain);
 }
 
-// Absolute layouts do not mirror by themselves: flip each child's x inside its container.
-void mirrorChildren(QWidget* container)
+// Describes `container` by `table`: its children of those names are placed from it from now on.
+PlacementLayout* describe(QWidget* container, QSize base, std::span<const Place> table)
 {
-    for (QObject* o : container->children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow())
-            continue;
-        w->move(container->width() - w->x() - w->width(), w->y());
-        const QByteArray cls = w->metaObject()->className();
-        if (cls == "QWidget" || cls == "QFrame" || cls == "sw::app::Frame" || cls == "sw::settings::FormatPanel")
-            mirrorChildren(w);
-    }
+    auto* layout = new PlacementLayout(container, base);
+    layout->addTable(table);
+    return layout;
 }
 
 } // namespace
@@ -171,18 +233,16 @@ void MainWindow::buildMainFrame()
 {
     m_frMain = new Frame(QStringLiteral("frMain"), this);
     m_frMain->setHeaderHeight(kHeaderHeight);
-    m_frMain->setCaption(QString::fromLatin1(kAppTitle));
-    m_frMain->setGeometry(12, 12, twipsToPixels(kMainWidthTwips), twipsToPixels(kMainHeightTwips));
+    m_frMain->setGeometry(QRect(QPoint(12, 12), kMainBase));
     connect(m_frMain, &Frame::pressed, this, [this] {
         if (QWindow* w = windowHandle())
             w->startSystemMove();
     });
     Frame* f = m_frMain;
-    const int w = f->width();
 
     struct TitleButton {
         const char* name;
-        const char* caption;
+        const char* glyph;
         const char* tip;
         QColor hover;
     };
@@ -190,12 +250,11 @@ void MainWindow::buildMainFrame()
                                    {"MyButton1", "?", "Help", kTitleHoverColor},
                                    {"cmdMinimize", "\u2015", "Minimize", kTitleHoverColor},
                                    {"cmdClose", "X", "Close", kCloseHoverColor}};
-    const int size = twipsToPixels(315);
-    for (int i = 0; i < 4; ++i) {
-        auto* b = place<QPushButton>(f, buttons[i].name, {w - 6 - (4 - i) * (size + 2), 2, size, size},
-                                     QString::fromUtf8(buttons[i].caption));
-        b->setToolTip(QString::fromLatin1(buttons[i].tip));
-        b->setProperty("swHoverColor", buttons[i].hover);
+    for (const TitleButton& t : buttons) {
+        auto* b = make<QPushButton>(f, t.name);
+        b->setText(QString::fromUtf8(t.glyph));
+        b->setToolTip(QString::fromLatin1(t.tip));
+        b->setProperty("swHoverColor", t.hover);
         b->setFocusPolicy(Qt::NoFocus);
         QFont bold = b->font();
         bold.setBold(true);
@@ -208,22 +267,18 @@ void MainWindow::buildMainFrame()
 
     auto* banner = new Frame(QStringLiteral("MyFrame1"), f);
     banner->setBanner(true);
-    banner->setGeometry(10, 30, w - 20, 24);
     Frame::Colors bannerColors;
     bannerColors.headerTopLeft = QColor(255, 236, 200);
     bannerColors.border = QColor(192, 64, 0);
     bannerColors.captionInk = QColor(128, 64, 0);
     banner->setColors(bannerColors);
 
-    // Step 1: adding files, the grid, the select/remove commands and the preview buttons.
-    stepNumber(f, "Label2", 58, QStringLiteral("1"));
-    stepHeading(f, "Label1", 60, QStringLiteral("- Add Audio or Video Files/Folders"));
-    place<QPushButton>(f, "cmdAddFile", {36, 86, 130, 26}, QStringLiteral("Add Audio File..."));
-    place<QPushButton>(f, "cmdAddFolder", {172, 86, 130, 26}, QStringLiteral("Add Folder..."));
-    place<QPushButton>(f, "cmdAddVideoFile", {308, 86, 130, 26}, QStringLiteral("Add Video File..."));
-    place<QCheckBox>(f, "chkIncludeSubfolders", {460, 60, 258, 20}, QStringLiteral("Include subfolders"));
-    auto* hint = place<QLabel>(f, "Label9", {448, 82, 270, 34},
-                               QStringLiteral("For Quick Adding:You can drag and drop audio or video files into the below list"));
+    stepNumber(f, "Label2", QStringLiteral("1"));
+    stepHeading(f, "Label1");
+    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile"})
+        make<QPushButton>(f, name);
+    make<QCheckBox>(f, "chkIncludeSubfolders");
+    auto* hint = make<QLabel>(f, "Label9");
     hint->setWordWrap(true);
     QFont small = hint->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -231,50 +286,42 @@ void MainWindow::buildMainFrame()
 
     m_grid = new filelist::FileGrid(f);
     m_grid->setObjectName(QStringLiteral("Grid"));
-    m_grid->setGeometry(10, 118, w - 20, 196);
 
-    place<QCheckBox>(f, "chkSelectAll", {12, 322, 170, 22}, QStringLiteral("Select/Unselect All"));
-    place<QPushButton>(f, "cmdRemove", {184, 320, 112, 26}, QStringLiteral("Remove Selected"));
-    place<QPushButton>(f, "cmdPlay", {308, 320, 76, 26}, QStringLiteral("Play"));
-    place<QPushButton>(f, "cmdPause", {388, 320, 76, 26}, QStringLiteral("Pause"));
-    place<QPushButton>(f, "cmdStop", {468, 320, 70, 26}, QStringLiteral("Stop"));
-    place<QPushButton>(f, "cmdPlayPrev", {542, 320, 92, 26}, QStringLiteral("Play Previous"));
-    place<QPushButton>(f, "cmdPlayNext", {638, 320, 80, 26}, QStringLiteral("Play Next"));
-    line(f, "Line1", 354);
-
-    // Step 2: output folder and format (the folder box belongs to the formats panel).
-    stepNumber(f, "Label3", 360, QStringLiteral("2"));
-    stepHeading(f, "Label4", 362, QStringLiteral("- Select Output Folder and Format"));
-    line(f, "Line2", 482);
-
-    // Step 3: converting.
-    stepNumber(f, "Label7", 488, QStringLiteral("3"));
-    stepHeading(f, "Label6", 490, QStringLiteral("- Click Convert to start conversion"));
-    place<QPushButton>(f, "cmdConvert", {36, 520, 150, 34}, QStringLiteral("Convert All"));
-    place<QPushButton>(f, "cmdConvertSelected", {194, 520, 150, 34}, QStringLiteral("Convert Selected"));
-    place<QCheckBox>(f, "chkShutdown", {360, 526, 340, 22}, QStringLiteral("Shutdown after conversion complete"));
+    make<QCheckBox>(f, "chkSelectAll");
+    for (const char* name : {"cmdRemove", "cmdPlay", "cmdPause", "cmdStop", "cmdPlayPrev", "cmdPlayNext"})
+        make<QPushButton>(f, name);
+    line(f, "Line1");
+    stepNumber(f, "Label3", QStringLiteral("2"));
+    stepHeading(f, "Label4");
+    line(f, "Line2");
+    stepNumber(f, "Label7", QStringLiteral("3"));
+    stepHeading(f, "Label6");
+    make<QPushButton>(f, "cmdConvert");
+    make<QPushButton>(f, "cmdConvertSelected");
+    make<QCheckBox>(f, "chkShutdown");
+    // The folder box joins the table once the formats panel has made it (buildPanels).
 
     // The WMA converter's rate list; never shown.
-    m_cmbWMAEncodingBitrate = place<QComboBox>(this, "cmbWMAEncodingBitrate", {0, 0, 100, 22});
+    m_cmbWMAEncodingBitrate = make<QComboBox>(this, "cmbWMAEncodingBitrate");
+    m_cmbWMAEncodingBitrate->setGeometry(0, 0, 100, 22);
     m_cmbWMAEncodingBitrate->hide();
 
-    // The language list sits on the title bar but belongs to the window, so it stays usable
-    // while a panel covers (and disables) the main frame.
-    m_comboLang = place<QComboBox>(this, "ComboLang", {0, 0, 150, 22});
+    m_comboLang = make<QComboBox>(this, "ComboLang");
     m_comboLang->setIconSize(QSize(20, 14));
     m_comboLang->setFocusPolicy(Qt::NoFocus);
     connect(m_comboLang, &QComboBox::activated, this, &MainWindow::ComboLang_Click);
+    describe(this, kMainBase, kWindow);
 }
 
 void MainWindow::buildPanels()
 {
     m_frFormats = new Frame(QStringLiteral("frFormats"), this);
     m_frFormats->setHeaderHeight(kHeaderHeight);
-    m_frFormats->setCaption(QStringLiteral("Output Audio Formats"));
     m_frFormats->resize(twipsToPixels(kFormatsWidthTwips), twipsToPixels(kFormatsHeightTwips));
     m_panel = new settings::FormatPanel(m_frFormats, m_frMain);
-    m_panel->move(0, kHeaderHeight);
-    m_panel->folderBox()->move(24, 386);
+    describe(m_frFormats, m_frFormats->size(), kFormatsFrame)->applyTabOrder();
+    // The main frame's table names the folder box, which exists from here on.
+    describe(m_frMain, kMainBase, kMainFrame)->applyTabOrder();
     m_panel->setRegister(m_register.get());
     connect(m_panel, &settings::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
     connect(m_panel, &settings::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
@@ -291,7 +338,6 @@ void MainWindow::buildPanels()
 
     m_frAbout = new Frame(QStringLiteral("frAbout"), this);
     m_frAbout->setHeaderHeight(kHeaderHeight);
-    m_frAbout->setCaption(QStringLiteral("About"));
     m_frAbout->resize(twipsToPixels(kAboutWidthTwips), twipsToPixels(kAboutHeightTwips));
     buildAboutPanel(m_frAbout, kHeaderHeight);
     connect(m_frAbout->findChild<QPushButton*>(QStringLiteral("cmdCloseHelp")), &QPushButton::clicked,
@@ -299,7 +345,7 @@ void MainWindow::buildPanels()
     connect(m_frAbout->findChild<LinkLabel*>(QStringLiteral("lblWebSite")), &LinkLabel::clicked,
             this, &MainWindow::lblWebSite_Click);
 
-    m_slide = new PanelSlide(m_frMain, kMainHeightTwips, this);
+    m_slide = new PanelSlide(m_frMain, this);
 }
 
 // --- start-up ---------------------------------------------------------------------------------
@@ -357,22 +403,21 @@ void MainWindow::layOutWindow()
 {
     m_frMain->move(0, 0);
     setFixedSize(m_frMain->size());
-    m_slide->park(m_frFormats, kMainWidthTwips, kFormatsWidthTwips, kFormatsHeightTwips);
-    m_slide->park(m_frAbout, kMainWidthTwips, kAboutWidthTwips, kAboutHeightTwips);
-    // The language list sits left of the four title-bar buttons.
-    placeLanguageList();
+    m_slide->park(m_frFormats);
+    m_slide->park(m_frAbout);
+    placeAll();
     m_comboLang->raise();
 }
 
-void MainWindow::placeLanguageList()
+void MainWindow::placeAll()
 {
-    // Placed from the window's width each time rather than flipped from where it was, so a
-    // direction set before the window had its final size cannot leave it astray.
-    const int size = twipsToPixels(315);
-    int x = width() - 6 - 4 * (size + 2) - m_comboLang->width() - 8;
-    if (layoutDirection() == Qt::RightToLeft)
-        x = width() - x - m_comboLang->width();
-    m_comboLang->move(x, 1);
+    // Every described container at its current size and direction; hidden ones included, which
+    // Qt would otherwise leave until they are shown.
+    if (auto* layout = dynamic_cast<PlacementLayout*>(this->layout()))
+        layout->placeNow();
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* layout = dynamic_cast<PlacementLayout*>(w->layout()))
+            layout->placeNow();
 }
 
 bool MainWindow::InitAudioEngine()
@@ -587,10 +632,7 @@ void MainWindow::applyLayoutDirection(Qt::LayoutDirection direction)
     if (layoutDirection() == direction)
         return;
     setLayoutDirection(direction);
-    mirrorChildren(m_frMain);
-    mirrorChildren(m_frFormats);
-    mirrorChildren(m_frAbout);
-    placeLanguageList();
+    placeAll();
 }
 
 // --- subsystems -------------------------------------------------------------------------------
@@ -761,11 +803,11 @@ void MainWindow::refreshConvertButtons()
 void MainWindow::enableControls(bool enabled)
 {
     const bool other = findChild<QWidget*>(QStringLiteral("optOtherFolder"))->property("checked").toBool();
-    for (const QString& name : convert::ConversionRun::controlNames()) {
-        QWidget* w = findChild<QWidget*>(name);
+    for (const char* name : kLockedDuringRun) {
+        QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
         if (!w)
             continue;
-        w->setEnabled(enabled && (name != QLatin1String("cmdBrowse") || other));
+        w->setEnabled(enabled && (qstrcmp(name, "cmdBrowse") != 0 || other));
     }
 }
 

@@ -113,7 +113,8 @@ private:
     void buildMainFrame();
     void buildPanels();
     void applyLayoutDirection(Qt::LayoutDirection direction);
-    void placeLanguageList();
+    // Runs every placement table of the window once, at the current size and direction.
+    void placeAll();
 
     // One function per subsystem the window wires to its controls.
     void wireFileList();

@@ -10,6 +10,8 @@ const QString kUp = QStringLiteral("Edit Frame 2 Up");
 const QString kDown = QStringLiteral("Edit Frame 2 Down");
 } // namespace
 
+PanelSlide::PanelSlide(QWidget* mainFrame, QObject* parent) : PanelSlide(mainFrame, 0, parent) {}
+
 PanelSlide::PanelSlide(QWidget* mainFrame, int windowHeightTwips, QObject* parent)
     : QObject(parent), m_mainFrame(mainFrame), m_windowHeight(windowHeightTwips)
 {
@@ -23,21 +25,40 @@ void PanelSlide::park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, i
     const double left = (mainWidthTwips - panelWidthTwips) / 2.0;
     m_left.insert(panel, left);
     panel->resize(twipsToPixels(panelWidthTwips), twipsToPixels(panelHeightTwips));
-    setTop(panel, m_windowHeight);
+    setTop(panel, windowHeightTwips());
     // Out of view is not enough: a parked panel's controls would still take Tab focus and keys.
     panel->hide();
 }
 
+void PanelSlide::park(QWidget* panel)
+{
+    m_left.remove(panel);
+    setTop(panel, windowHeightTwips());
+    panel->hide();
+}
+
+int PanelSlide::windowHeightTwips() const
+{
+    if (m_windowHeight > 0 || !m_mainFrame)
+        return m_windowHeight;
+    const QWidget* container = m_mainFrame->parentWidget();
+    return (container ? container->height() : m_mainFrame->height()) * kTwipsPerPixel;
+}
+
 int PanelSlide::topTwips(const QWidget* panel) const
 {
-    return m_top.value(panel, m_windowHeight);
+    return m_top.value(panel, windowHeightTwips());
 }
 
 void PanelSlide::setTop(QWidget* panel, int topTwips)
 {
     m_top.insert(panel, topTwips);
-    panel->move(twipsToPixels(m_left.value(panel, 0.0)), twipsToPixels(topTwips));
-    if (topTwips < m_windowHeight)
+    const auto left = m_left.constFind(panel);
+    const int x = left != m_left.cend() ? twipsToPixels(*left)
+                  : m_mainFrame         ? qRound((m_mainFrame->width() - panel->width()) / 2.0)
+                                        : 0;
+    panel->move(x, twipsToPixels(topTwips));
+    if (topTwips < windowHeightTwips())
         panel->raise();
 }
 
@@ -115,14 +136,15 @@ void PanelSlide::SlidePanelDown()
         return;
     }
     const int top = topTwips(m_moveFrame);
-    if (top >= m_windowHeight) {
+    const int bottom = windowHeightTwips();
+    if (top >= bottom) {
         m_timer.stop();
-        setTop(m_moveFrame, m_windowHeight);
+        setTop(m_moveFrame, bottom);
         // The main frame first, so a focus inside the panel moves back to it as the panel hides.
         if (m_mainFrame)
             m_mainFrame->setEnabled(true);
         m_moveFrame->hide();
-        emit moved(m_moveFrame, m_windowHeight);
+        emit moved(m_moveFrame, bottom);
         emit closed(m_moveFrame);
     } else {
         setTop(m_moveFrame, top + m_moveStep);

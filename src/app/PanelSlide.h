@@ -23,13 +23,18 @@ public:
     static constexpr int kUpSlowFrom = 3100;    // and slows down once the top has passed this
     static constexpr int kUpMinStep = 100;      // the step is not halved at or below this
 
-    // mainFrame is disabled while a panel is up; windowHeightTwips is where hidden panels rest.
+    // mainFrame is disabled while a panel is up. Hidden panels rest at the bottom of the main
+    // frame's container and are centred on the main frame, both as large as they are now.
+    explicit PanelSlide(QWidget* mainFrame, QObject* parent = nullptr);
+    // The same against a fixed window height in twips (a main frame without a container).
     PanelSlide(QWidget* mainFrame, int windowHeightTwips, QObject* parent = nullptr);
 
     // Parks a panel below the visible area, centred horizontally on a frame of width
     // mainWidthTwips by its own width. A parked panel is hidden; opening shows it, and it is
     // hidden again once it has fallen.
     void park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, int panelHeightTwips);
+    // Parks a panel at its current size, centred on the main frame's current width.
+    void park(QWidget* panel);
 
     // Opening a panel: ignored (false) while a slide runs.
     bool openPanel(QWidget* panel);
@@ -48,7 +53,8 @@ public:
     int moveStep() const { return m_moveStep; }
     int moveInterval() const { return m_moveInterval; }
     int topTwips(const QWidget* panel) const;
-    int windowHeightTwips() const { return m_windowHeight; }
+    // Where hidden panels rest: the container's current height, or the fixed one.
+    int windowHeightTwips() const;
 
 signals:
     // After each tick that moved the panel; and when a downward slide has finished.
@@ -66,9 +72,9 @@ private:
     QString m_moveObject;            // sMoveObject
     int m_moveStep = 0;              // iMoveStep
     int m_moveInterval = 10;         // iMoveInterval
-    int m_windowHeight;
+    int m_windowHeight = 0;          // 0: follow the main frame's container
     QHash<const QWidget*, int> m_top;
-    QHash<const QWidget*, double> m_left;
+    QHash<const QWidget*, double> m_left;  // twips; absent: centred on the main frame
 };
 
 } // namespace sw::app

@@ -11,7 +11,7 @@
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"

@@ -5,7 +5,7 @@
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QTextStream>
 

@@ -35,6 +35,8 @@ PlacementLayout::PlacementLayout(QWidget* container, QSize baseSize) : QLayout(c
     setContentsMargins(0, 0, 0, 0);
     setSpacing(0);
     setSizeConstraint(QLayout::SetNoConstraint);
+    // The table is drawn against the whole container, frame line included.
+    container->setAttribute(Qt::WA_LayoutOnEntireRect);
 }
 
 PlacementLayout::~PlacementLayout()
@@ -67,17 +69,33 @@ QWidget* PlacementLayout::widgetAt(int index) const
     return index >= 0 && index < m_items.size() ? m_items[index]->widget() : nullptr;
 }
 
-void PlacementLayout::applyTabOrder() const
+QList<QWidget*> PlacementLayout::focusChain() const
 {
-    QWidget* previous = nullptr;
+    QList<QWidget*> chain;
     for (QLayoutItem* item : m_items) {
         QWidget* w = item->widget();
-        if (!w || w->focusPolicy() == Qt::NoFocus)
+        if (!w)
             continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
+        if (auto* inner = dynamic_cast<PlacementLayout*>(w->layout()))
+            chain += inner->focusChain();
+        else if (w->focusPolicy() != Qt::NoFocus)
+            chain.append(w);
     }
+    return chain;
+}
+
+void PlacementLayout::applyTabOrder() const
+{
+    const QList<QWidget*> chain = focusChain();
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void PlacementLayout::placeNow()
+{
+    // Through activate(), so that later resizes of a hidden container re-place it as well.
+    invalidate();
+    activate();
 }
 
 void PlacementLayout::addItem(QLayoutItem* item)

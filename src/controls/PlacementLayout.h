@@ -48,8 +48,14 @@ public:
     // The entries in table order, as the Tab order and the caption pass read them.
     const QList<Place>& places() const { return m_places; }
     QWidget* widgetAt(int index) const;
-    // Chains the focus of every placed child that can take it, in table order.
+    // Every placed child that can take the focus, in table order; a placed child that is itself
+    // described by a table contributes its own children in their table order instead.
+    QList<QWidget*> focusChain() const;
+    // Chains the focus of focusChain() in that order.
     void applyTabOrder() const;
+    // Places the table now against the container's current size and direction, also while the
+    // container is hidden (Qt only re-runs a layout by itself on a visible container).
+    void placeNow();
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

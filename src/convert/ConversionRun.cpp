@@ -4,7 +4,7 @@
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "tags/CopyTags.h"
 
 #include <QFile>
@@ -63,20 +63,6 @@ ConverterTable ConverterTable::standard()
 const ConverterTable::Fn& ConverterTable::forFormat(const settings::OutputFormat& format) const
 {
     return this->*kSlots[size_t(format.converter)];
-}
-
-const QStringList& ConversionRun::controlNames()
-{
-    static const QStringList names{
-        QStringLiteral("cmdChangeFormat"), QStringLiteral("cmdRemove"),
-        QStringLiteral("cmdPlay"),         QStringLiteral("cmdPause"),
-        QStringLiteral("cmdStop"),         QStringLiteral("cmdPlayPrev"),
-        QStringLiteral("cmdPlayNext"),     QStringLiteral("cmdBrowse"),
-        QStringLiteral("optSameFolder"),   QStringLiteral("optOtherFolder"),
-        QStringLiteral("chkSelectAll"),    QStringLiteral("cmdAddFile"),
-        QStringLiteral("cmdAddFolder"),    QStringLiteral("cmdAddVideoFile"),
-    };
-    return names;
 }
 
 ConversionRun::ConversionRun(filelist::FileList& list,

@@ -55,10 +55,6 @@ public:
         bool enabled = true;
     };
 
-    // The controls EnableControls switches, in the order it switches them. When enabling,
-    // cmdBrowse is enabled only if optOtherFolder is selected (the window applies that rule).
-    static const QStringList& controlNames();
-
     ConversionRun(filelist::FileList& list, std::function<settings::OutputOptions()> options,
                   QObject* parent = nullptr);
     // Stops and joins a job still running, without touching the list (call stopAndWait() first
@@ -113,7 +109,7 @@ public:
     QString currentFile() const { return m_currentFile; }
 
 signals:
-    // EnableControls(bEnabled) over controlNames().
+    // EnableControls(bEnabled): the controls a run locks are the window's to name.
     void enableControls(bool enabled);
     // Re-read buttonState() of both convert buttons.
     void convertButtonsChanged();

@@ -1,7 +1,7 @@
 #include "filelist/AddRules.h"
 
 #include "engine/ModuleMusic.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "filelist/StatusDelegate.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "filelist/FileList.h"
 
 #include "filelist/StatusDelegate.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QHash>
 #include <QLocale>

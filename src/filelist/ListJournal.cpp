@@ -1,7 +1,7 @@
 #include "filelist/ListJournal.h"
 
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "common/ProgramPaths.h"
 
 #include <QDateTime>

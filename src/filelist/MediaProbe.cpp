@@ -3,7 +3,7 @@
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/WmaOffer.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "lang/LanguageList.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "lang/MessageTable.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <algorithm>
 #include <array>
@@ -114,6 +114,8 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40008, "The computer will power off in 1 second."},
     {40009, "Power Off Now"},
     {40010, "Cancel"},
+    // Tags carried from the source.
+    {40130, "Copy tags from the source"},
     // Adding whole libraries: folder trees, the kept tree, cue sheets and CD drives.
     {40180, "Folders that could not be read were skipped: %1."},
     {40181, "Include subfolders"},

@@ -2,7 +2,7 @@
 
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "playback/GridAccess.h"
 
 #include <QMessageBox>

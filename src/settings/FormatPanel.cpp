@@ -1,7 +1,8 @@
 #include "settings/FormatPanel.h"
 
+#include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <set>
+#include <string>
 
 namespace sw::settings {
 
@@ -60,6 +63,24 @@ void setOption(QRadioButton* opt, QButtonGroup* group, bool on, const std::funct
     }
 }
 
+// The panel's own captions from its table, so it reads right before the window's caption pass
+// (and when used alone); the texts come from the message table by id.
+void applyTableCaptions(const controls::PlacementLayout& layout)
+{
+    for (int i = 0; i < layout.places().size(); ++i) {
+        const int id = layout.places()[i].captionId;
+        QWidget* w = layout.widgetAt(i);
+        if (id == 0 || !w)
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(lang::caption(id));
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(lang::caption(id));
+        else // a spin box shows no caption: its text is its tooltip
+            w->setToolTip(lang::caption(id));
+    }
+}
+
 } // namespace
 
 FormatPanel::FormatPanel(QWidget* parent, QWidget* folderBoxParent) : QWidget(parent)
@@ -81,37 +102,47 @@ FormatPanel::~FormatPanel()
 
 void FormatPanel::buildFolderBox(QWidget* parent)
 {
+    using namespace controls;
+    // Step 2 of the main frame, in Tab order.
+    static constexpr Place kFolderBox[] = {
+        {"Label5", 10051, {0, 2, 110, 20}, KeepLeft | KeepTop},
+        {"optSameFolder", 10057, {112, 2, 250, 20}, KeepLeft | KeepTop},
+        {"optOtherFolder", 10056, {370, 2, 116, 20}, KeepLeft | KeepTop},
+        {"chkKeepFolderStructure", 40182, {490, 2, 206, 20}, KeepLeft | KeepTop},
+        {"txtOutPath", 0, {112, 26, 470, 24}, KeepLeft | KeepRight | KeepTop},
+        {"cmdBrowse", 10007, {590, 25, 106, 26}, KeepRight | KeepTop},
+        {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
+        {"lblFormat", 0, {112, 56, 470, 36}, KeepLeft | KeepRight | KeepTop},
+        {"cmdChangeFormat", 10008, {590, 58, 106, 26}, KeepRight | KeepTop},
+    };
     m_folderBox = new QWidget(parent);
     m_folderBox->setObjectName(QStringLiteral("folderBox"));
     m_folderBox->resize(kFolderBoxWidth, kFolderBoxHeight);
     QWidget* b = m_folderBox;
 
-    label(b, QStringLiteral("Label5"), {0, 2, 110, 20}, QStringLiteral("Output Folder:"));
-    m_optSameFolder = make<QRadioButton>(b, QStringLiteral("optSameFolder"), {112, 2, 250, 20},
-                                         QStringLiteral("Same folder as input file"));
-    m_optOtherFolder = make<QRadioButton>(b, QStringLiteral("optOtherFolder"), {370, 2, 116, 20},
-                                          QStringLiteral("Other folder"));
+    label(b, QStringLiteral("Label5"), {}, QString());
+    m_optSameFolder = make<QRadioButton>(b, QStringLiteral("optSameFolder"), {});
+    m_optOtherFolder = make<QRadioButton>(b, QStringLiteral("optOtherFolder"), {});
     // Belongs to "Other folder": outputs of a tree added with its sub-folders keep that tree.
-    m_chkKeepFolderStructure = make<QCheckBox>(b, QStringLiteral("chkKeepFolderStructure"),
-                                               {490, 2, 206, 20}, QStringLiteral("Keep folder structure"));
+    m_chkKeepFolderStructure = make<QCheckBox>(b, QStringLiteral("chkKeepFolderStructure"), {});
     m_chkKeepFolderStructure->setChecked(true);
     m_folderGroup = new QButtonGroup(this);
     m_folderGroup->addButton(m_optSameFolder);
     m_folderGroup->addButton(m_optOtherFolder);
     m_optOtherFolder->setChecked(true);
 
-    m_txtOutPath = make<QLineEdit>(b, QStringLiteral("txtOutPath"), {112, 26, 470, 24});
+    m_txtOutPath = make<QLineEdit>(b, QStringLiteral("txtOutPath"), {});
     m_txtOutPath->setReadOnly(true);
     m_txtOutPath->setText(defaultOutputFolder());
-    m_cmdBrowse = make<QPushButton>(b, QStringLiteral("cmdBrowse"), {590, 25, 106, 26},
-                                    QStringLiteral("Browse..."));
+    m_cmdBrowse = make<QPushButton>(b, QStringLiteral("cmdBrowse"), {});
 
-    label(b, QStringLiteral("Label8"), {0, 60, 110, 20}, QStringLiteral("Output Format:"));
-    m_lblFormat = label(b, QStringLiteral("lblFormat"), {112, 56, 470, 36}, QString(),
-                        Qt::AlignCenter);
+    label(b, QStringLiteral("Label8"), {}, QString());
+    m_lblFormat = label(b, QStringLiteral("lblFormat"), {}, QString(), Qt::AlignCenter);
     m_lblFormat->setWordWrap(true);
-    m_cmdChangeFormat = make<QPushButton>(b, QStringLiteral("cmdChangeFormat"), {590, 58, 106, 26},
-                                          QStringLiteral("Change..."));
+    m_cmdChangeFormat = make<QPushButton>(b, QStringLiteral("cmdChangeFormat"), {});
+    auto* layout = new PlacementLayout(b, {kFolderBoxWidth, kFolderBoxHeight});
+    layout->addTable(kFolderBox);
+    applyTableCaptions(*layout);
 
     connect(m_optSameFolder, &QRadioButton::clicked, this, &FormatPanel::optSameFolder_Click);
     connect(m_optOtherFolder, &QRadioButton::clicked, this, &FormatPanel::optOtherFolder_Click);
@@ -121,12 +152,31 @@ void FormatPanel::buildFolderBox(QWidget* parent)
 
 void FormatPanel::buildPanel()
 {
-    label(this, QStringLiteral("Label10"), {12, 4, 200, 20}, QStringLiteral("Select the output file format:-"));
+    using namespace controls;
+    // The panel below the formats frame's header, in Tab order; the format frames fill the
+    // middle, one shown at a time.
+    static constexpr Place kPanel[] = {
+        {"Label10", 10025, {12, 4, 200, 20}, KeepLeft | KeepTop},
+        {"optFileFormat(0)", 0, {220, 4, 66, 20}, KeepLeft | KeepTop},
+        {"optFileFormat(1)", 0, {292, 4, 66, 20}, KeepLeft | KeepTop},
+        {"optFileFormat(2)", 0, {364, 4, 66, 20}, KeepLeft | KeepTop},
+        {"optFileFormat(3)", 0, {436, 4, 66, 20}, KeepLeft | KeepTop},
+        {"frFormat(0)", 0, {10, 30, 509, 186}, KeepAll},
+        {"frFormat(1)", 0, {10, 30, 509, 186}, KeepAll},
+        {"frFormat(2)", 0, {10, 30, 509, 186}, KeepAll},
+        {"frFormat(3)", 0, {10, 30, 509, 186}, KeepAll},
+        {"chkCopyTags", 40130, {12, 208, 300, 18}, KeepLeft | KeepBottom},
+        {"lblSimultaneous", 40001, {12, 228, 160, 24}, KeepLeft | KeepBottom},
+        {"spnSimultaneous", 40002, {172, 228, 52, 24}, KeepLeft | KeepBottom},
+        {"cmdDefaults", 10012, {284, 226, 116, 28}, KeepRight | KeepBottom},
+        {"cmdHide", 10014, {406, 226, 112, 28}, KeepRight | KeepBottom},
+    };
+    label(this, QStringLiteral("Label10"), {}, QString());
     m_formatGroup = new QButtonGroup(this);
     for (const OutputFormat& format : outputFormats()) {
         const int i = format.index;
         auto* opt = make<QRadioButton>(this, QStringLiteral("optFileFormat(%1)").arg(i),
-                                       {220 + i * 72, 4, 66, 20}, QString::fromLatin1(format.label));
+                                       {}, QString::fromLatin1(format.label));
         m_optFileFormat.push_back(opt);
         m_formatGroup->addButton(opt, i);
         connect(opt, &QRadioButton::clicked, this, [this, i] { optFileFormat_Click(i); });
@@ -134,21 +184,21 @@ void FormatPanel::buildPanel()
 
     buildFormatOptions();
 
-    label(this, QStringLiteral("lblSimultaneous"), {12, 228, 160, 24},
-          lang::caption(lang::msg::SimultaneousConversions));
-    m_spnSimultaneous = make<QSpinBox>(this, QStringLiteral("spnSimultaneous"), {172, 228, 52, 24});
+    label(this, QStringLiteral("lblSimultaneous"), {}, QString());
+    m_spnSimultaneous = make<QSpinBox>(this, QStringLiteral("spnSimultaneous"), {});
     m_spnSimultaneous->setRange(1, kMaxSimultaneousConversions);
     m_spnSimultaneous->setValue(1);
     m_spnSimultaneous->setToolTip(lang::caption(lang::msg::SimultaneousConversionsTip));
-    // Below every format's options, above the buttons; its caption comes from the language file.
-    m_chkCopyTags = make<QCheckBox>(this, QStringLiteral("chkCopyTags"), {12, 208, 300, 18},
-                                    QStringLiteral("Copy tags from the source"));
+    // Below every format's options, above the buttons.
+    m_chkCopyTags = make<QCheckBox>(this, QStringLiteral("chkCopyTags"), {});
     m_chkCopyTags->setChecked(true);
 
-    m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {284, 226, 116, 28},
-                                      QStringLiteral("Restore Defaults"));
-    m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {406, 226, 112, 28},
-                                  QStringLiteral("Save && Close"));
+    m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
+    m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
+    auto* layout = new PlacementLayout(this, {kWidth, kHeight});
+    layout->addTable(kPanel);
+    layout->applyTabOrder();
+    applyTableCaptions(*layout);
     connect(m_cmdDefaults, &QPushButton::clicked, this, &FormatPanel::cmdDefaults_Click);
     connect(m_cmdHide, &QPushButton::clicked, this, &FormatPanel::cmdHide_Click);
 }

@@ -1,6 +1,6 @@
 #include "tags/TagNotes.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QStringList>
 

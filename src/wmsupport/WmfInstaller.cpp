@@ -1,6 +1,6 @@
 #include "wmsupport/WmfInstaller.h"
 
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "common/ProgramPaths.h"
 
 #include <QCryptographicHash>

@@ -8,7 +8,7 @@
 #include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 

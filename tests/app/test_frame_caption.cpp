@@ -3,7 +3,7 @@
 #include "app/Frame.h"
 #include "app/MainWindow.h"
 #include "app/Theme.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QImage>
 #include <QTemporaryDir>

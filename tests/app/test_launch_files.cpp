@@ -8,7 +8,7 @@
 #include "common/TestUtil.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "convert/ConversionRun.h"
 #include "app/CountdownDialog.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 
 #include "common/TestUtil.h"

@@ -4,7 +4,7 @@
 #include "../wmsupport/HttpTestServer.h"
 
 #include "app/MainWindow.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 #include "wmsupport/WmfSettings.h"

@@ -8,7 +8,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/FormatPanel.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"

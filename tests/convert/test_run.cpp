@@ -6,7 +6,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/OutputNaming.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -330,15 +330,6 @@ TEST_F(RunTest, SecondRunRefusedWhileOneRuns)
     fake.open(input("a.mp3"));
     ASSERT_TRUE(waitFinished(finished));
     EXPECT_EQ(calledInputs(), (QStringList{"a.mp3", "b.mp3"}));
-}
-
-TEST_F(RunTest, ControlNamesInTheirOrder)
-{
-    EXPECT_EQ(ConversionRun::controlNames(),
-              (QStringList{"cmdChangeFormat", "cmdRemove", "cmdPlay", "cmdPause", "cmdStop",
-                           "cmdPlayPrev", "cmdPlayNext", "cmdBrowse", "optSameFolder",
-                           "optOtherFolder", "chkSelectAll", "cmdAddFile", "cmdAddFolder",
-                           "cmdAddVideoFile"}));
 }
 
 TEST_F(RunTest, StopAndWaitEndsTheRunBeforeReturning)

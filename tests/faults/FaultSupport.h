@@ -4,7 +4,7 @@
 #include "common/TestUtil.h"
 #include "convert/ConversionRun.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDir>
 #include <QDirIterator>

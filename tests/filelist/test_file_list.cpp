@@ -1,6 +1,6 @@
 // The FileList model driven without any view.
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include <QFile>
 #include <QItemSelectionModel>

@@ -1,7 +1,7 @@
 // The language-file reader and the caption lookup on arbitrary file contents: no crash, every
 // caption within the length limit, and the reader's own output reads back to the same document.
 #include "FuzzTemp.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/IniFile.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // The caption lookup: what a language file yields for an id, and what bad files yield.
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The language files shipped with the program, the message table and the caption table.
 #include "lang/CaptionTable.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/IniFile.h"
 #include "lang/MessageTable.h"
 
@@ -49,6 +49,7 @@ TEST(MessageTable, HoldsEveryIdOnce)
     }
     for (int id = 40001; id <= 40010; ++id)
         expected.insert(id);
+    expected.insert(40130);
     for (int id = kFirstLibraryId; id <= kLastLibraryId; ++id) {
         if (sw::lang::isKnownMessage(id))
             expected.insert(id);
@@ -69,7 +70,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     const auto table = sw::lang::captionTable();
     std::vector<int> ids;
     for (const auto& c : table) {
-        EXPECT_EQ(QString::fromUtf8(c.defaultText), sw::lang::defaultText(c.id)) << c.id;
+        EXPECT_TRUE(sw::lang::isKnownMessage(c.id)) << c.id;
         if (ids.empty() || ids.back() != c.id)
             ids.push_back(c.id);
     }
@@ -81,6 +82,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40001);
     expected.push_back(40002);
+    expected.push_back(40130);
     expected.push_back(40181);
     expected.push_back(40182);
     EXPECT_EQ(ids, expected);

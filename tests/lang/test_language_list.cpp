@@ -1,5 +1,5 @@
 // The language list: entries and their flags, the start-up choice and the layout direction.
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "lang/LanguageList.h"
 
 #include "common/TestUtil.h"

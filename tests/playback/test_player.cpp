@@ -4,7 +4,7 @@
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "playback/PlayerWiring.h"

@@ -1,8 +1,8 @@
 // "Copy tags from the source": on the formats panel (ticked by default), stored with the other
 // options, back on after Restore Defaults, captioned from the language file; --no-tags clears it.
-#include "app/Captions.h"
+#include "app/CaptionPass.h"
 #include "cli/CliOptions.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "settings/FormatPanel.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"

@@ -6,7 +6,7 @@
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/MediaProbe.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 #include "wmsupport/WmaProbeHooks.h"
 #include "wmsupport/WmfInstaller.h"
 

@@ -1,8 +1,9 @@
-#include "app/Captions.h"
+#include "app/CaptionPass.h"
 
 #include "app/Frame.h"
 #include "lang/CaptionTable.h"
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -52,20 +53,11 @@ void SetCaptions(QWidget* root)
         const auto targets = byName.values(name);
         if (targets.isEmpty())
             continue;
-        const QString text = SetCaptionfromINI(QString::number(b.id), QString::fromUtf8(b.defaultText));
+        const QString text = lang::caption(b.id);
         for (QWidget* w : targets)
             setControlCaption(w, text);
     }
 
-    // Controls added after the caption table was fixed, with message ids of their own.
-    static const lang::CaptionBinding kLater[] = {
-        {40130, "Copy tags from the source", "chkCopyTags"},
-    };
-    for (const lang::CaptionBinding& b : kLater) {
-        const QString text = SetCaptionfromINI(QString::number(b.id), QString::fromUtf8(b.defaultText));
-        for (QWidget* w : byName.values(QString::fromUtf8(b.controlName)))
-            setControlCaption(w, text);
-    }
 }
 
 } // namespace sw::app

@@ -1,5 +1,6 @@
 #pragma once
-// Applying the caption table to the window's controls, found by their objectName.
+// The caption pass: the caption table applied to the window's controls, found by their
+// objectName, each text taken from the current language file with the message table's default.
 #include <QString>
 
 class QWidget;

@@ -1,4 +1,4 @@
-#include "lang/Captions.h"
+#include "lang/CaptionLookup.h"
 
 #include "lang/IniFile.h"
 #include "lang/LanguageList.h"

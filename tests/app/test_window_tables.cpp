@@ -1,0 +1,141 @@
+// The window as described by its placement tables: Tab follows the tables, a larger frame moves
+// the controls that keep their right and bottom edges (also right-to-left), and every caption id
+// a table names is the one the caption pass gives that control.
+#include "app/Frame.h"
+#include "app/MainWindow.h"
+#include "app/WindowSeams.h"
+#include "controls/PlacementLayout.h"
+#include "lang/CaptionLookup.h"
+#include "lang/CaptionTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const bool kConfigRedirected = [] {
+    char tmpl[] = "/tmp/sw-window-config-XXXXXX";
+    if (const char* dir = ::mkdtemp(tmpl))
+        qputenv("XDG_CONFIG_HOME", dir);
+    return true;
+}();
+
+using sw::app::MainWindow;
+
+class TablesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kConfigRedirected);
+        ASSERT_TRUE(dir.isValid());
+        langDir = dir.filePath(QStringLiteral("Lang"));
+        QDir().mkpath(langDir);
+        for (const char* name : {"English", "Arabic"}) {
+            QFile f(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Sonwright]\r\n");
+            QImage img(20, 14, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            ASSERT_TRUE(img.save(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".bmp"), "BMP"));
+        }
+        sw::lang::setLanguageDir(langDir);
+        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
+        seams = sw::app::WindowSeams::standard();
+        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
+        seams.initEngine = [](void*) { return BASS_OK; };
+        seams.freeEngine = [] {};
+        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
+        seams.checkWmaSupport = [] { return true; };
+        seams.openUrl = [](const QUrl&) {};
+    }
+
+    static QRect geometryOf(MainWindow& w, const char* name)
+    {
+        QWidget* x = w.findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(x, nullptr) << name;
+        return x ? x->geometry() : QRect();
+    }
+
+    QTemporaryDir dir;
+    QString langDir;
+    sw::app::WindowSeams seams;
+};
+
+TEST_F(TablesTest, TabWalksTheMainFrameInTableOrder)
+{
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    const QStringList expected{
+        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "chkIncludeSubfolders", "Grid",          "chkSelectAll",
+        "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
+        "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
+        "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
+    };
+    QWidget* first = w.findChild<QWidget*>(expected.first());
+    ASSERT_NE(first, nullptr);
+    QStringList walked;
+    QWidget* at = first;
+    do {
+        if (w.mainFrame()->isAncestorOf(at) && at->focusPolicy() & Qt::TabFocus)
+            walked << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at && at != first && walked.size() < 100);
+    EXPECT_EQ(walked, expected);
+}
+
+TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
+{
+    struct Case {
+        const char* language;
+        QRect playNext, grid, browse, addFile;
+    };
+    // The main frame 100 pixels wider and 60 taller than its base 728 x 577.
+    const Case cases[] = {
+        {"English", {738, 380, 80, 26}, {10, 118, 808, 256}, {690, 25, 106, 26}, {36, 86, 130, 26}},
+        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 256}, {4, 25, 106, 26}, {662, 86, 130, 26}},
+    };
+    for (const Case& c : cases) {
+        MainWindow w(seams);
+        ASSERT_TRUE(w.Form_Load());
+        w.ComboLang_Click(w.languageIndex(QString::fromLatin1(c.language)));
+        // Shown: Qt holds a hidden widget's resize back until it is shown.
+        w.show();
+        w.mainFrame()->resize(828, 637);
+        EXPECT_EQ(geometryOf(w, "cmdPlayNext"), c.playNext) << c.language;
+        EXPECT_EQ(geometryOf(w, "Grid"), c.grid) << c.language;
+        EXPECT_EQ(geometryOf(w, "cmdBrowse"), c.browse) << c.language;
+        EXPECT_EQ(geometryOf(w, "cmdAddFile"), c.addFile) << c.language;
+        // Back at the base size, everything is where it started.
+        w.mainFrame()->resize(728, 577);
+        EXPECT_EQ(geometryOf(w, "cmdPlayNext").x(), c.language == std::string("English") ? 638 : 10);
+    }
+}
+
+TEST_F(TablesTest, EveryCaptionIdOfATableIsTheCaptionTablesBindingForThatControl)
+{
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    int checked = 0;
+    QList<QWidget*> containers = w.findChildren<QWidget*>();
+    containers.prepend(&w);
+    for (QWidget* container : containers) {
+        auto* layout = dynamic_cast<sw::controls::PlacementLayout*>(container->layout());
+        if (!layout)
+            continue;
+        for (const sw::controls::Place& p : layout->places()) {
+            if (p.captionId == 0)
+                continue;
+            ++checked;
+            EXPECT_EQ(sw::lang::captionIdOf(p.name), p.captionId) << p.name;
+        }
+    }
+    // The main frame, folder box, formats panel and About tables all name captions.
+    EXPECT_GT(checked, 30);
+}
+
+} // namespace
