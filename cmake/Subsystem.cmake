@@ -41,3 +41,23 @@ function(sw_tests folder)
       "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SW_SOURCE_DIR=${CMAKE_SOURCE_DIR};SW_BUILD_DIR=${CMAKE_BINARY_DIR};SW_REAL_AUDIO=${CMAKE_SOURCE_DIR}/../shared/real-audio;ASAN_OPTIONS=detect_leaks=0")
   endforeach()
 endfunction()
+
+# sw_xvfb_tests(<folder> [DEPS target...])
+# Every tests/<folder>/xvfb_*.cpp becomes its own GoogleTest executable that CTest runs on a
+# private X server with a window manager (tests/xvfb/run-with-wm.sh), under the label "xvfb":
+# what offscreen cannot show (focus, Tab order, the window manager's close requests).
+function(sw_xvfb_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(target ${folder}_${base})
+    add_executable(${target} ${src})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${target} PRIVATE sw_testmain ${ARG_DEPS})
+    add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb/run-with-wm.sh $<TARGET_FILE:${target}>
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS xvfb ENVIRONMENT
+      "QT_QPA_PLATFORM=xcb;SDL_AUDIODRIVER=dummy;SW_SOURCE_DIR=${CMAKE_SOURCE_DIR};SW_BUILD_DIR=${CMAKE_BINARY_DIR};SW_REAL_AUDIO=${CMAKE_SOURCE_DIR}/../shared/real-audio;ASAN_OPTIONS=detect_leaks=0")
+  endforeach()
+endfunction()

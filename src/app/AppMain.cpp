@@ -71,9 +71,9 @@ int runWindow(int argc, char** argv, const QStringList& paths)
     MainWindow window(seams);
     convert::ConfirmedPowerOff confirmed(logind, &window);
 
-    // Signals that end the process go through the same close as the session's close request.
+    // Signals that end the process close the window as the session ending does, also during a run.
     SignalBridge bridge;
-    QObject::connect(&bridge, &SignalBridge::terminationRequested, &window, [&window] { window.close(); });
+    QObject::connect(&bridge, &SignalBridge::terminationRequested, &window, &MainWindow::endSession);
 
     if (!window.Form_Load())
         return 1;

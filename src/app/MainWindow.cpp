@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 namespace sw::app {
@@ -136,6 +138,9 @@ MainWindow::MainWindow(WindowSeams seams, QWidget* parent)
                                              : std::make_unique<settings::CRegister>(m_seams.storePath);
     buildMainFrame();
     buildPanels();
+    // The session manager's "die" reaches the program as a Quit event on the application.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -350,9 +355,19 @@ void MainWindow::layOutWindow()
     m_slide->park(m_frFormats, kMainWidthTwips, kFormatsWidthTwips, kFormatsHeightTwips);
     m_slide->park(m_frAbout, kMainWidthTwips, kAboutWidthTwips, kAboutHeightTwips);
     // The language list sits left of the four title-bar buttons.
-    const int size = twipsToPixels(315);
-    m_comboLang->move(width() - 6 - 4 * (size + 2) - m_comboLang->width() - 8, 1);
+    placeLanguageList();
     m_comboLang->raise();
+}
+
+void MainWindow::placeLanguageList()
+{
+    // Placed from the window's width each time rather than flipped from where it was, so a
+    // direction set before the window had its final size cannot leave it astray.
+    const int size = twipsToPixels(315);
+    int x = width() - 6 - 4 * (size + 2) - m_comboLang->width() - 8;
+    if (layoutDirection() == Qt::RightToLeft)
+        x = width() - x - m_comboLang->width();
+    m_comboLang->move(x, 1);
 }
 
 bool MainWindow::InitAudioEngine()
@@ -430,9 +445,38 @@ void MainWindow::Form_QueryUnload()
     step(QStringLiteral("BASS_Free"));
 }
 
+void MainWindow::endSession()
+{
+    m_sessionEnding = true;
+    close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt answers the Quit by closing every window; those closes must go through.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_sessionEnding = true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Any close request that reaches the window proceeds; only the close button refuses.
+    // Alt+F4, a task bar's close or any other request from the window manager would cut the
+    // file being written, so it is refused during a run just as the X button is. Only the
+    // session ending closes then, stopping the run first.
+    if (!m_sessionEnding && !m_unloaded && isConverting()) {
+        event->ignore();
+        if (!m_refusalPending) {
+            m_refusalPending = true;
+            // The box waits until the close event has returned: a session ending while it is
+            // up must still be able to close the window.
+            QTimer::singleShot(0, this, [this] {
+                showStopConversionFirst();
+                m_refusalPending = false;
+            });
+        }
+        return;
+    }
     Form_QueryUnload();
     event->accept();
 }
@@ -449,11 +493,16 @@ bool MainWindow::isConverting() const
     return m_run && m_run->isConverting();
 }
 
+void MainWindow::showStopConversionFirst() const
+{
+    showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+}
+
 void MainWindow::cmdClose_Click()
 {
     if (isConverting()) {
-        showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                    SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+        showStopConversionFirst();
         return;
     }
     close();
@@ -513,6 +562,9 @@ void MainWindow::ComboLang_Click(int index)
         lang::setLanguageFile(file);
         SetCaptions(this);
         refreshConvertButtons();
+        // The rows' statuses follow the new language too (a run picks rows by state).
+        if (filelist::FileList* list = m_grid->fileList())
+            list->retranslateStatuses();
         // Kept for the next start as well.
         settings::storeLanguageChoice(*m_register, file);
     }
@@ -527,7 +579,7 @@ void MainWindow::applyLayoutDirection(Qt::LayoutDirection direction)
     mirrorChildren(m_frMain);
     mirrorChildren(m_frFormats);
     mirrorChildren(m_frAbout);
-    m_comboLang->move(width() - m_comboLang->x() - m_comboLang->width(), m_comboLang->y());
+    placeLanguageList();
 }
 
 // --- subsystems -------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
     // The shutdown sequence (runs once): a running conversion is stopped and waited for, the
     // settings are saved, the engine is freed.
     void Form_QueryUnload();
+    // The session is ending (logout, SIGTERM, SIGINT, SIGHUP): the window closes even during a
+    // run, through the shutdown sequence. Every other close request is refused during a run.
+    void endSession();
 
     // Title-bar and panel actions.
     void cmdClose_Click();
@@ -91,11 +94,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void step(const QString& name) const;
     void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text) const;
+    // Message 30004: a close asked for while a run is in progress.
+    void showStopConversionFirst() const;
 
     void InitMainForm();
     bool InitAudioEngine();
@@ -106,6 +112,7 @@ private:
     void buildMainFrame();
     void buildPanels();
     void applyLayoutDirection(Qt::LayoutDirection direction);
+    void placeLanguageList();
 
     // One function per subsystem the window wires to its controls.
     void wireFileList();
@@ -120,6 +127,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_loading = false;
     bool m_unloaded = false;
+    bool m_sessionEnding = false;
+    bool m_refusalPending = false;
 
     Frame* m_frMain = nullptr;
     Frame* m_frFormats = nullptr;

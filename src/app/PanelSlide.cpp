@@ -24,6 +24,8 @@ void PanelSlide::park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, i
     m_left.insert(panel, left);
     panel->resize(twipsToPixels(panelWidthTwips), twipsToPixels(panelHeightTwips));
     setTop(panel, m_windowHeight);
+    // Out of view is not enough: a parked panel's controls would still take Tab focus and keys.
+    panel->hide();
 }
 
 int PanelSlide::topTwips(const QWidget* panel) const
@@ -44,6 +46,9 @@ bool PanelSlide::openPanel(QWidget* panel)
     if (m_timer.isActive())
         return false;
     m_moveFrame = panel;
+    // Shown before the main frame is locked, so the focus leaving the main frame lands on it.
+    panel->show();
+    panel->raise();
     if (m_mainFrame)
         m_mainFrame->setEnabled(false);
     StartPanelSlide(QStringLiteral("EDIT_FRAME_UP"));
@@ -113,8 +118,10 @@ void PanelSlide::SlidePanelDown()
     if (top >= m_windowHeight) {
         m_timer.stop();
         setTop(m_moveFrame, m_windowHeight);
+        // The main frame first, so a focus inside the panel moves back to it as the panel hides.
         if (m_mainFrame)
             m_mainFrame->setEnabled(true);
+        m_moveFrame->hide();
         emit moved(m_moveFrame, m_windowHeight);
         emit closed(m_moveFrame);
     } else {

@@ -27,7 +27,8 @@ public:
     PanelSlide(QWidget* mainFrame, int windowHeightTwips, QObject* parent = nullptr);
 
     // Parks a panel below the visible area, centred horizontally on a frame of width
-    // mainWidthTwips by its own width.
+    // mainWidthTwips by its own width. A parked panel is hidden; opening shows it, and it is
+    // hidden again once it has fallen.
     void park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, int panelHeightTwips);
 
     // Opening a panel: ignored (false) while a slide runs.

@@ -240,7 +240,28 @@ void Slider::drawSlider()
         p.drawImage(handle.topLeft(), m_images.handle2());
     }
     p.end();
+    // Right-to-left turns the horizontal control end for end, as QSlider does: Min on the
+    // right, Max on the left. The arithmetic stays left-to-right; only the picture and the
+    // mouse positions are mirrored.
+    if (mirrored())
+        m_surface = m_surface.mirrored(true, false);
     update();
+}
+
+bool Slider::mirrored() const
+{
+    return m_model.orientation() == SliderOrientation::Horizontal && layoutDirection() == Qt::RightToLeft;
+}
+
+QPointF Slider::toModel(QPointF pos) const
+{
+    return mirrored() ? QPointF(width() - pos.x(), pos.y()) : pos;
+}
+
+QRect Slider::visualHandleRect() const
+{
+    const QRect r = m_model.handleRect();
+    return mirrored() ? QRect(width() - r.right() - 1, r.top(), r.width(), r.height()) : r;
 }
 
 void Slider::raiseChange(int valueBefore)
@@ -277,7 +298,7 @@ void Slider::paintEvent(QPaintEvent*)
         QPen pen(Qt::black);
         pen.setStyle(Qt::DotLine);
         p.setPen(pen);
-        p.drawRect(m_model.handleRect().adjusted(-2, -2, 1, 1));
+        p.drawRect(visualHandleRect().adjusted(-2, -2, 1, 1));
     }
 }
 
@@ -291,7 +312,7 @@ void Slider::mousePressEvent(QMouseEvent* e)
 {
     // A press does not move the handle. Its position is remembered as a move to it would be,
     // because not every pointer (touch, synthetic input) sends that move first.
-    m_model.setLastPos(e->position());
+    m_model.setLastPos(toModel(e->position()));
     if (e->button() == Qt::LeftButton) {
         m_pressed = true;
         m_doubleClicked = false;
@@ -302,9 +323,9 @@ void Slider::mousePressEvent(QMouseEvent* e)
 void Slider::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_model.enabled() && e->buttons() == Qt::LeftButton) {
-        m_model.setLastPos(dragStep(e->position()));
+        m_model.setLastPos(dragStep(toModel(e->position())));
     } else {
-        m_model.setLastPos(e->position());
+        m_model.setLastPos(toModel(e->position()));
     }
     e->accept();
 }
@@ -329,7 +350,7 @@ void Slider::mouseReleaseEvent(QMouseEvent* e)
 
 void Slider::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    m_model.setLastPos(e->position());
+    m_model.setLastPos(toModel(e->position()));
     if (e->button() != Qt::LeftButton)
         return;
     m_pressed = true;
@@ -348,6 +369,9 @@ void Slider::keyPressEvent(QKeyEvent* e)
         delta = -1;
     else if (e->key() == Qt::Key_Right)
         delta = 1;
+    // As QSlider: right-to-left swaps the arrows, whatever the orientation.
+    if (layoutDirection() == Qt::RightToLeft)
+        delta = -delta;
     const int before = m_model.value();
     m_model.stepBy(delta);
     drawSlider();
@@ -364,6 +388,8 @@ void Slider::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::PaletteChange) {
         m_images.rebuild(palette().color(QPalette::Window));
+        drawSlider();
+    } else if (e->type() == QEvent::LayoutDirectionChange) {
         drawSlider();
     }
     QWidget::changeEvent(e);

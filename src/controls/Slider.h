@@ -19,6 +19,9 @@
 // Click, DblClick and MouseUp and looks the same. QWidget::setEnabled(false) instead blocks all
 // input (no events at all), which is what a window wants while it locks its controls.
 //
+// Right-to-left (the inherited layout direction) turns it as QSlider turns: a horizontal slider
+// has Max at its left end, and Left raises the value while Right lowers it.
+//
 // Size: horizontal sliders are 20 pixels high and at least 63 wide (vertical: 20 wide, at
 // least 63 high); resize() requests are corrected to that.
 #include "controls/SliderImages.h"
@@ -79,7 +82,7 @@ public:
 
     // The state behind the drawing (for the window's tests and for diagnostics).
     const SliderModel& model() const { return m_model; }
-    // What the control shows, as last drawn.
+    // What the control shows, as last drawn (mirrored when right-to-left).
     const QImage& surface() const { return m_surface; }
 
     QSize sizeHint() const override;
@@ -109,6 +112,11 @@ protected:
 private:
     void applySizeConstraints();
     void drawSlider();
+    // Right-to-left and horizontal: drawn and read end for end.
+    bool mirrored() const;
+    // A position on the control in the left-to-right terms the model works in.
+    QPointF toModel(QPointF pos) const;
+    QRect visualHandleRect() const;
     void raiseChange(int valueBefore);
     QPointF dragStep(QPointF pos);   // returns the confined position
     void handleDoubleClick();

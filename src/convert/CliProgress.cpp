@@ -1,5 +1,7 @@
 #include "convert/CliProgress.h"
 
+#include "filelist/PrintableText.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -129,7 +131,8 @@ void CliProgress::redraw()
         // between the rows converting side by side.
         const auto first = std::min_element(m_running.begin(), m_running.end(),
                                             [](const auto& a, const auto& b) { return a.second.row < b.second.row; });
-        name = QFileInfo(first->first).fileName();
+        // Escaped: the line is redrawn in place, and a name must not move the cursor or colour it.
+        name = filelist::printableText(QFileInfo(first->first).fileName());
         shown = first->second;
         others = static_cast<int>(m_running.size()) - 1;
     }

@@ -1,5 +1,7 @@
 #include "convert/CommandLine.h"
 
+#include <algorithm>
+
 namespace sw::convert {
 
 double leadingNumber(const QString& text)
@@ -85,10 +87,15 @@ QString buildEncoderCommandLine(const settings::OutputOptions& o, const QString&
             line = "lame.exe -V " + QString::number(9 - o.SliderMP3VBR);
         return line + " -m " + m + " --resample " + f + " -q " + q + " - " + quoteArgument(outFile);
     }
-    if (o.optOGGVBR)
+    if (o.optOGGVBR) {
+        // The slider reaches -2, but oggenc refuses any quality below -1 (and then writes
+        // nothing), so its lowest step asks for the lowest quality oggenc takes.
+        constexpr int kLowestOggencQuality = -1;
+        const int quality = std::max(o.sliderOGG, kLowestOggencQuality);
         return "oggenc.exe -b "
                + shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGVBitrate)), locale)
-               + " --quality " + QString::number(o.sliderOGG) + " - -o " + quoteArgument(outFile);
+               + " --quality " + QString::number(quality) + " - -o " + quoteArgument(outFile);
+    }
     return "oggenc.exe --managed -b "
            + shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGCBitrate)), locale) + " - -o "
            + quoteArgument(outFile);

@@ -11,11 +11,6 @@ namespace sw::convert {
 
 namespace {
 
-QString waitingText() { return SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion")); }
-QString cancelledText() { return SetCaptionfromINI(QStringLiteral("20008"), QStringLiteral("Cancelled")); }
-QString errorText() { return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")); }
-QString completeText() { return SetCaptionfromINI(QStringLiteral("20014"), QStringLiteral("Complete")); }
-
 struct FormatChoice {
     const char* extension;
     ConverterTable::Fn ConverterTable::*converter;
@@ -185,9 +180,6 @@ void ConversionRun::schedule()
         return;
     }
     m_scheduling = true;
-    // Looked up once per pass rather than per row: each lookup reads the language file.
-    m_waitingText = waitingText();
-    m_cancelledText = cancelledText();
     Step last;
     do {
         m_scheduleAgain = false;
@@ -218,8 +210,9 @@ ConversionRun::Step ConversionRun::step()
 
     const int index = m_cursor++;
     const filelist::FileList::Row& row = m_list.row(index);
-    // Compared with the current language's texts, so a row added in another language waits.
-    if (row.status != m_waitingText && row.status != m_cancelledText)
+    // Decided by the row's state, not its text, so a language switch never hides a row.
+    using State = filelist::FileList::RowState;
+    if (row.state != State::Waiting && row.state != State::Cancelled)
         return Step::Skipped;
     if (m_selectedOnly && row.checkBox == 0)
         return Step::Skipped;
@@ -260,7 +253,7 @@ void ConversionRun::startRow(int index)
     if (named.path.isEmpty() || !converter) {
         // No name could be given: the converter would only fail on it, so the row ends the way
         // the converter would end it, without starting an encoder on an empty path.
-        m_list.setStatusByPath(input, errorText(), filelist::kColorRed);
+        m_list.setStateByPath(input, filelist::FileList::RowState::Error);
         emit rowFinished(input, RowOutcome::Error);
         return;
     }
@@ -281,7 +274,7 @@ void ConversionRun::onProgress(int jobId, float percent)
     if (index < 0)
         return;
     // Progress changes the text only; the colour stays what it was.
-    m_list.setStatus(index, formatPercent(percent), m_list.row(index).statusColor);
+    m_list.setProgress(index, formatPercent(percent));
 }
 
 void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
@@ -292,15 +285,16 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     const Active done = it->second;
     m_active.erase(it);
 
+    using State = filelist::FileList::RowState;
     switch (outcome) {
     case RowOutcome::Complete:
-        m_list.setStatusByPath(done.input, completeText(), filelist::kColorGreen);
+        m_list.setStateByPath(done.input, State::Complete);
         break;
     case RowOutcome::Cancelled:
-        m_list.setStatusByPath(done.input, cancelledText(), filelist::kColorRed);
+        m_list.setStateByPath(done.input, State::Cancelled);
         break;
     case RowOutcome::Error:
-        m_list.setStatusByPath(done.input, errorText(), filelist::kColorRed);
+        m_list.setStateByPath(done.input, State::Error);
         releaseEmptyReservation(done.output);
         break;
     }

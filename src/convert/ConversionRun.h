@@ -1,6 +1,6 @@
 #pragma once
-// The conversion run behind "Convert All" / "Convert Selected": picks the rows still to convert,
-// names each output, hands each row to the converter of the chosen format on a worker thread
+// The conversion run behind "Convert All" / "Convert Selected": picks the rows still to convert
+// (by state: waiting or cancelled, in whatever language their text was written), names each output, hands each row to the converter of the chosen format on a worker thread
 // (JobRunner), writes the statuses back into the FileList, and tells the window which controls
 // and button captions to show. It lives on the user-interface thread and never blocks it;
 // the window (or the command line) only wires hooks and signals.
@@ -143,8 +143,6 @@ private:
     int m_cursor = 0;
     int m_rowLimit = 0;
     QString m_currentFile;
-    QString m_waitingText;
-    QString m_cancelledText;
     std::map<int, Active> m_active;
     QHash<QString, QString> m_outputs;
 };

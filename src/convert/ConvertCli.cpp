@@ -10,6 +10,7 @@
 #include "filelist/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
+#include "filelist/PrintableText.h"
 #include "lang/Captions.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
@@ -37,9 +38,11 @@ constexpr int kExitComplete = 0;
 constexpr int kExitNotComplete = 1;
 constexpr int kExitBadArguments = 2;
 
+// Every line for the terminal goes through here: control characters (of a file name, say) are
+// escaped, so none can move the cursor, colour the terminal or start a line of its own.
 void printErr(const QString& text)
 {
-    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputs(filelist::printableText(text).toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -110,14 +113,16 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
+// Message boxes may break their text with "\r\n" or "\r"; on a terminal it is one line.
+QString messageLine(const QString& text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    return QString(text).replace(lineBreaks, QStringLiteral(" "));
+}
+
 class StderrMessages final : public filelist::MessageSink {
 public:
-    // Message boxes may break their text with "\r\n"; a terminal line must not be overwritten.
-    void showMessage(const QString& text, filelist::MessageIcon) override
-    {
-        static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-        printErr(QString(text).replace(lineBreaks, QStringLiteral(" ")));
-    }
+    void showMessage(const QString& text, filelist::MessageIcon) override { printErr(messageLine(text)); }
 };
 
 // "Add Folder" without a dialog: the browse dialog answers with the folder given.
@@ -264,7 +269,7 @@ int runConvertCli(const QStringList& args)
     CliProgress progress(CliProgress::stderrIsTerminal());
     const auto message = [&progress](const QString& text) {
         progress.clearLine();
-        printErr(text);
+        printErr(messageLine(text));
     };
     filelist::FileList list;
     StderrMessages messages;
@@ -318,7 +323,9 @@ int runConvertCli(const QStringList& args)
     const QString waiting = SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
     QTextStream out(stdout);
     for (const filelist::FileList::Row& row : list.rows()) {
-        out << row.status << '\t' << run.outputPathOf(row.filePath) << '\t' << row.filePath << '\n';
+        out << filelist::printableText(row.status) << '\t'
+            << filelist::printableText(run.outputPathOf(row.filePath)) << '\t'
+            << filelist::printableText(row.filePath) << '\n';
         if (row.status == complete)
             ++tally.converted;
         else if (row.status == cancelled)

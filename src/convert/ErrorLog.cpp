@@ -1,6 +1,7 @@
 #include "convert/ErrorLog.h"
 
 #include "convert/BassErrorText.h"
+#include "filelist/PrintableText.h"
 #include "lang/ProgramPaths.h"
 
 #include <QDir>
@@ -14,7 +15,8 @@ QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, con
     return when.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ')
            + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + GetBassErrorText(code) + QLatin1Char(' ') + QString::number(code)
-           + QStringLiteral(" occured when Ravix tried to play/convert: ") + origfile
+           + QStringLiteral(" occured when Ravix tried to play/convert: ")
+           + filelist::printableText(origfile)
            + QStringLiteral("\r\n");
 }
 
@@ -56,7 +58,8 @@ bool appendErrorLog(int code, const QString& origfile, const QString& detail)
         oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
         oneLine.replace(QLatin1Char('\r'), QStringLiteral(" | "));
         oneLine.replace(QLatin1Char('\n'), QStringLiteral(" | "));
-        text += QStringLiteral("    ") + oneLine + QStringLiteral("\r\n");
+        // It names the file too, and may carry the encoder's own escape sequences.
+        text += QStringLiteral("    ") + filelist::printableText(oneLine) + QStringLiteral("\r\n");
     }
     const QByteArray bytes = text.toUtf8();
     static std::mutex mutex; // jobs may finish at the same time

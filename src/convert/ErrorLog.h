@@ -9,7 +9,7 @@
 namespace sw::convert {
 
 // "hh:mm:ss <short date> <error text> <code> occured when Ravix tried to play/convert: <file>"
-// followed by CR LF.
+// followed by CR LF; control characters in <file> are escaped, so the line stays one line.
 QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, const QString& origfile);
 
 // The log file used first, and the one used when that cannot be written.

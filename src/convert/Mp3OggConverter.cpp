@@ -44,6 +44,8 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
         return failWithLog(code > 0 ? code : BASS_ERROR_UNKNOWN, origfile,
                            QStringLiteral("could not start: ") + cmdline);
     }
+    // Stop must reach an encoder that no longer reads, or never exits, as well.
+    sw::engine::setEncoderStopFlag(stream.handle(), ctx.stopRequested);
 
     std::vector<char> buffer(kBlockBytes);
     RowOutcome outcome = RowOutcome::Complete;
@@ -84,6 +86,10 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
     const bool encoderOk = BASS_Encode_Stop(stream.handle());
     const int stopCode = BASS_ErrorGetCode();
     const QString encoderSaid = QString::fromUtf8(sw::engine::lastEncoderOutput());
+    // An encoder that had to be ended after Stop (all its input taken, but no exit) left an
+    // unfinished file.
+    if (outcome == RowOutcome::Complete && encoderOk && sw::engine::lastEncoderStoppedOnRequest())
+        outcome = RowOutcome::Cancelled;
     stream.release();
 
     if (outcome == RowOutcome::Error)

@@ -37,6 +37,7 @@ std::map<HWMENCODE, std::shared_ptr<sw::engine::WmaEncoder>>& wmaEncoders()
 std::atomic<HWMENCODE> nextWmaHandle{0x50000001u};
 
 thread_local std::string lastOutput;
+thread_local bool lastStoppedOnRequest = false;
 
 std::shared_ptr<sw::engine::WmaEncoder> findWma(HWMENCODE handle)
 {
@@ -59,9 +60,25 @@ bool encoderAlive(DWORD handle)
     return enc && !enc->failed();
 }
 
+bool setEncoderStopFlag(DWORD handle, const std::atomic<bool>* stop)
+{
+    std::lock_guard lock(tableMutex());
+    const auto it = processEncoders().find(handle);
+    const auto enc = it == processEncoders().end() ? nullptr : it->second.lock();
+    if (!enc)
+        return false;
+    enc->setStopFlag(stop);
+    return true;
+}
+
 std::string lastEncoderOutput()
 {
     return lastOutput;
+}
+
+bool lastEncoderStoppedOnRequest()
+{
+    return lastStoppedOnRequest;
 }
 
 } // namespace sw::engine
@@ -106,8 +123,11 @@ BOOL BASS_Encode_Stop(DWORD handle)
         return FALSE;
     }
     const bool ok = sink->finish();
-    if (const auto* proc = dynamic_cast<const sw::engine::ProcessEncoder*>(sink.get()))
+    lastStoppedOnRequest = false;
+    if (const auto* proc = dynamic_cast<const sw::engine::ProcessEncoder*>(sink.get())) {
         lastOutput = proc->outputTail();
+        lastStoppedOnRequest = proc->stoppedOnRequest();
+    }
     if (!ok) {
         setError(BASS_ERROR_ENCODER);
         return FALSE;

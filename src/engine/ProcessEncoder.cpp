@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,8 @@ namespace {
 
 constexpr std::size_t kTailBytes = 2048;
 constexpr int kPipeBytes = 1 << 20;
+// How often a blocked write, the wait for the exit and the output reader look at their flags.
+constexpr int kPollMs = 50;
 
 std::mutex& searchDirMutex()
 {
@@ -61,6 +66,25 @@ void ignoreSigpipeOnce()
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGPIPE, &sa, nullptr);
     });
+}
+
+// A descriptor that becomes readable when the process exits, so the wait for it can also watch
+// the stop flag; -1 where the kernel has none (the wait then naps between checks).
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// The encoder leads its own process group, so a stop reaches whatever it started as well.
+void signalGroup(pid_t pid, int sig)
+{
+    if (::kill(-pid, sig) != 0)
+        ::kill(pid, sig);
 }
 
 struct FdCloser {
@@ -235,6 +259,8 @@ std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::string& cmdline
     }
     FdCloser outRead{out[0]}, outWrite{out[1]};
     ::fcntl(in[1], F_SETPIPE_SZ, kPipeBytes); // fewer wake-ups per block; failure is harmless
+    // Our end only: a full pipe must not hold the writer beyond a stop.
+    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -252,7 +278,8 @@ std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::string& cmdline
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &noneBlocked);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> cargv;
     cargv.reserve(argv.size() + 1);
@@ -295,8 +322,18 @@ void ProcessEncoder::readOutput(int fd)
 {
     char buf[4096];
     for (;;) {
+        // Polled, so a descendant that keeps the pipe open cannot hold finish() for ever.
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, kPollMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (stopReading_.load())
+                break;
+            continue;
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;
@@ -306,29 +343,113 @@ void ProcessEncoder::readOutput(int fd)
             tail_.erase(0, tail_.size() - kTailBytes);
     }
     ::close(fd);
+    {
+        std::lock_guard lock(mutex_);
+        readerEnded_ = true;
+    }
+    readerDone_.notify_all();
+}
+
+bool ProcessEncoder::stopRequested() const
+{
+    const std::atomic<bool>* stop = stopFlag_.load();
+    return stop && stop->load();
 }
 
 bool ProcessEncoder::write(const void* data, std::size_t bytes)
 {
     {
         std::lock_guard lock(mutex_);
-        if (writeFailed_ || stdinFd_ < 0)
+        if (writeFailed_ || writeAbandoned_ || stdinFd_ < 0)
             return false;
     }
     const auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
         const ssize_t n = ::write(stdinFd_, p, bytes);
+        if (n > 0) {
+            p += n;
+            bytes -= static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            std::lock_guard lock(mutex_);
-            writeFailed_ = true;
-            return false;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The encoder sets the pace; wait for it to take more, but not past a stop (the
+            // caller may hold the channel's lock, which Stop and the close need).
+            if (stopRequested()) {
+                std::lock_guard lock(mutex_);
+                writeAbandoned_ = true;
+                return false;
+            }
+            pollfd pfd{stdinFd_, POLLOUT, 0};
+            ::poll(&pfd, 1, kPollMs);
+            continue;
         }
-        p += n;
-        bytes -= static_cast<std::size_t>(n);
+        std::lock_guard lock(mutex_);
+        writeFailed_ = true;
+        return false;
     }
     return true;
+}
+
+int ProcessEncoder::waitForExit()
+{
+    using Clock = std::chrono::steady_clock;
+    const int pidfd = openPidfd(pid_);
+    std::optional<Clock::time_point> stopSeen;
+    int signalsSent = 0;
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_)
+            break;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            status = -1; // reaped elsewhere: its status is unknown
+            break;
+        }
+        // Still running. Once a stop is asked for, its input is already closed: give it time to
+        // end by itself, then SIGTERM, then SIGKILL.
+        const auto now = Clock::now();
+        if (!stopSeen && stopRequested())
+            stopSeen = now;
+        int timeoutMs = kPollMs;
+        if (stopSeen && signalsSent < 2) {
+            const auto due = *stopSeen + kStopGrace * (signalsSent + 1);
+            if (now >= due) {
+                signalGroup(pid_, signalsSent == 0 ? SIGTERM : SIGKILL);
+                ++signalsSent;
+                std::lock_guard lock(mutex_);
+                terminated_ = true;
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+            timeoutMs = static_cast<int>(std::min<long long>(timeoutMs, left));
+        }
+        if (pidfd >= 0) {
+            pollfd pfd{pidfd, POLLIN, 0};
+            ::poll(&pfd, 1, timeoutMs);
+        } else {
+            ::poll(nullptr, 0, std::min(timeoutMs, 5));
+        }
+    }
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return status;
+}
+
+void ProcessEncoder::joinReader()
+{
+    if (!reader_.joinable())
+        return;
+    {
+        // The output pipe ends with the encoder; only something it left running can keep it open.
+        std::unique_lock lock(mutex_);
+        readerDone_.wait_for(lock, kStopGrace, [this] { return readerEnded_; });
+    }
+    stopReading_.store(true);
+    reader_.join();
 }
 
 bool ProcessEncoder::finish()
@@ -343,20 +464,16 @@ bool ProcessEncoder::finish()
         ::close(stdinFd_);
         stdinFd_ = -1;
     }
-    int status = 0;
     bool exitedOk = false;
     if (pid_ > 0) {
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
-        exitedOk = r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const int status = waitForExit();
+        exitedOk = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         pid_ = -1;
     }
-    if (reader_.joinable())
-        reader_.join();
+    joinReader();
     std::lock_guard lock(mutex_);
-    result_ = exitedOk && !writeFailed_;
+    // Ended by us after a stop is what was asked for; any other end but a clean exit is a failure.
+    result_ = !writeFailed_ && (exitedOk || terminated_);
     return result_;
 }
 
@@ -364,6 +481,12 @@ bool ProcessEncoder::failed() const
 {
     std::lock_guard lock(mutex_);
     return writeFailed_;
+}
+
+bool ProcessEncoder::stoppedOnRequest() const
+{
+    std::lock_guard lock(mutex_);
+    return terminated_ || writeAbandoned_;
 }
 
 std::string ProcessEncoder::outputTail() const

@@ -69,12 +69,15 @@ int FileAdder::AddFile2Grid(QString& path)
     const QString sizeText = cdTrack ? m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"))
                                      : FormatFileSize(size, m_locale);
     const bool undecodable = duration == errorText;
+    const FileList::RowState state =
+        undecodable ? FileList::RowState::CodecNotSupported : FileList::RowState::Waiting;
     const QString status = undecodable
         ? m_caption(QStringLiteral("20015"), QStringLiteral("Codec Not Supported"))
         : m_caption(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
-    const QColor textColor = undecodable ? kColorRed : QColor();
+    const QColor durationColor = undecodable ? kColorRed : QColor();
 
-    if (!m_list.appendRow(path, duration, sizeText, status, textColor, textColor)) {
+    // The status colour follows from the state.
+    if (!m_list.appendRow(path, duration, sizeText, state, status, durationColor)) {
         // A looked-up text (a translation, say) longer than its field.
         reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
         return 0;

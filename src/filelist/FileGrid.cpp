@@ -9,9 +9,30 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 namespace sw::filelist {
+
+namespace {
+
+// Paths and sizes are left-to-right text. Inside a right-to-left grid the bidirectional
+// algorithm would otherwise move a path's leading "/" to its far end and put "MB" before the
+// number. The text is isolated for drawing only; the list keeps what it holds.
+class LeftToRightTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction == Qt::RightToLeft && !option->text.isEmpty())
+            option->text = QChar(0x2066) + option->text + QChar(0x2069);   // LRI ... PDI
+    }
+};
+
+} // namespace
 
 FileGrid::FileGrid(QWidget* parent) : QTableView(parent)
 {
@@ -53,6 +74,9 @@ bool FileGrid::SetupGrid()
     if (!m_delegate) {
         m_delegate = new StatusDelegate(FileList::ColStatus, this);
         setItemDelegateForColumn(FileList::ColStatus, m_delegate);
+        auto* leftToRight = new LeftToRightTextDelegate(this);
+        setItemDelegateForColumn(FileList::ColFilePath, leftToRight);
+        setItemDelegateForColumn(FileList::ColFileSize, leftToRight);
     }
     return true;
 }

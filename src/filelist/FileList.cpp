@@ -1,5 +1,10 @@
 #include "filelist/FileList.h"
 
+#include "filelist/StatusDelegate.h"
+#include "lang/Captions.h"
+
+#include <QHash>
+#include <QLocale>
 #include <cstdlib>
 
 namespace sw::filelist {
@@ -7,7 +12,53 @@ namespace {
 
 bool fits(const QString& text, int width) { return text.size() <= width; }
 
+QString errorTimeText() { return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")); }
+
 } // namespace
+
+QString FileList::statusText(RowState state)
+{
+    switch (state) {
+    case RowState::Waiting:
+        return SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
+    case RowState::Cancelled:
+        return SetCaptionfromINI(QStringLiteral("20008"), QStringLiteral("Cancelled"));
+    case RowState::Error:
+        return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error"));
+    case RowState::Complete:
+        return SetCaptionfromINI(QStringLiteral("20014"), QStringLiteral("Complete"));
+    case RowState::CodecNotSupported:
+        return SetCaptionfromINI(QStringLiteral("20015"), QStringLiteral("Codec Not Supported"));
+    case RowState::Converting:
+        break;
+    }
+    return {};
+}
+
+QColor FileList::statusColorOf(RowState state, const QColor& current)
+{
+    switch (state) {
+    case RowState::Waiting: return {};
+    case RowState::Converting: return current;
+    case RowState::Complete: return kColorGreen;
+    case RowState::Cancelled:
+    case RowState::Error:
+    case RowState::CodecNotSupported: return kColorRed;
+    }
+    return current;
+}
+
+FileList::RowState FileList::stateOfText(const QString& status)
+{
+    if (statusPercent(status, QLocale(), nullptr))
+        return RowState::Converting;
+    for (RowState state : {RowState::Waiting, RowState::Cancelled, RowState::Complete,
+                           RowState::Error, RowState::CodecNotSupported}) {
+        if (status == statusText(state))
+            return state;
+    }
+    return RowState::Error;
+}
 
 FileList::FileList(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -112,7 +163,30 @@ void FileList::setHeaderTexts(const QStringList& texts)
 }
 
 bool FileList::appendRow(const QString& filePath, const QString& duration,
+                         const QString& fileSize, RowState state, const QColor& durationColor)
+{
+    const QString status = state == RowState::Converting ? QStringLiteral("0") : statusText(state);
+    return appendRow(filePath, duration, fileSize, state, status, durationColor);
+}
+
+bool FileList::appendRow(const QString& filePath, const QString& duration,
+                         const QString& fileSize, RowState state, const QString& status,
+                         const QColor& durationColor)
+{
+    return insertRow(filePath, duration, fileSize, status, state, statusColorOf(state),
+                     durationColor);
+}
+
+bool FileList::appendRow(const QString& filePath, const QString& duration,
                          const QString& fileSize, const QString& status,
+                         const QColor& statusColor, const QColor& durationColor)
+{
+    return insertRow(filePath, duration, fileSize, status, stateOfText(status), statusColor,
+                     durationColor);
+}
+
+bool FileList::insertRow(const QString& filePath, const QString& duration,
+                         const QString& fileSize, const QString& status, RowState state,
                          const QColor& statusColor, const QColor& durationColor)
 {
     if (!fits(filePath, kMaxFilePath) || !fits(duration, kMaxDuration) ||
@@ -120,7 +194,7 @@ bool FileList::appendRow(const QString& filePath, const QString& duration,
         return false;
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(Row{0, 0, filePath, status, duration, fileSize, statusColor, durationColor});
+    m_rows.push_back(Row{0, 0, filePath, status, state, duration, fileSize, statusColor, durationColor});
     endInsertRows();
     return true;
 }
@@ -179,13 +253,14 @@ QStringList FileList::removeChecked()
     return removed;
 }
 
-bool FileList::setStatus(int row, const QString& status, const QColor& color)
+bool FileList::writeStatus(int row, const QString& status, RowState state, const QColor& color)
 {
     if (row < 0 || row >= rowCount() || !fits(status, kMaxStatus))
         return false;
     Row& r = m_rows[size_t(row)];
     const bool changed = r.status != status || r.statusColor != color;
     r.status = status;
+    r.state = state;
     r.statusColor = color;
     if (changed) {
         const QModelIndex i = index(row, ColStatus);
@@ -194,9 +269,77 @@ bool FileList::setStatus(int row, const QString& status, const QColor& color)
     return true;
 }
 
+bool FileList::setState(int row, RowState state)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const QString status = state == RowState::Converting ? QStringLiteral("0") : statusText(state);
+    return writeStatus(row, status, state, statusColorOf(state, m_rows[size_t(row)].statusColor));
+}
+
+bool FileList::setStateByPath(const QString& filePath, RowState state)
+{
+    return setState(findRow(filePath), state);
+}
+
+bool FileList::setProgress(int row, const QString& percent)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    return writeStatus(row, percent, RowState::Converting, m_rows[size_t(row)].statusColor);
+}
+
+bool FileList::setStatus(int row, const QString& status, const QColor& color)
+{
+    return writeStatus(row, status, stateOfText(status), color);
+}
+
 bool FileList::setStatusByPath(const QString& filePath, const QString& status, const QColor& color)
 {
     return setStatus(findRow(filePath), status, color);
+}
+
+void FileList::retranslateStatuses()
+{
+    if (m_rows.empty())
+        return;
+    // Looked up once per state rather than per row: each lookup reads the language file.
+    QHash<int, QString> texts;
+    auto textOf = [&texts](RowState state) {
+        const int key = static_cast<int>(state);
+        auto it = texts.find(key);
+        if (it == texts.end())
+            it = texts.insert(key, statusText(state));
+        return *it;
+    };
+    const QString errorTime = errorTimeText();
+    int first = -1;
+    int last = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& r = m_rows[i];
+        if (r.state == RowState::Converting)
+            continue;  // its text is the percentage, the same in every language
+        bool changed = false;
+        const QString status = textOf(r.state);
+        if (r.status != status && fits(status, kMaxStatus)) {
+            r.status = status;
+            changed = true;
+        }
+        // An undecodable row's time is the "Error" text, written when it was added.
+        if (r.state == RowState::CodecNotSupported && r.duration != errorTime &&
+            fits(errorTime, kMaxDuration)) {
+            r.duration = errorTime;
+            changed = true;
+        }
+        if (changed) {
+            if (first < 0)
+                first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, ColStatus), index(last, ColDuration),
+                         {Qt::DisplayRole, Qt::EditRole});
 }
 
 const FileList::Row& FileList::row(int index) const

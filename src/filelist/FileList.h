@@ -2,6 +2,10 @@
 // The ordered in-memory table of input files behind the grid: one row per file with the fields
 // ID, CheckBox, FilePath, Status, Duration, FileSize (columns 0 to 5). Text fields have width
 // limits; a write that exceeds one fails and leaves the row as it was.
+//
+// Beside its Status text each row keeps its state. The text is what the grid shows, in the
+// language current when it was written; the state is what a run decides by, so a language
+// switch never changes which rows a run takes. retranslateStatuses() rewrites the texts.
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
@@ -20,11 +24,15 @@ public:
     static constexpr int kMaxDuration = 30;
     static constexpr int kMaxFileSize = 15;
 
+    // What a row's Status text stands for. While Converting the text is the percentage done.
+    enum class RowState { Waiting, Converting, Cancelled, Complete, Error, CodecNotSupported };
+
     struct Row {
         int id = 0;
         int checkBox = 0;            // 0 = not ticked, anything else = ticked
         QString filePath;
         QString status;
+        RowState state = RowState::Waiting;
         QString duration;
         QString fileSize;
         QColor statusColor;          // invalid = the grid's default text colour
@@ -44,7 +52,24 @@ public:
     // Header texts of columns 0..5, looked up once by the grid's set-up.
     void setHeaderTexts(const QStringList& texts);
 
-    // Appends a row (ID 0, CheckBox 0). Fails, adding nothing, when a text exceeds its field.
+    // The current language's Status text of a state (message 20007, 20008, 20013, 20014 or
+    // 20015); empty for Converting, whose text is a percentage.
+    static QString statusText(RowState state);
+    // The Status text colour of a state: red for Cancelled, Error and CodecNotSupported, green
+    // for Complete, invalid (the grid's default) for Waiting. Converting keeps the row's colour.
+    static QColor statusColorOf(RowState state, const QColor& current = {});
+    // The state a Status text names in the current language: a number is Converting, a text
+    // that names no state counts as Error (a run never takes it).
+    static RowState stateOfText(const QString& status);
+
+    // Appends a row (ID 0, CheckBox 0) in `state`, with that state's text and colour. Fails,
+    // adding nothing, when a text exceeds its field.
+    bool appendRow(const QString& filePath, const QString& duration, const QString& fileSize,
+                   RowState state, const QColor& durationColor = {});
+    // The same with the state's text as the caller looked it up.
+    bool appendRow(const QString& filePath, const QString& duration, const QString& fileSize,
+                   RowState state, const QString& status, const QColor& durationColor = {});
+    // The same for a row given by its Status text; its state is the one the text names now.
     bool appendRow(const QString& filePath, const QString& duration, const QString& fileSize,
                    const QString& status, const QColor& statusColor = {},
                    const QColor& durationColor = {});
@@ -57,14 +82,30 @@ public:
     bool setChecked(int row, int value);
     // Rebuilds the list without the ticked rows, keeping order; returns the removed paths.
     QStringList removeChecked();
-    // Status write (with its text colour); false when the row is gone or the text is too long.
+    // A row enters `state` with its text and colour (Converting starts at "0"). False when
+    // the row is gone or the text is too long; the row is then left as it was.
+    bool setState(int row, RowState state);
+    bool setStateByPath(const QString& filePath, RowState state);
+    // A converting row's percentage text; the colour stays what it was.
+    bool setProgress(int row, const QString& percent);
+    // Status write given as a text (with its colour); the state is the one the text names.
+    // False when the row is gone or the text is too long.
     bool setStatus(int row, const QString& status, const QColor& color = {});
     bool setStatusByPath(const QString& filePath, const QString& status, const QColor& color = {});
+    // After a language switch: every row's Status text becomes its state's text in the current
+    // language (a converting row keeps its percentage), and the "Error" time of an undecodable
+    // row follows too. A translation too long for its field leaves that cell as it was.
+    void retranslateStatuses();
 
     const Row& row(int index) const;
     const std::vector<Row>& rows() const;
 
 private:
+    bool insertRow(const QString& filePath, const QString& duration, const QString& fileSize,
+                   const QString& status, RowState state, const QColor& statusColor,
+                   const QColor& durationColor);
+    bool writeStatus(int row, const QString& status, RowState state, const QColor& color);
+
     std::vector<Row> m_rows;
     QStringList m_headers;
 };

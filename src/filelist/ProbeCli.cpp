@@ -4,6 +4,7 @@
 #include "filelist/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
+#include "filelist/PrintableText.h"
 #include "lang/Captions.h"
 
 #include <QTextStream>
@@ -20,27 +21,12 @@ public:
     {
         QString line = text;
         line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        QTextStream(stderr) << line << '\n';
+        QStringList lines = line.split(QLatin1Char('\n'));
+        for (QString& l : lines)
+            l = printableText(l);
+        QTextStream(stderr) << lines.join(QLatin1Char('\n')) << '\n';
     }
 };
-
-// The path as printed: control characters would break the one-line-per-path layout.
-QString printable(const QString& path)
-{
-    QString out;
-    out.reserve(path.size());
-    for (const QChar c : path) {
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -60,10 +46,10 @@ int runProbeCli(const QStringList& paths)
         const int added = adder.AddFile2Grid(path);
         if (added == 1 && list.rowCount() == before + 1) {
             const FileList::Row& r = list.row(before);
-            out << r.duration << '\t' << r.fileSize << '\t' << r.status << '\t'
-                << printable(r.filePath) << '\n';
+            out << printableText(r.duration) << '\t' << printableText(r.fileSize) << '\t'
+                << printableText(r.status) << '\t' << printableText(r.filePath) << '\n';
         } else {
-            out << '\t' << '\t' << "refused" << '\t' << printable(path) << '\n';
+            out << '\t' << '\t' << "refused" << '\t' << printableText(path) << '\n';
         }
         out.flush();
     }

@@ -202,7 +202,17 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
 
 void RestoreDefaults(const CRegister& reg, OutputOptions& o)
 {
-    reg.REGDeleteSetting(kRoot, section(), QString());
+    // Only the output options go: the section also holds values that are not the panel's (the
+    // runtime download's addresses and checksum), which "Restore Defaults" must not lose.
+    static const char* const kOptionValues[] = {
+        "optOtherFolder",   "optSameFolder",  "txtOutPath",     "optFileFormat",
+        "sliderWMA",        "cmbMP3StereoMode", "cmbMP3Freq",   "SliderMP3EncoderQuality",
+        "optMP3CBR",        "optMP3ABR",      "optMP3VBR",      "SliderMP3VBR",
+        "cmbMP3CBitrate",   "cmbMP3ABitrate", "sliderOGG",      "optOGGCBR",
+        "optOGGVBR",        "cmbOGGCBitrate", "cmbOGGVBitrate", kSimultaneousValueName,
+    };
+    for (const char* name : kOptionValues)
+        reg.REGDeleteSetting(kRoot, section(), QString::fromLatin1(name));
     LoadSettings(reg, o);
 }
 

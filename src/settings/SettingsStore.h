@@ -36,7 +36,8 @@ void LoadSettingsReadOnly(const CRegister& reg, OutputOptions& options);
 // conversions. A failed write is ignored.
 void SaveSettings(const CRegister& reg, const OutputOptions& options);
 
-// Deletes the stored values, then loads (so every option takes its default).
+// Deletes the stored output option values (and nothing else of the section), then loads (so
+// every option takes its default).
 void RestoreDefaults(const CRegister& reg, OutputOptions& options);
 
 // "True"/"False" (any case) or a whole number (non-zero is on); nullopt for anything else.

@@ -1,5 +1,6 @@
 #include "wmsupport/FileDownloader.h"
 
+#include "lang/Captions.h"
 #include "lang/ProgramPaths.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProgressDialog>
+#include <QWidget>
 #include <limits>
 
 namespace sw::wmsupport {
@@ -38,6 +40,24 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     }
 }
 
+// The window the progress dialog belongs to: that of the nearest widget among `object`'s parents.
+QWidget* owningWindow(const QObject* object)
+{
+    for (QObject* p = object->parent(); p != nullptr; p = p->parent()) {
+        if (p->isWidgetType())
+            return static_cast<QWidget*>(p)->window();
+    }
+    return nullptr;
+}
+
+QString tooLargeText(qint64 maxBytes)
+{
+    const double mb = static_cast<double>(maxBytes) / (1024.0 * 1024.0);
+    return SetCaptionfromINI(QStringLiteral("40020"),
+                             QStringLiteral("The file is larger than %1 MB and was not kept."))
+        .arg(QString::number(mb, 'g', 4));
+}
+
 } // namespace
 
 FileDownloader::FileDownloader(QObject* parent)
@@ -51,13 +71,21 @@ FileDownloader::~FileDownloader()
         m_reply->disconnect(this);
         m_reply->abort();
     }
+    delete m_dialog.data(); // unless the window took it along already
+}
+
+QProgressDialog* FileDownloader::progressDialog() const
+{
+    return m_dialog.data();
 }
 
 void FileDownloader::start(const QUrl& url, const QString& destination, const QString& displayName)
 {
     const QString title = QStringLiteral("Downloading ") + displayName;
     const QString description = title + QStringLiteral(", Please wait....");
-    m_dialog = std::make_unique<QProgressDialog>();
+    // A child of the window: it closes with it, and it does not keep the program running once
+    // the window is gone.
+    m_dialog = new QProgressDialog(owningWindow(this));
     m_dialog->setWindowTitle(title);
     m_dialog->setLabelText(title + QLatin1Char('\n') + description);
     // Not modal: a modal QProgressDialog runs the event loop inside setValue().
@@ -69,20 +97,27 @@ void FileDownloader::start(const QUrl& url, const QString& destination, const QS
     const QString iconPath = QDir(paths::dataDir()).filePath(QStringLiteral("icon.bmp"));
     if (QFileInfo::exists(iconPath))
         m_dialog->setWindowIcon(QIcon(iconPath));
-    connect(m_dialog.get(), &QProgressDialog::canceled, this, [this] {
+    connect(m_dialog.data(), &QProgressDialog::canceled, this, [this] {
         m_cancelled = true;
         if (m_reply != nullptr)
             m_reply->abort();
     });
     m_dialog->show();
 
+    // A download that cannot begin still ends through finished(), once the caller is back in
+    // the event loop: whoever connects right after start() hears of it.
+    const auto failLater = [this](const QString& errorText) {
+        QMetaObject::invokeMethod(
+            this, [this, errorText] { finish(DownloadResult::Failed, errorText); },
+            Qt::QueuedConnection);
+    };
     m_file.setFileName(destination);
     if (!url.isValid() || url.isRelative()) {
-        finish(DownloadResult::Failed, QStringLiteral("Invalid address: ") + url.toString());
+        failLater(QStringLiteral("Invalid address: ") + url.toString());
         return;
     }
     if (!m_file.open(QIODevice::WriteOnly)) {
-        finish(DownloadResult::Failed, m_file.errorString());
+        failLater(m_file.errorString());
         return;
     }
 
@@ -91,16 +126,34 @@ void FileDownloader::start(const QUrl& url, const QString& destination, const QS
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
     m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        bool known = false;
+        const qint64 total = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known)
+            refuseWhenTooLarge(total);
+    });
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
 }
 
+// True (and the transfer aborted) when `bytes` is past the limit.
+bool FileDownloader::refuseWhenTooLarge(qint64 bytes)
+{
+    if (bytes <= m_maxBytes || m_reply == nullptr)
+        return false;
+    m_tooLarge = true;
+    m_reply->abort();
+    return true;
+}
+
 void FileDownloader::onReadyRead()
 {
-    if (m_reply == nullptr || m_writeFailed)
+    if (m_reply == nullptr || !m_reply->isOpen() || m_writeFailed || m_tooLarge)
         return;
     const QByteArray chunk = m_reply->readAll();
     if (chunk.isEmpty())
+        return;
+    if (refuseWhenTooLarge(m_received + chunk.size()))
         return;
     if (m_file.write(chunk) != chunk.size()) {
         m_writeFailed = true;
@@ -139,7 +192,9 @@ void FileDownloader::onFinished()
     reply->disconnect(this);
     reply->deleteLater();
 
-    if (m_writeFailed)
+    if (m_tooLarge)
+        finish(DownloadResult::Failed, tooLargeText(m_maxBytes));
+    else if (m_writeFailed)
         finish(DownloadResult::Failed, m_file.errorString());
     else if (m_cancelled)
         finish(DownloadResult::Cancelled);
@@ -160,8 +215,12 @@ void FileDownloader::finish(DownloadResult result, const QString& errorText)
     m_done = true;
     m_result = result;
     m_errorText = result == DownloadResult::Completed ? QString() : errorText;
-    if (result != DownloadResult::Completed)
-        m_file.cancelWriting(); // an earlier file at the destination stays as it was
+    if (result != DownloadResult::Completed && m_file.isOpen()) {
+        // An earlier file at the destination stays as it was, and the partial one goes now
+        // (a cancelled QSaveFile's commit removes its temporary file).
+        m_file.cancelWriting();
+        m_file.commit();
+    }
     if (m_dialog) {
         m_dialog->disconnect(this);
         m_dialog->hide();

@@ -11,6 +11,11 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sw::wmsupport {
 namespace {
 
@@ -59,6 +64,94 @@ QString restartText()
 QString folderForOurFiles()
 {
     return paths::ownFilesDir();
+}
+
+// The per-user folder (mode 0700, ours alone) that holds the copy of the installer being started.
+QString privateInstallerDir()
+{
+    const QString dir = QDir(paths::userDataDir()).filePath(QStringLiteral("installer"));
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return dir;
+}
+
+struct PrivateCopy {
+    enum class Status { Copied, SourceUnreadable, NoPrivatePlace } status = Status::SourceUnreadable;
+    QString path;   // the copy, when Copied
+    QString sha256; // of exactly the bytes in the copy
+};
+
+// Reads the installer once, through one descriptor, into a fresh file of the private folder while
+// hashing what it copies. What is then verified and started is that copy, so replacing or
+// rewriting the file at `source` afterwards cannot change what runs.
+PrivateCopy copyPrivately(const QString& source)
+{
+    using Status = PrivateCopy::Status;
+    PrivateCopy result;
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return result;
+    QFile input;
+    if (!input.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(in);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDownloadBytes)
+        return result;
+
+    result.status = Status::NoPrivatePlace;
+    const QString dir = privateInstallerDir();
+    if (dir.isEmpty())
+        return result;
+    const QString target = QDir(dir).filePath(QString::fromLatin1(kInstallerFileName));
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    if (::unlink(nativeTarget.constData()) != 0 && errno != ENOENT)
+        return result;
+    const int out = ::open(nativeTarget.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (out < 0)
+        return result;
+    QFile output;
+    if (!output.open(out, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(out);
+        return result;
+    }
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 copied = 0;
+    for (;;) {
+        const QByteArray chunk = input.read(1 << 16);
+        if (chunk.isEmpty()) {
+            if (input.error() != QFileDevice::NoError)
+                result.status = Status::SourceUnreadable;
+            else if (output.flush())
+                result.status = Status::Copied;
+            break;
+        }
+        copied += chunk.size();
+        if (copied > kMaxDownloadBytes) { // grew while being read
+            result.status = Status::SourceUnreadable;
+            break;
+        }
+        if (output.write(chunk) != chunk.size())
+            break;
+        hash.addData(chunk);
+    }
+    output.close();
+    if (result.status != Status::Copied) {
+        QFile::remove(target);
+        return result;
+    }
+    result.path = target;
+    result.sha256 = QString::fromLatin1(hash.result().toHex());
+    return result;
 }
 
 } // namespace
@@ -190,9 +283,13 @@ InstallOutcome WmfInstaller::startVerifiedInstaller(const QString& path)
     if (!QFileInfo(path).isFile())
         return InstallOutcome::NoInstaller;
     const QString expected = m_settings.installerSha256.trimmed().toLower();
-    const QString actual = fileSha256(path);
-    if (actual.isEmpty() || actual != expected) {
+    const PrivateCopy copy = copyPrivately(path);
+    if (copy.status == PrivateCopy::Status::NoPrivatePlace)
+        return InstallOutcome::StartFailed; // the installer may be fine: it stays for a later try
+    if (copy.status != PrivateCopy::Status::Copied || copy.sha256 != expected) {
         // A file that does not verify is never run; it is removed so it cannot be run later.
+        if (!copy.path.isEmpty())
+            QFile::remove(copy.path);
         QFile::remove(path);
         m_ui.message(MessageKind::Warning,
                      QStringLiteral("The downloaded installer %1 did not pass its checksum "
@@ -200,10 +297,8 @@ InstallOutcome WmfInstaller::startVerifiedInstaller(const QString& path)
                          .arg(QDir::toNativeSeparators(path)));
         return InstallOutcome::VerificationFailed;
     }
-    QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return m_ui.startProgram(path, QDir::rootPath()) ? InstallOutcome::Started
-                                                     : InstallOutcome::StartFailed;
+    return m_ui.startProgram(copy.path, QDir::rootPath()) ? InstallOutcome::Started
+                                                          : InstallOutcome::StartFailed;
 }
 
 } // namespace sw::wmsupport

@@ -38,6 +38,7 @@ struct WmfUi {
     // Opens a web page in the browser. Empty: QDesktopServices::openUrl.
     std::function<bool(const QUrl& url)> openUrl;
     // Starts a program without a shell and without waiting. Empty: QProcess::startDetached.
+    // For the installer it is given the verified private copy, never the downloaded file.
     std::function<bool(const QString& program, const QString& workingDir)> startProgram;
 };
 
@@ -71,8 +72,10 @@ public:
     // Opens the Windows Media download page.
     void OpenWMSite();
 
-    // Checks the installer at `path` against the configured SHA-256 and starts it when it matches;
-    // a file that does not match is removed and the user is told.
+    // Copies the installer at `path` into a private per-user folder (mode 0700), hashing the bytes
+    // as they are copied, and starts that copy when its SHA-256 matches the configured one; a file
+    // that does not match is removed and the user is told. Whatever happens to `path` after the
+    // copy, what starts is what was verified.
     InstallOutcome startVerifiedInstaller(const QString& path);
 
     const WmfSettings& settings() const { return m_settings; }

@@ -285,9 +285,18 @@ TEST_F(WindowTest, CloseIsRefusedDuringAConversion)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(indexOf("SaveSettings"), -1);
 
-    // A close that is not refused (a session ending, a signal) stops the run and waits for it
-    // before the engine goes.
-    w.close();
+    // Any other close request is refused the same way; the box comes once the request has
+    // been answered.
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 5000));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Please Stop Conversion first."));
+    EXPECT_TRUE(w.isConverting());
+    EXPECT_EQ(indexOf("SaveSettings"), -1);
+
+    // The session ending closes: it stops the run and waits for it before the engine goes.
+    w.endSession();
+    EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.isConverting());
     EXPECT_EQ(steps, (QStringList{"stopConversion", "SaveSettings", "engine-free", "BASS_Free"}));
 }

@@ -135,4 +135,23 @@ TEST(PanelSlide, UnknownModeOnlyRestartsTheTimer)
     EXPECT_TRUE(rig.slide.running());
 }
 
+TEST(PanelSlide, APanelIsHiddenWhileParkedAndShownFromTheStartOfItsRiseToTheEndOfItsFall)
+{
+    Rig rig;
+    rig.window.show();
+    EXPECT_FALSE(rig.panel->isVisible());
+    EXPECT_FALSE(rig.other->isVisible());
+    ASSERT_TRUE(rig.slide.openPanel(rig.panel));
+    EXPECT_TRUE(rig.panel->isVisible());  // before the first tick has moved it
+    rig.run();
+    EXPECT_TRUE(rig.panel->isVisible());
+    EXPECT_FALSE(rig.other->isVisible());
+    rig.slide.closePanel();
+    rig.slide.tick();
+    EXPECT_TRUE(rig.panel->isVisible());  // still falling
+    rig.run();
+    EXPECT_FALSE(rig.panel->isVisible());
+    EXPECT_EQ(rig.panel->geometry(), QRect(100, 577, 529, 290));
+}
+
 } // namespace

@@ -1,23 +1,43 @@
 // Captions and languages on the real window: SetCaptions over the caption table, files lacking
-// ids, empty values and over-long texts, switching languages from the list, and Arabic's
-// right-to-left layout.
+// ids, empty values and over-long texts, switching languages from the list, Arabic's
+// right-to-left layout, and the rows' statuses across a switch.
 #include "app/Frame.h"
 #include "app/MainWindow.h"
+#include "common/TestUtil.h"
+#include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
+#include "filelist/FileList.h"
 #include "lang/Captions.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable geometry in failure messages.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
 
 namespace {
 
@@ -68,6 +88,42 @@ protected:
         return x;
     }
     QString text(MainWindow& w, const char* name) { return c<QAbstractButton>(w, name)->text(); }
+
+    // English (the defaults) and German status texts; English is stored as the language.
+    void writeStatusLanguages()
+    {
+        writeLanguage(QStringLiteral("English"), {});
+        writeLanguage(QStringLiteral("Deutsch"),
+                      {QStringLiteral("10010=Alle konvertieren"), QStringLiteral("20007=Wartet auf Konvertierung"),
+                       QStringLiteral("20008=Abgebrochen"), QStringLiteral("20013=Fehler"),
+                       QStringLiteral("20014=Fertig"), QStringLiteral("20015=Codec nicht unterstützt")});
+        sw::settings::CRegister reg(seams.storePath);
+        sw::settings::storeLanguageChoice(reg, QStringLiteral("English.ini"));
+    }
+    // Files dropped on the grid, as the desktop would drop them.
+    static void drop(MainWindow& w, const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        QMimeData mime;
+        mime.setUrls(urls);
+        QWidget* viewport = w.grid()->viewport();
+        const QPoint pos = viewport->rect().center();
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    static QStringList column(MainWindow& w, int col)
+    {
+        QStringList out;
+        const QAbstractItemModel* m = w.grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->data(m->index(r, col)).toString();
+        return out;
+    }
 
     QTemporaryDir dir;
     QString langDir;
@@ -168,6 +224,150 @@ TEST_F(LanguageTest, ArabicTurnsTheWindowRightToLeftAndEnglishTurnsItBack)
     EXPECT_EQ(close->geometry(), closeLtr);
     EXPECT_EQ(c(w, "cmdAddFile")->geometry(), addLtr);
     EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("Play"));
+}
+
+// Rows added while English is current, then the language switched to German: Convert All still
+// converts every waiting row, and every status reads German.
+TEST_F(LanguageTest, ConvertAllAfterASwitchConvertsTheRowsAddedBefore)
+{
+    writeStatusLanguages();
+    // The real engine (no sound device needed) probes and decodes the files.
+    seams.initEngine = [](void*) { return BASS_Init(0, 44100, 0, nullptr, nullptr) ? BASS_OK : BASS_ErrorGetCode(); };
+    seams.freeEngine = [] { BASS_Free(); };
+    const QString audio = testutil::realAudioDir();
+    const QStringList inputs{audio + QStringLiteral("/strawberry.flac"), audio + QStringLiteral("/strawberry.ogg"),
+                             audio + QStringLiteral("/strawberry.mp3")};
+    for (const QString& in : inputs)
+        ASSERT_TRUE(QFileInfo::exists(in)) << in.toStdString();
+    const QString broken = dir.filePath(QStringLiteral("broken.mp3"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'z'));
+    }
+    const QString out = dir.filePath(QStringLiteral("out"));
+
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
+    c<QRadioButton>(w, "optFileFormat(0)")->click();  // WAV
+    c<QRadioButton>(w, "optOtherFolder")->click();
+    c<QLineEdit>(w, "txtOutPath")->setText(out);
+
+    drop(w, inputs + QStringList{broken});
+    ASSERT_EQ(w.grid()->model()->rowCount(), 4);
+    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+              (QStringList{"Waiting Conversion", "Waiting Conversion", "Waiting Conversion", "Codec Not Supported"}));
+
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("Deutsch")));
+    ASSERT_EQ(sw::lang::languageFile(), QStringLiteral("Deutsch.ini"));
+    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+              (QStringList{"Wartet auf Konvertierung", "Wartet auf Konvertierung", "Wartet auf Konvertierung",
+                           QStringLiteral("Codec nicht unterstützt")}));
+    EXPECT_EQ(column(w, sw::filelist::FileList::ColDuration).last(), QStringLiteral("Fehler"));
+
+    auto* convert = c<QPushButton>(w, "cmdConvert");
+    EXPECT_EQ(convert->text(), QStringLiteral("Alle konvertieren"));
+    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
+    convert->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+              (QStringList{"Fertig", "Fertig", "Fertig", QStringLiteral("Codec nicht unterstützt")}));
+    // The three inputs share their base name, so the outputs take the collision names.
+    const QStringList written = QDir(out).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(written, (QStringList{"strawberry.wav", "strawberry_Converted.wav", "strawberry_Converted_0.wav"}));
+    for (const QString& name : written)
+        EXPECT_GT(QFileInfo(out + QLatin1Char('/') + name).size(), 44) << name.toStdString();
+}
+
+// Every status a row can hold, written in English, reads in the language picked from the list
+// and back; a converting row keeps its percentage.
+TEST_F(LanguageTest, EveryRowStatusFollowsTheLanguageSwitch)
+{
+    writeStatusLanguages();
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    struct Case {
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"Waiting Conversion", "Wartet auf Konvertierung"},
+        {"Cancelled", "Abgebrochen"},
+        {"Complete", "Fertig"},
+        {"Error", "Fehler"},
+        {"Codec Not Supported", "Codec nicht unterstützt"},
+        {"37.5", "37.5"},
+    };
+    sw::filelist::FileList* list = w.grid()->fileList();
+    int n = 0;
+    for (const Case& k : cases)
+        ASSERT_TRUE(list->appendRow(QStringLiteral("/m/%1.mp3").arg(n++), "00:01", "1 KB", QString::fromUtf8(k.english)));
+    const auto expect = [&](bool german) {
+        const QStringList shown = column(w, sw::filelist::FileList::ColStatus);
+        ASSERT_EQ(shown.size(), int(std::size(cases)));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(shown[int(i)], QString::fromUtf8(german ? cases[i].german : cases[i].english)) << i;
+    };
+    expect(false);
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("Deutsch")));
+    expect(true);
+    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
+    expect(false);
+}
+
+// Where the language list belongs in a mirrored window: the place it takes in an English window,
+// flipped across the window's width.
+TEST_F(LanguageTest, LanguageListKeepsItsMirroredPlaceFromStartAndAcrossSwitches)
+{
+    writeLanguage(QStringLiteral("Arabic"), {QStringLiteral("10017=تشغيل")}, Qt::darkGreen);
+    writeLanguage(QStringLiteral("English"), {});
+
+    QRect ltr;
+    QRect aboutLtr;
+    {
+        MainWindow english(seams);
+        ASSERT_TRUE(english.Form_Load());
+        ltr = english.languageList()->geometry();
+        aboutLtr = c(english, "cmdAbout")->geometry();
+    }
+    // Left of the title-bar buttons, on the title bar.
+    EXPECT_LT(ltr.right(), aboutLtr.left());
+    EXPECT_LT(ltr.top(), 24);
+    const QRect rtl(728 - ltr.right() - 1, ltr.y(), ltr.width(), ltr.height());
+
+    struct Case {
+        const char* stored;
+        std::vector<const char*> picks;
+    };
+    const Case cases[] = {
+        {"Arabic.ini", {}},
+        {"Arabic.ini", {"English", "Arabic", "English", "Arabic"}},
+        {"Arabic.ini", {"Arabic", "English"}},
+        {"English.ini", {"Arabic", "English", "Arabic"}},
+    };
+    for (const Case& k : cases) {
+        sw::settings::CRegister reg(seams.storePath);
+        sw::settings::storeLanguageChoice(reg, QString::fromLatin1(k.stored));
+        MainWindow w(seams);
+        ASSERT_TRUE(w.Form_Load());
+        std::string trail = k.stored;
+        const auto check = [&] {
+            const bool arabic = sw::lang::languageFile() == QStringLiteral("Arabic.ini");
+            EXPECT_EQ(w.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << trail;
+            EXPECT_EQ(w.languageList()->geometry(), arabic ? rtl : ltr) << trail;
+            // Never under a title-bar button or the caption's end of the bar.
+            for (const char* b : {"cmdAbout", "MyButton1", "cmdMinimize", "cmdClose"})
+                EXPECT_FALSE(w.languageList()->geometry().intersects(c(w, b)->geometry())) << trail << " " << b;
+        };
+        check();
+        for (const char* pick : k.picks) {
+            w.ComboLang_Click(w.languageIndex(QString::fromLatin1(pick)));
+            trail += std::string(" -> ") + pick;
+            check();
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -405,5 +406,71 @@ TEST_F(SliderWidget, ScreenshotOfThemedSliders)
     EXPECT_FALSE(shot.isNull());
     if (!out.isEmpty()) {
         EXPECT_TRUE(shot.scaled(shot.size() * 3).save(out));
+    }
+}
+
+// Right-to-left: the control turns as QSlider does, so the Max end is on the left, where a
+// mirrored window draws "High".
+TEST_F(SliderWidget, RightToLeftDragTowardTheLeftRaisesTheValue)
+{
+    slider->setLayoutDirection(Qt::RightToLeft);
+    slider->setValue(-100);
+    QTest::mousePress(slider.get(), Qt::LeftButton, {}, QPoint(190, 10));
+    int last = slider->value();
+    for (int x = 180; x >= 0; x -= 20) {
+        QTest::mouseMove(slider.get(), QPoint(x, 10));
+        EXPECT_GE(slider->value(), last) << "x " << x;
+        last = slider->value();
+    }
+    QTest::mouseRelease(slider.get(), Qt::LeftButton, {}, QPoint(0, 10));
+    EXPECT_EQ(slider->value(), 100);
+    // A position gives the value its mirror image gives left-to-right.
+    for (const int x : {20, 70, 103, 150, 185}) {
+        slider->setLayoutDirection(Qt::LeftToRight);
+        QTest::mouseClick(slider.get(), Qt::LeftButton, {}, QPoint(200 - x, 10));
+        const int ltr = slider->value();
+        slider->setLayoutDirection(Qt::RightToLeft);
+        QTest::mouseClick(slider.get(), Qt::LeftButton, {}, QPoint(x, 10));
+        EXPECT_EQ(slider->value(), ltr) << "x " << x;
+    }
+}
+
+TEST_F(SliderWidget, RightToLeftDrawsTheLeftToRightPictureMirrored)
+{
+    slider->setBackColor(kThemeBack);
+    slider->setForeColor(kThemeFore);
+    slider->setValue(60);
+    slider->clearFocus();   // the focus frame's dots need not mirror
+    const QImage ltr = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    slider->setLayoutDirection(Qt::RightToLeft);
+    const QImage rtl = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(rtl, ltr.mirrored(true, false));
+    // A high value: the handle toward the left, the fill on its right, the empty track left.
+    EXPECT_EQ(rtl.pixelColor(20, 8), kThemeBack);
+    EXPECT_NE(rtl.pixelColor(150, 8), kThemeBack);
+}
+
+// The arrow keys go the way QSlider's do, in either direction and orientation.
+TEST_F(SliderWidget, ArrowKeysFollowQSliderInBothDirections)
+{
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int style : {0, 1}) {
+            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+                QSlider reference(style == 0 ? Qt::Horizontal : Qt::Vertical);
+                reference.setRange(-100, 100);
+                reference.setValue(50);
+                reference.setLayoutDirection(dir);
+                QTest::keyClick(&reference, key);
+                const int expected = reference.value() - 50;
+                ASSERT_NE(expected, 0);
+
+                slider->setSliderStyle(style);
+                slider->setLayoutDirection(dir);
+                slider->setValue(50);
+                QTest::keyClick(slider.get(), key);
+                EXPECT_EQ(slider->value() - 50, expected)
+                    << "direction " << int(dir) << " style " << style << " key " << key;
+            }
+        }
     }
 }

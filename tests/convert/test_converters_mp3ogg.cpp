@@ -90,6 +90,25 @@ TEST_F(Mp3OggTest, OutputsMatchTheInput)
     EXPECT_TRUE(logText().isEmpty());
 }
 
+TEST_F(Mp3OggTest, EveryOggQualitySliderStepGivesAValidOgg)
+{
+    const QString in = makeInput("in.flac", 44100, 2, 1.0);
+    // The slider's ends and the step oggenc itself has as its lowest.
+    for (int quality : {-2, -1, 10}) {
+        SCOPED_TRACE(quality);
+        OutputOptions o = options(3);
+        o.optOGGVBR = true;
+        o.sliderOGG = quality;
+        const QString out = dir.filePath(QString("q%1.ogg").arg(quality));
+        Job job;
+        ASSERT_EQ(ConvertToMP3_OGG(in, out, o, job.ctx), RowOutcome::Complete);
+        EXPECT_EQ(testutil::probe(out, "stream=codec_name"), "vorbis");
+        EXPECT_NEAR(testutil::probe(out, "format=duration").toDouble(), 1.0, 0.03);
+        EXPECT_EQ(testutil::run("ffmpeg", {"-v", "error", "-xerror", "-nostdin", "-i", out, "-f", "null", "-"}), 0);
+    }
+    EXPECT_TRUE(logText().isEmpty());
+}
+
 TEST_F(Mp3OggTest, NamesWithShellCharactersArriveExactly)
 {
     const QString in = makeInput("in.flac", 44100, 2, 0.5);

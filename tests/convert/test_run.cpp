@@ -130,30 +130,48 @@ TEST_F(RunTest, FormatChoosesConverterAndExtension)
     }
 }
 
-TEST_F(RunTest, RowsAreMatchedAgainstTheCurrentLanguage)
+// Rows are added with the English texts, then the language changes before the run: the run
+// goes by each row's state, so the waiting and cancelled rows are all taken, and every row's
+// final text is the new language's.
+TEST_F(RunTest, RowsArePickedByStateWhateverLanguageTheirTextIsIn)
 {
     QTemporaryDir langDir;
     {
         QFile ini(langDir.filePath("Test.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Sonwright]\n20007=Esperando\n20008=Cancelado\n20014=Completo\n");
+        ini.write("[Sonwright]\n20007=Esperando\n20008=Cancelado\n20013=Fallo\n20014=Completo\n"
+                  "20015=Codec no compatible\n");
     }
     const QString oldDir = sw::lang::languageDir();
     const QString oldFile = sw::lang::languageFile();
     sw::lang::setLanguageDir(langDir.path());
-    sw::lang::setLanguageFile("Test.ini");
+    sw::lang::setLanguageFile("English.ini");  // not in the folder: the English defaults
 
-    addRows({"old.mp3"}, kWaiting);
+    addRows({"waiting.mp3"}, kWaiting);
+    ASSERT_TRUE(list.appendRow(input("stopped.mp3"), "0:01", "1 KB", kCancelled, sw::filelist::kColorRed));
+    ASSERT_TRUE(list.appendRow(input("done.mp3"), "0:01", "1 KB", kComplete, sw::filelist::kColorGreen));
+    ASSERT_TRUE(list.appendRow(input("failed.mp3"), "0:01", "1 KB", kError, sw::filelist::kColorRed));
+    ASSERT_TRUE(list.appendRow(input("broken.mp3"), "Error", "1 KB", "Codec Not Supported",
+                               sw::filelist::kColorRed, sw::filelist::kColorRed));
+    sw::lang::setLanguageFile("Test.ini");
     addRows({"new.mp3"}, "Esperando");
-    addRows({"stopped.mp3"}, "Cancelado");
+
     QSignalSpy finished(run.get(), &ConversionRun::finished);
     ASSERT_TRUE(run->start(false));
     ASSERT_TRUE(waitFinished(finished));
     sw::lang::setLanguageDir(oldDir);
     sw::lang::setLanguageFile(oldFile);
 
-    EXPECT_EQ(calledInputs(), (QStringList{"new.mp3", "stopped.mp3"}));
-    EXPECT_EQ(statuses(), (QStringList{kWaiting, "Completo", "Completo"}));
+    EXPECT_EQ(calledInputs(), (QStringList{"waiting.mp3", "stopped.mp3", "new.mp3"}));
+    // The rows the run did not touch keep the texts they were written with.
+    EXPECT_EQ(statuses(), (QStringList{"Completo", "Completo", kComplete, kError, "Codec Not Supported",
+                                       "Completo"}));
+    using State = FileList::RowState;
+    const std::vector<State> states{State::Complete, State::Complete, State::Complete,
+                                    State::Error, State::CodecNotSupported, State::Complete};
+    for (int i = 0; i < list.rowCount(); ++i)
+        EXPECT_EQ(list.row(i).state, states[size_t(i)]) << i;
+    EXPECT_EQ(list.row(1).statusColor, sw::filelist::kColorGreen);
 }
 
 TEST_F(RunTest, ConvertSelectedReadsEachTickWhenItGetsThere)

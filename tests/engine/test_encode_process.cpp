@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -219,4 +221,40 @@ TEST_F(ProcessEncoderTest, ChildSeesOnlyItsStandardStreams)
     const QStringList fds = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     // 0, 1, 2, the file being written by ls, and ls's own directory handle.
     EXPECT_LE(fds.size(), 5) << fds.join(' ').toStdString();
+}
+
+TEST_F(ProcessEncoderTest, StopEndsAnEncoderThatNeitherReadsNorExitsInSteps)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kGrace = ProcessEncoder::kStopGrace;
+    struct Case {
+        const char* name;
+        const char* body;
+        Clock::duration atLeast; // its input closed, it gets this long to end by itself
+        Clock::duration below;
+    };
+    const Case cases[] = {
+        {"ends on SIGTERM", "exec sleep 600\n", kGrace, 2 * kGrace},
+        {"ignores SIGTERM, has a child", "trap '' TERM\nsleep 600\n", 2 * kGrace, 4 * kGrace},
+    };
+    // More than the input pipe holds.
+    const auto pcm = sinePcm(44100, 2, 10.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScript(dir.filePath("lame"), c.body);
+        int error = -1;
+        auto enc = ProcessEncoder::start("lame.exe -", 44100, 2, error);
+        ASSERT_TRUE(enc);
+        std::atomic<bool> stop{true};
+        enc->setStopFlag(&stop);
+        const auto started = Clock::now();
+        // The encoder takes nothing: once the pipe is full the write gives up instead of waiting.
+        EXPECT_FALSE(enc->write(pcm.data(), pcm.size()));
+        EXPECT_FALSE(enc->failed());
+        EXPECT_TRUE(enc->finish()); // ended on request, not a failure of its own
+        const auto took = Clock::now() - started;
+        EXPECT_TRUE(enc->stoppedOnRequest());
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, c.below);
+    }
 }

@@ -3,12 +3,18 @@
 // Each case runs the real program in a child process with its own configuration folder.
 #include "FaultSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +27,18 @@ void faultLine(const char* format, Args... args)
 {
     std::printf(format, args...);
     std::fflush(stdout);
+}
+
+// The control characters (C0, DEL, C1) in UTF-8 `bytes` that are not in `allowed`, as hex codes.
+QString controlsIn(const QByteArray& bytes, const QString& allowed = {})
+{
+    QString found;
+    for (const QChar c : QString::fromUtf8(bytes)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F)) && !allowed.contains(c))
+            found += QStringLiteral(" %1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+    }
+    return found;
 }
 
 struct CliResult {
@@ -72,9 +90,9 @@ protected:
 
     // `fileSizeLimit` > 0: the child (and the encoders it starts) may write no file larger
     // than that, and SIGXFSZ is ignored so a write past it fails with EFBIG: a full disk.
-    CliResult runCli(const QStringList& args, const QString& path, qint64 fileSizeLimit = 0)
+    // The child's environment: its own configuration folder, and `path` as its search path.
+    void prepare(QProcess& p, const QString& path)
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config);
         env.insert("HOME", root.path());
@@ -83,6 +101,12 @@ protected:
         env.insert("SDL_AUDIODRIVER", "dummy");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(root.path());
+    }
+
+    CliResult runCli(const QStringList& args, const QString& path, qint64 fileSizeLimit = 0)
+    {
+        QProcess p;
+        prepare(p, path);
         if (fileSizeLimit > 0) {
             p.setChildProcessModifier([fileSizeLimit] {
                 ::signal(SIGXFSZ, SIG_IGN);
@@ -226,6 +250,162 @@ TEST_F(FaultCli, HostileFileNames)
     const Snapshot everywhere = snapshot(root.path());
     EXPECT_FALSE(everywhere.contains("PWNED"));
     EXPECT_FALSE(everywhere.contains("PWNED2"));
+}
+
+TEST_F(FaultCli, StopSignalWithAStuckEncoderStillEndsTheRun)
+{
+    // 30 s of PCM is over 5 MB: far more than the encoder's input pipe holds.
+    const QString input = makeInput("long.flac", 30.0);
+    const QString pidFile = root.filePath("encoder.pid");
+    struct Case {
+        int signal;
+        const StuckEncoder& encoder;
+    };
+    const Case cases[] = {{SIGINT, kNeverReads}, {SIGTERM, kNeverReadsIgnoresTerm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(::strsignal(c.signal)) + ", " + c.encoder.name);
+        QFile::remove(pidFile);
+        ASSERT_TRUE(writeStuckEncoder(bin + "/lame", c.encoder, pidFile));
+        QProcess p;
+        prepare(p, bin + ":" + systemPath());
+        p.start(program, {"--convert", "--format", "mp3", "--out", out, input});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // Should the signal never end the run, the stand-in is killed so the test ends (and fails).
+        HangBreaker breaker([pidFile] { return readPid(pidFile); }, std::chrono::seconds(40));
+        pid_t pid = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (pid = readPid(pidFile)) > 0; }, 30000));
+        // The signal comes while the program is inside a write the encoder never takes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stdinPipeFull(pid); }, 30000));
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(p.processId()), c.signal);
+        const bool ended = p.waitForFinished(15000);
+        const qint64 endedMs = timer.elapsed();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(breaker.fired()) << "the stand-in had to be killed to end the run";
+        if (!ended) {
+            killTree(pid);
+            if (!p.waitForFinished(60000)) {
+                p.kill();
+                p.waitForFinished();
+            }
+        }
+        breaker.cancel();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(stdoutText.startsWith(kCancelled + u'\t')) << stdoutText.toStdString();
+        EXPECT_EQ(livingInGroup(pid), 0);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        faultLine("FAULT\tstuck encoder (%s), %s\t%s after %lld ms\n", c.encoder.name,
+                  ::strsignal(c.signal), qPrintable(stdoutText.section(u'\t', 0, 0)),
+                  static_cast<long long>(endedMs));
+    }
+}
+
+TEST_F(FaultCli, ControlCharactersInNamesAreEscapedOnTheTerminalAndInTheLog)
+{
+    struct Name {
+        QString name;
+        QString printed;
+    };
+    const QList<Name> names{
+        {QString::fromUtf8("esc\x1b[31mred.flac"), "esc\\x1b[31mred.flac"},
+        {QString::fromUtf8("osc\x1b]0;title\x07.flac"), "osc\\x1b]0;title\\x07.flac"},
+        {"c1" + QString(QChar(0x9B)) + "2Jcsi.flac", "c1\\u009b2Jcsi.flac"},
+        {"bare\rcr.flac", "bare\\rcr.flac"},
+        {"forged\n12:00:00 2024-01-01 All is OK 0 occured when Ravix tried to play.flac",
+         "forged\\n12:00:00 2024-01-01 All is OK 0 occured when Ravix tried to play.flac"},
+        {QString::fromUtf8("del\x7f" "and\x01" "soh.flac"), "del\\x7fand\\x01soh.flac"},
+        {"tab\there.flac", "tab\\there.flac"},
+        {"back\\slash.flac", "back\\\\slash.flac"},
+    };
+    QStringList inputs;
+    QStringList printed;
+    for (const Name& n : names) {
+        inputs << makeInput(n.name, 0.3);
+        printed << in + "/" + n.printed;
+    }
+    QFile::remove(errorLog());
+
+    // --probe: one line per name, the name escaped.
+    {
+        QProcess p;
+        prepare(p, systemPath());
+        p.start(program, QStringList{"--probe"} + inputs);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QByteArray raw = p.readAllStandardOutput();
+        EXPECT_EQ(controlsIn(raw, "\t\n"), QString()) << raw.toStdString();
+        const QStringList lines = QString::fromUtf8(raw).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), names.size()) << raw.toStdString();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList fields = lines[i].split(u'\t');
+            ASSERT_EQ(fields.size(), 4) << lines[i].toStdString();
+            EXPECT_EQ(fields[2], "Waiting Conversion");
+            EXPECT_EQ(fields[3], printed[i]);
+        }
+    }
+
+    // --convert with no lame anywhere: every row fails and is logged. Standard error is a
+    // terminal, so the progress line, which names each row's file, is drawn as well.
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray terminal;
+    QSocketNotifier notifier(master, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0)
+            terminal.append(buf, static_cast<int>(n));
+        if (n < 0 && errno != EAGAIN)
+            notifier.setEnabled(false); // the last writer has gone
+    });
+    QProcess p;
+    prepare(p, bin);
+    p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    p.start(program, QStringList{"--convert", "--format", "mp3", "--out", out} + inputs);
+    ::close(slave);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminal.contains("refused"); }, 10000));
+    notifier.setEnabled(false);
+    ::close(master);
+
+    const QByteArray raw = p.readAllStandardOutput();
+    EXPECT_EQ(controlsIn(raw, "\t\n"), QString()) << raw.toStdString();
+    const QStringList lines = QString::fromUtf8(raw).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), names.size()) << raw.toStdString();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        EXPECT_EQ(fields[0], kError);
+        EXPECT_TRUE(fields[1].startsWith(out + "/")) << fields[1].toStdString();
+        EXPECT_EQ(fields[2], printed[i]);
+    }
+    // The terminal gets line starts and ends only (the pty turns each line feed into CR LF).
+    EXPECT_EQ(controlsIn(terminal, "\r\n"), QString()) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains("esc\\x1b[31mred.flac")) << terminal.toStdString();
+
+    // The log: one line per failure, each ending with its escaped name, plus the encoder's
+    // indented detail line; no line break but the CR LF that ends each line.
+    QFile log(errorLog());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logRaw = log.readAll();
+    const QStringList logLines = QString::fromUtf8(logRaw).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList entries;
+    for (const QString& line : logLines) {
+        EXPECT_EQ(controlsIn(line.toUtf8()), QString()) << line.toStdString();
+        if (!line.startsWith(u' '))
+            entries << line;
+    }
+    ASSERT_EQ(entries.size(), names.size()) << logRaw.toStdString();
+    // Rows may convert side by side, so the log's order is not the list's.
+    for (const QString& name : printed) {
+        const QString ending = " occured when Ravix tried to play/convert: " + name;
+        EXPECT_EQ(entries.filter(QRegularExpression(QRegularExpression::escape(ending) + "$")).size(), 1)
+            << name.toStdString() << "\n" << logRaw.toStdString();
+    }
 }
 
 } // namespace

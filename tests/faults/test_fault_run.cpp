@@ -8,6 +8,7 @@
 #include "filelist/EngineWrappers.h"
 #include "settings/SettingsStore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -409,6 +410,76 @@ TEST_F(FaultRun, OutputNeverTakesTheInputsName)
         faultLine("FAULT\toutput named like the input (%s) -> %s\t%s\n", name,
                     qPrintable(QFileInfo(out).fileName()), qPrintable(status));
     }
+}
+
+TEST_F(FaultRun, StuckEncoderNeverHoldsStopOrTheClose)
+{
+    // 30 s of PCM is over 5 MB: far more than an encoder's input pipe holds.
+    const QString input = makeSine(folders.in + "/long.flac", QString(), 30.0);
+    const QString bin = folders.root.filePath("bin");
+    QDir().mkpath(bin);
+    const QString pidFile = folders.root.filePath("encoder.pid");
+    // The stand-in is found before the real lame: the search looks beside the program first.
+    sw::engine::setEncoderSearchDir(bin.toUtf8().constData());
+    struct Case {
+        const StuckEncoder& encoder;
+        bool close; // the window's close (stop and wait) rather than the Stop button
+    };
+    const Case cases[] = {{kNeverReads, false},
+                          {kNeverReadsIgnoresTerm, false},
+                          {kNeverReadsIgnoresTerm, true},
+                          {kNeverExits, true}};
+    for (const Case& c : cases) {
+        const char* end = c.close ? "close" : "Stop";
+        SCOPED_TRACE(std::string(c.encoder.name) + ", " + end);
+        QFile::remove(pidFile);
+        ASSERT_TRUE(writeStuckEncoder(bin + "/lame", c.encoder, pidFile));
+        sw::filelist::FileList list;
+        ASSERT_TRUE(list.appendRow(input, "0:30", "5 MB", kWaiting));
+        const int fds = openDescriptors();
+        pid_t pid = 0;
+        qint64 stoppedMs = -1;
+        {
+            const sw::settings::OutputOptions options = optionsFor(2, folders.out);
+            sw::convert::ConversionRun run(list, [options]() { return options; });
+            run.setConverters(sw::convert::ConverterTable::standard());
+            run.setMaxJobs(1);
+            QSignalSpy finished(&run, &sw::convert::ConversionRun::finished);
+            // Should the stop never arrive, the stand-in is killed so the test ends (and fails).
+            HangBreaker breaker([pidFile] { return readPid(pidFile); }, std::chrono::seconds(40));
+            ASSERT_TRUE(run.start(false));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (pid = readPid(pidFile)) > 0; }, 15000));
+            // Stop while the worker is inside a write the encoder never takes.
+            if (c.encoder.fillsItsInput) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return stdinPipeFull(pid); }, 15000));
+            }
+            QElapsedTimer timer;
+            timer.start();
+            if (c.close) {
+                run.stopAndWait();
+            } else {
+                run.stop();
+                if (finished.isEmpty())
+                    finished.wait(15000);
+            }
+            stoppedMs = timer.elapsed();
+            EXPECT_EQ(finished.size(), 1);
+            EXPECT_FALSE(breaker.fired()) << "the stand-in had to be killed to end the run";
+            if (finished.isEmpty()) {
+                killTree(pid);
+                finished.wait(60000);
+            }
+        }
+        EXPECT_LT(stoppedMs, 15000);
+        EXPECT_EQ(list.row(0).status, kCancelled);
+        // Reaped (no zombie), and nothing it started is left running.
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        EXPECT_EQ(livingInGroup(pid), 0);
+        EXPECT_EQ(openDescriptors(), fds) << "descriptors leaked";
+        faultLine("FAULT\tstuck encoder (%s), %s\t%s after %lld ms\n", c.encoder.name, end,
+                  qPrintable(list.row(0).status), static_cast<long long>(stoppedMs));
+    }
+    sw::engine::setEncoderSearchDir("");
 }
 
 } // namespace

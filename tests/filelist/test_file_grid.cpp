@@ -9,12 +9,23 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QTextItem>
+
+#include <algorithm>
+#include <climits>
+#include <ostream>
+#include <vector>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace sw::filelist;
+
+// Readable texts in failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 QStringList paths(const FileList& list)
@@ -189,4 +200,114 @@ TEST_F(Grid, PictureOfEveryStatus)
     const QPoint inGrab = grid.viewport()->mapTo(&grid, cell.topLeft() + QPoint(3, 2));
     const qreal dpr = shot.devicePixelRatio();
     EXPECT_EQ(QColor(shot.pixel(int(inGrab.x() * dpr), int(inGrab.y() * dpr))), QColor(113, 135, 79));
+}
+
+namespace {
+
+// Records the text the grid draws, each run with where it starts, in device coordinates.
+class TextRecordingEngine : public QPaintEngine {
+public:
+    struct Run {
+        QPointF at;
+        QString text;
+    };
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        runs.push_back({m_transform.map(p), item.text()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<Run> runs;
+
+private:
+    QTransform m_transform;
+};
+
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::vector<TextRecordingEngine::Run>& runs() { return m_engine.runs; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// The characters of a cell as they appear from left to right, without the invisible
+// direction marks.
+QString readLeftToRight(FileGrid& grid, const QModelIndex& index)
+{
+    TextRecorder device(grid.viewport()->size());
+    grid.viewport()->render(&device);
+    const QRect cell = grid.visualRect(index);
+    std::vector<TextRecordingEngine::Run> inCell;
+    for (const auto& r : device.runs())
+        if (cell.contains(r.at.toPoint() + QPoint(1, -2)) || cell.contains(r.at.toPoint()))
+            inCell.push_back(r);
+    std::stable_sort(inCell.begin(), inCell.end(),
+                     [](const auto& a, const auto& b) { return a.at.x() < b.at.x(); });
+    QString out;
+    for (const auto& r : inCell)
+        for (const QChar ch : r.text)
+            if (ch.category() != QChar::Other_Format)
+                out += ch;
+    return out;
+}
+
+} // namespace
+
+// Paths and sizes are left-to-right text wherever they appear: a right-to-left grid shows
+// them in the same order, only aligned to its other side. What the list holds is untouched.
+TEST_F(Grid, PathsAndSizesKeepTheirOrderRightToLeft)
+{
+    const QStringList paths = {QStringLiteral("/tmp/My Music (live)/song.flac"),
+                               QStringLiteral("/music/a.b/track 01.mp3"), QStringLiteral("/x/")};
+    const QStringList sizes = {QStringLiteral("15.52 MB"), QStringLiteral("1023 Bytes"),
+                               QStringLiteral("689.11 KB")};
+    for (int i = 0; i < paths.size(); ++i)
+        ASSERT_TRUE(list->appendRow(paths[i], "00:03", sizes[i], "Waiting Conversion"));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        grid.setLayoutDirection(dir);
+        for (int row = 0; row < paths.size(); ++row) {
+            const QModelIndex path = list->index(row, FileList::ColFilePath);
+            const QModelIndex size = list->index(row, FileList::ColFileSize);
+            EXPECT_EQ(readLeftToRight(grid, path), paths[row]) << "direction " << int(dir);
+            EXPECT_EQ(readLeftToRight(grid, size), sizes[row]) << "direction " << int(dir);
+            EXPECT_EQ(path.data().toString(), paths[row]);
+            EXPECT_EQ(size.data().toString(), sizes[row]);
+        }
+    }
 }

@@ -2,7 +2,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for download tests: GET of `path` answers 200 with a fixed
 // body and its Content-Length, sent in small pieces so the client sees progress; any other path
 // answers 404. In paced mode the body goes out one piece per step(), so a test can make the client
-// see the transfer in several parts whatever the machine's speed.
+// see the transfer in several parts whatever the machine's speed. Without a length the body simply
+// ends when the connection closes.
 #include <QByteArray>
 #include <QPointer>
 #include <functional>
@@ -30,6 +31,7 @@ public:
         return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + path;
     }
     int requests() const { return m_requests; }
+    void setSendLength(bool send) { m_sendLength = send; }
     // Paced mode: sends the next piece of the body being served.
     void step()
     {
@@ -65,8 +67,11 @@ private:
                 return;
             }
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                          "Connection: close\r\nContent-Length: " +
-                          QByteArray::number(m_body.size()) + "\r\n\r\n");
+                          "Connection: close\r\n" +
+                          (m_sendLength ? "Content-Length: " + QByteArray::number(m_body.size()) +
+                                              "\r\n"
+                                        : QByteArray()) +
+                          "\r\n");
             auto sent = std::make_shared<qint64>(0);
             QPointer<QTcpSocket> guarded(socket);
             auto next = [this, guarded, sent] {
@@ -99,6 +104,7 @@ private:
     QByteArray m_body;
     qint64 m_chunk;
     bool m_paced;
+    bool m_sendLength = true;
     std::function<void()> m_next;
     QByteArray m_request;
     int m_requests = 0;

@@ -1,5 +1,6 @@
 // Downloading the runtime installer from a local HTTP server: progress shown in the dialog, an
-// installer with the configured SHA-256 started, one without refused, and no connection reported.
+// installer with the configured SHA-256 started (from a private copy), one without refused, no
+// connection reported, the size limit, and downloads that cannot even begin.
 #include "HttpTestServer.h"
 
 #include "lang/ProgramPaths.h"
@@ -9,6 +10,7 @@
 #include "wmsupport/WmfSettings.h"
 
 #include <QCryptographicHash>
+#include <QWidget>
 #include <algorithm>
 #include <QDir>
 #include <QProcess>
@@ -39,11 +41,30 @@ protected:
     {
         ASSERT_TRUE(programDir.isValid());
         ASSERT_TRUE(workDir.isValid());
+        ASSERT_TRUE(dataHome.isValid());
         qputenv("SW_PROGRAM_DIR", programDir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         marker = workDir.filePath("installer-ran");
         script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
     }
-    void TearDown() override { qunsetenv("SW_PROGRAM_DIR"); }
+    void TearDown() override
+    {
+        qunsetenv("SW_PROGRAM_DIR");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    // The folder the verified copy is started from.
+    QString privateDir() const
+    {
+        return QDir(sw::paths::userDataDir()).filePath(QStringLiteral("installer"));
+    }
 
     WmfUi ui()
     {
@@ -61,6 +82,7 @@ protected:
 
     QTemporaryDir programDir;
     QTemporaryDir workDir;
+    QTemporaryDir dataHome;
     QString marker;
     QByteArray script;
     QList<std::pair<MessageKind, QString>> messages;
@@ -122,9 +144,11 @@ TEST_F(WmfDownloadTest, InstallerWithMatchingChecksumIsStarted)
     installer.InstallWMFRuntime();
     ASSERT_TRUE(installed.wait(kWaitMs));
     EXPECT_EQ(installed.at(0).at(0).value<InstallOutcome>(), InstallOutcome::Started);
-    const QString exe = programDir.filePath("wmfdist.exe");
-    EXPECT_EQ(started, QStringList{exe});
-    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+    // What starts is the verified private copy, never the downloaded file itself.
+    const QString copy = QDir(privateDir()).filePath("wmfdist.exe");
+    EXPECT_EQ(started, QStringList{copy});
+    EXPECT_TRUE(QFileInfo(copy).isExecutable());
+    EXPECT_TRUE(QFile::exists(programDir.filePath("wmfdist.exe")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, kWaitMs));
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -216,12 +240,165 @@ TEST_F(WmfDownloadTest, AddressesAndChecksumAreSettings)
 
 TEST_F(WmfDownloadTest, ReadOnlyProgramFolderSavesTheInstallerInTheUserDataFolder)
 {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     qputenv("SW_PROGRAM_DIR", "/proc");
     EXPECT_EQ(installerPath(), QDir(sw::paths::userDataDir()).filePath("wmfdist.exe"));
     EXPECT_TRUE(installerPath().startsWith(dataHome.path()));
-    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(WmfDownloadTest, DownloadsPastSixtyFourMegabytesAreRefusedAndNothingIsKept)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    EXPECT_EQ(kMaxDownloadBytes, 64 * kMiB);
+    EXPECT_EQ(FileDownloader().maximumSize(), 64 * kMiB);
+
+    struct Case {
+        const char* name;
+        qint64 size;
+        bool sendLength;
+        DownloadResult expected;
+    };
+    const Case cases[] = {
+        {"exactly 64 MB", 64 * kMiB, true, DownloadResult::Completed},
+        {"one byte more, announced", 64 * kMiB + 1, true, DownloadResult::Failed},
+        {"65 MB, not announced", 65 * kMiB, false, DownloadResult::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QTemporaryDir target;
+        ASSERT_TRUE(target.isValid());
+        HttpTestServer server(kInstallerPath, QByteArray(c.size, 'M'), 1 << 20);
+        server.setSendLength(c.sendLength);
+        WmfInstaller installer(WmfSettings{}, ui());
+        QSignalSpy finished(&installer, &WmfInstaller::downloadFinished);
+        const QString dest = target.filePath("wmfdist.exe");
+        ASSERT_NE(installer.DownloadFile(QString::fromLatin1(server.url(kInstallerPath)), dest,
+                                         "Big File"),
+                  nullptr);
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        EXPECT_EQ(finished.at(0).at(0).value<DownloadResult>(), c.expected);
+        const QStringList left = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+        if (c.expected == DownloadResult::Completed) {
+            EXPECT_EQ(left, QStringList{"wmfdist.exe"});
+            EXPECT_EQ(QFileInfo(dest).size(), c.size);
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString(); // no partial file
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].first, MessageKind::Critical);
+            EXPECT_TRUE(messages[0].second.contains("larger than 64 MB"))
+                << messages[0].second.toStdString();
+        }
+    }
+}
+
+TEST_F(WmfDownloadTest, DownloadThatCannotBeginStillReportsItsEnd)
+{
+    // Listeners connected right after the call (as the installer's own follow-up is) hear the end.
+    struct Case {
+        const char* name;
+        QString url;
+        QString destination;
+    };
+    HttpTestServer server(kInstallerPath, script);
+    const QString goodUrl = QString::fromLatin1(server.url(kInstallerPath));
+    const Case cases[] = {
+        {"not an address", "::not an address::", workDir.filePath("a.exe")},
+        {"relative address", "download/WMFDIST.EXE", workDir.filePath("b.exe")},
+        {"destination folder missing", goodUrl, workDir.filePath("missing/c.exe")},
+        {"destination not writable", goodUrl, "/proc/sonwright-test/d.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        WmfInstaller installer(WmfSettings{}, ui());
+        FileDownloader* download = installer.DownloadFile(c.url, c.destination, "Test File");
+        ASSERT_NE(download, nullptr);
+        QSignalSpy ended(download, &FileDownloader::finished);
+        QSignalSpy reported(&installer, &WmfInstaller::downloadFinished);
+        ASSERT_TRUE(ended.wait(kWaitMs));
+        EXPECT_EQ(ended.at(0).at(0).value<DownloadResult>(), DownloadResult::Failed);
+        EXPECT_EQ(reported.size(), 1);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].first, MessageKind::Critical);
+        EXPECT_FALSE(QFile::exists(c.destination));
+    }
+}
+
+TEST_F(WmfDownloadTest, BadAddressStillStartsAVerifiedEarlierInstaller)
+{
+    const QString exe = programDir.filePath("wmfdist.exe");
+    writeFile(exe, script);
+    WmfSettings s;
+    s.downloadUrl = QStringLiteral("::not an address::");
+    s.installerSha256 = sha256Hex(script);
+    WmfUi u = ui();
+    u.startProgram = [this](const QString& program, const QString&) {
+        started.append(program);
+        return true;
+    };
+    WmfInstaller installer(s, u);
+    QSignalSpy installed(&installer, &WmfInstaller::installFinished);
+    installer.InstallWMFRuntime();
+    ASSERT_TRUE(installed.wait(kWaitMs));
+    EXPECT_EQ(installed.at(0).at(0).value<InstallOutcome>(), InstallOutcome::Started);
+    ASSERT_EQ(started.size(), 1);
+    QFile run(started[0]);
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.readAll(), script);
+}
+
+TEST_F(WmfDownloadTest, ReplacingTheInstallerAfterItsCheckCannotChangeWhatStarts)
+{
+    HttpTestServer server(kInstallerPath, script);
+    WmfSettings s;
+    s.downloadUrl = QString::fromLatin1(server.url(kInstallerPath));
+    s.installerSha256 = sha256Hex(script);
+    const QByteArray other = "#!/bin/sh\necho not the verified installer\n";
+    const QString exe = programDir.filePath("wmfdist.exe");
+    QByteArray whatWouldRun;
+    QString startedFrom;
+    WmfUi u = ui();
+    u.startProgram = [&](const QString& program, const QString&) {
+        // The file is swapped between its check and its start: rewritten in place, and
+        // replaced by another file under the same name.
+        writeFile(exe, other);
+        const QString replacement = workDir.filePath("replacement");
+        writeFile(replacement, other);
+        QFile::remove(exe);
+        EXPECT_TRUE(QFile::rename(replacement, exe));
+        startedFrom = program;
+        QFile f(program);
+        if (f.open(QIODevice::ReadOnly))
+            whatWouldRun = f.readAll();
+        return true;
+    };
+    WmfInstaller installer(s, u);
+    QSignalSpy installed(&installer, &WmfInstaller::installFinished);
+    installer.InstallWMFRuntime();
+    ASSERT_TRUE(installed.wait(kWaitMs));
+    EXPECT_EQ(installed.at(0).at(0).value<InstallOutcome>(), InstallOutcome::Started);
+    EXPECT_EQ(whatWouldRun, script);
+    EXPECT_NE(QFileInfo(startedFrom).canonicalFilePath(), QFileInfo(exe).canonicalFilePath());
+    // The copy's folder is the user's alone.
+    const QFileInfo dir(QFileInfo(startedFrom).absolutePath());
+    EXPECT_EQ(dir.permissions().toInt() & 0x0077, 0) << std::hex << dir.permissions().toInt();
+    EXPECT_TRUE(dir.isDir());
+    EXPECT_FALSE(dir.isSymLink());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(WmfDownloadTest, ProgressDialogBelongsToTheWindow)
+{
+    HttpTestServer server(kInstallerPath, script, 16, /*paced=*/true);
+    QWidget window;
+    auto* installer = new WmfInstaller(WmfSettings{}, ui(), &window);
+    FileDownloader* download = installer->DownloadFile(
+        QString::fromLatin1(server.url(kInstallerPath)), workDir.filePath("x.exe"), "x");
+    ASSERT_NE(download, nullptr);
+    ASSERT_NE(download->progressDialog(), nullptr);
+    EXPECT_EQ(download->progressDialog()->parentWidget(), &window);
+    EXPECT_TRUE(download->progressDialog()->isWindow());
 }
 
 } // namespace
