@@ -31,6 +31,14 @@ function(sw_tests folder)
     add_executable(${target} ${src})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${target} PRIVATE sw_testmain ${ARG_DEPS})
+    # moc only runs for a test that declares its own QObject classes.
+    file(READ ${src} text)
+    if(NOT text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+    # One precompiled header (GoogleTest, the Qt classes every test uses), built once with the
+    # test main and shared by every test executable.
+    target_precompile_headers(${target} REUSE_FROM sw_testmain)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SW_SOURCE_DIR=${CMAKE_SOURCE_DIR};SW_BUILD_DIR=${CMAKE_BINARY_DIR};SW_REAL_AUDIO=${CMAKE_SOURCE_DIR}/../shared/real-audio;ASAN_OPTIONS=detect_leaks=0")

@@ -5,11 +5,39 @@
 # stack (fontconfig, D-Bus and the platform plugin keep allocations to process exit) run with
 # leak detection off. Any sanitizer report fails the test it happens in.
 #   scripts/sanitize.sh [build folder, default build-asan] [extra ctest arguments...]
+# With "thread" first, builds the engine, conversion, job runner and fault tests with
+# ThreadSanitizer into build-tsan (or $SW_TSAN_BUILD) and runs them; any data race fails the
+# test. tests/faults/tsan-suppressions.txt names third-party libraries only.
+#   scripts/sanitize.sh thread [extra ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD="${1:-build-asan}"
-shift || true
+MODE=address
+if [ "${1:-}" = thread ]; then
+  MODE=thread
+  shift
+  BUILD="${SW_TSAN_BUILD:-build-tsan}"
+else
+  BUILD="${1:-build-asan}"
+  shift || true
+fi
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+
+if [ "$MODE" = thread ]; then
+  # -O1 keeps the instrumented tests fast enough for CI while still reporting exact lines.
+  cmake -S . -B "$BUILD" -G Ninja -DSW_SANITIZE_THREAD=ON -DSW_BUILD_BENCH=OFF -DSW_BUILD_SOAK=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)"
+  [ "${SW_TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
+  # halt_on_error: the first race ends the test with a failure and its report in the output.
+  # Two jobs at most: each instrumented process needs several times its usual memory.
+  export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:history_size=4:suppressions=$ROOT/tests/faults/tsan-suppressions.txt"
+  echo "== ThreadSanitizer run"
+  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_)' "$@"
+  exit 0
+fi
 
 # -O1 keeps the instrumented tests fast enough for CI while still reporting exact lines.
 cmake -S . -B "$BUILD" -G Ninja -DSW_SANITIZE=ON -DSW_BUILD_BENCH=OFF \
@@ -17,7 +45,6 @@ cmake -S . -B "$BUILD" -G Ninja -DSW_SANITIZE=ON -DSW_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Tests whose whole process is ours to judge for leaks. Third-party suppressions only.
