@@ -42,6 +42,8 @@ bool setControlCaption(QWidget* control, const QString& text)
 
 void SetCaptions(QWidget* root)
 {
+    // One parse of the language file for the whole pass.
+    const lang::CaptionPassScope pass;
     QMultiHash<QString, QWidget*> byName;
     byName.insert(root->objectName(), root);
     for (QWidget* w : root->findChildren<QWidget*>())

@@ -616,6 +616,8 @@ void MainWindow::ComboLang_Click(int index)
     const QString file = m_languages[index].languageFileName();
     if (file != lang::languageFile()) {
         lang::setLanguageFile(file);
+        // Captions, button texts and row statuses from one parse of the new file.
+        const lang::CaptionPassScope pass;
         SetCaptions(this);
         refreshConvertButtons();
         // The rows' statuses follow the new language too (a run picks rows by state).

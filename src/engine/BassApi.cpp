@@ -278,7 +278,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
         return kFailDword;
     if (!buffer && length > 0)
         return fail(BASS_ERROR_ILLPARAM, kFailDword);
-    std::lock_guard guard(e->lock);
+    std::unique_lock guard(e->lock);
     if (e->state.load() != PlayState::Stopped)
         return fail(BASS_ERROR_NOTAVAIL, kFailDword); // the output owns a channel while it plays
     if (e->ended)
@@ -286,8 +286,14 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length)
     const std::size_t n = e->pull(static_cast<std::uint8_t*>(buffer), length);
     if (n == 0 && length > 0)
         return fail(BASS_ERROR_ENDED, kFailDword);
-    if (e->sink && n > 0)
-        e->sink->write(buffer, n); // a failing encoder reports itself when it is stopped
+    if (const std::shared_ptr<PcmSink> sink = n > 0 ? e->sink : nullptr) {
+        // The encoder sets the pace and its write may block: it must not hold the channel's
+        // lock, which the position, length and stop calls of other threads need. The sink's own
+        // lock keeps the blocks in the order they were pulled.
+        const std::lock_guard inOrder(e->sinkLock);
+        guard.unlock();
+        sink->write(buffer, n); // a failing encoder reports itself when it is stopped
+    }
     return ok(static_cast<DWORD>(n));
 }
 

@@ -42,6 +42,9 @@ struct ChannelEntry {
     bool ended = false;
     std::atomic<PlayState> state{PlayState::Stopped};
     std::shared_ptr<PcmSink> sink;
+    // Held while a pulled block is written to the sink, after `lock` is released (taken while
+    // holding `lock`, never the other way round).
+    std::mutex sinkLock;
     SDL_AudioStream* toDevice = nullptr; // rate/channel conversion for output, made on first play
     int toDeviceRate = 0;
 };

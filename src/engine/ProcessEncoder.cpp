@@ -335,6 +335,7 @@ bool ProcessEncoder::stopRequested() const
 
 bool ProcessEncoder::write(const void* data, std::size_t bytes)
 {
+    const std::lock_guard input(inputMutex_);
     {
         std::lock_guard lock(mutex_);
         if (writeFailed_ || writeAbandoned_ || stdinFd_ < 0)
@@ -437,9 +438,12 @@ bool ProcessEncoder::finish()
             return result_;
         finished_ = true;
     }
-    if (stdinFd_ >= 0) {
-        ::close(stdinFd_);
-        stdinFd_ = -1;
+    {
+        const std::lock_guard input(inputMutex_);
+        if (stdinFd_ >= 0) {
+            ::close(stdinFd_);
+            stdinFd_ = -1;
+        }
     }
     bool exitedOk = false;
     if (pid_ > 0) {

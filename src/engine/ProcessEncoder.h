@@ -75,6 +75,9 @@ private:
     void joinReader();
 
     pid_t pid_ = -1;
+    // The input pipe has its own lock: a write may wait for the encoder for a long time, and
+    // only the close in finish() has to wait for it.
+    std::mutex inputMutex_;
     int stdinFd_ = -1;
     std::thread reader_;
     std::atomic<const std::atomic<bool>*> stopFlag_{nullptr};

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <optional>
 
 namespace sw::lang {
 namespace {
@@ -46,26 +47,42 @@ QString cutToCaptionLength(QString text)
     return text;
 }
 
-QString trimmedLeft(const QString& text)
-{
-    qsizetype begin = 0;
-    while (begin < text.size() && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
-        ++begin;
-    return text.mid(begin);
-}
+// While a caption pass runs on this thread, the language file it reads is parsed once and kept
+// here; other threads (converters fetching their texts) always read the file themselves.
+struct PassCache {
+    int depth = 0;
+    QString path;
+    std::optional<IniDocument> document;
+};
+thread_local PassCache t_pass;
 
-QString trimmedDefault(const QString& text)
+const IniDocument& documentFor(const QString& path, std::optional<IniDocument>& own)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
+    if (t_pass.depth == 0) {
+        own = IniDocument::load(path);
+        return *own;
+    }
+    if (!t_pass.document || t_pass.path != path) {
+        t_pass.document = IniDocument::load(path);
+        t_pass.path = path;
+    }
+    return *t_pass.document;
 }
 
 } // namespace
+
+CaptionPassScope::CaptionPassScope()
+{
+    ++t_pass.depth;
+}
+
+CaptionPassScope::~CaptionPassScope()
+{
+    if (--t_pass.depth == 0) {
+        t_pass.document.reset();
+        t_pass.path.clear();
+    }
+}
 
 QString languageFile()
 {
@@ -114,14 +131,15 @@ QString languageFilePath(const QString& bareName)
 QString captionFromFile(const QString& path, const QString& id, const QString& defaultText)
 {
     // The default goes through the same trimming and length cut as a stored text.
-    QString text = trimmedDefault(defaultText);
+    QString text = trimBlanks(defaultText);
     if (!path.isEmpty()) {
+        std::optional<IniDocument> own;
         const std::optional<QString> stored =
-            IniDocument::load(path).value(QString::fromLatin1(kSection), id);
+            documentFor(path, own).value(QString::fromLatin1(kSection), id);
         if (stored)
             text = *stored; // present but empty stays empty
     }
-    return trimmedLeft(cutToCaptionLength(text));
+    return trimBlanks(cutToCaptionLength(text), TrimEnds::Left);
 }
 
 } // namespace sw::lang

@@ -22,6 +22,17 @@ QString languageFilePath(const QString& bareName);
 // characters are returned.
 inline constexpr int kMaxCaptionLength = 499;
 
+// While one of these lives, lookups on this thread parse each language file once and read that
+// snapshot: a caption pass sets every control from one parse, and from one version of the file
+// even if it is replaced half-way. Scopes nest; the snapshot goes with the outermost.
+class CaptionPassScope {
+public:
+    CaptionPassScope();
+    ~CaptionPassScope();
+    CaptionPassScope(const CaptionPassScope&) = delete;
+    CaptionPassScope& operator=(const CaptionPassScope&) = delete;
+};
+
 // The same lookup against an explicit file (used by the lookup below and by tests).
 QString captionFromFile(const QString& path, const QString& id, const QString& defaultText);
 

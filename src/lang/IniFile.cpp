@@ -11,18 +11,6 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r';
 }
 
-// The profile-string service drops spaces and tabs, not every Unicode space.
-QString trimBlanks(QStringView s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isBlank(s[begin]))
-        ++begin;
-    while (end > begin && isBlank(s[end - 1]))
-        --end;
-    return s.mid(begin, end - begin).toString();
-}
-
 bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
@@ -74,6 +62,17 @@ QString decodeCp1252(const QByteArray& bytes)
 }
 
 } // namespace
+
+QString trimBlanks(QStringView s, TrimEnds ends)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (ends == TrimEnds::Both && end > begin && isBlank(s[end - 1]))
+        --end;
+    return s.mid(begin, end - begin).toString();
+}
 
 QByteArray readIniBytes(const QString& path)
 {

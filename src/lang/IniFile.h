@@ -15,6 +15,11 @@ namespace sw::lang {
 // runaway file cannot exhaust memory.
 inline constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
 
+// The profile-string service drops spaces, tabs and carriage returns around names and values, not
+// every Unicode space. `Left` trims the start only.
+enum class TrimEnds { Both, Left };
+QString trimBlanks(QStringView s, TrimEnds ends = TrimEnds::Both);
+
 // The bytes of `path`, at most kMaxIniBytes (a cut file loses its last, partial line).
 // Empty when the file is missing or unreadable.
 QByteArray readIniBytes(const QString& path);

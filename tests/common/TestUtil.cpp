@@ -3,28 +3,96 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testutil {
 
+// Children are started with fork and exec rather than QProcess: QProcess starts them with a
+// clone that shares the parent's memory until exec, which ThreadSanitizer cannot follow (it then
+// loses track of the test thread's locks and reports races that are not there).
 int run(const QString& program, const QStringList& args, QByteArray* stdoutData, int timeoutMs)
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start();
-    if (!p.waitForStarted(10000))
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
         return -1;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
+    std::vector<QByteArray> words{QFile::encodeName(path)};
+    for (const QString& a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
         return -1;
     }
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // A grandchild may keep the pipe open after the child exits: never block on it.
+    ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    QByteArray collected;
+    QElapsedTimer clock;
+    clock.start();
+    bool open = true;
+    int status = 0;
+    for (;;) {
+        if (open) {
+            pollfd pfd{out[0], POLLIN, 0};
+            if (::poll(&pfd, 1, 100) > 0) {
+                char buf[65536];
+                const ssize_t n = ::read(out[0], buf, sizeof buf);
+                if (n > 0)
+                    collected.append(buf, n);
+                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    open = false;
+            }
+        } else {
+            ::usleep(10000);
+        }
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid && !open)
+            break;
+        if (done == pid) {
+            // Exited: take what is left in the pipe.
+            char buf[65536];
+            ssize_t n;
+            while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+                collected.append(buf, n);
+            break;
+        }
+        if (clock.elapsed() > timeoutMs) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ::close(out[0]);
+            return -1;
+        }
+    }
+    ::close(out[0]);
     if (stdoutData)
-        *stdoutData = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *stdoutData = collected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool makeAudio(const QString& path, const QString& lavfiSource, const QStringList& extraArgs)

@@ -1,6 +1,7 @@
 // Child-process encoders: argument splitting, program lookup, the piped WAV stream, failures.
 #include "common/TestUtil.h"
 #include "engine/ProcessEncoder.h"
+#include "engine/bass.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 using sw::engine::ProcessEncoder;
@@ -257,4 +259,41 @@ TEST_F(ProcessEncoderTest, StopEndsAnEncoderThatNeitherReadsNorExitsInSteps)
         EXPECT_GE(took, c.atLeast);
         EXPECT_LT(took, c.below);
     }
+}
+
+// An encoder that is slow to take its input holds up only the thread feeding it: the channel's
+// position and length stay answerable while the feeding write waits.
+TEST_F(ProcessEncoderTest, AWaitingEncoderWriteDoesNotHoldTheChannel)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString wav = dir.filePath("long.wav");
+    // 8 s of stereo PCM is more than the pipe to the encoder holds.
+    ASSERT_TRUE(testutil::makeAudio(wav, "sine=frequency=440:duration=8:sample_rate=44100", {"-ac", "2"}));
+    const QString reading = dir.filePath("reading");
+    // The encoder takes nothing for two seconds, then says so and reads everything.
+    writeScript(dir.filePath("lame"), "sleep 2\ntouch \"$1\"\ncat >/dev/null\n");
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, wav.utf16(), 0, 0, BASS_STREAM_DECODE | BASS_UNICODE);
+    ASSERT_NE(stream, 0u);
+    ASSERT_NE(BASS_Encode_Start(stream, ("lame.exe \"" + reading.toStdString() + "\"").c_str(), 0, nullptr, nullptr), 0u);
+
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        std::vector<char> buf(65536);
+        while (BASS_ChannelGetData(stream, buf.data(), DWORD(buf.size())) != DWORD(-1)) {
+        }
+        fed = true;
+    });
+    // While the feeder waits on the full pipe, ask for the position over and over; the slowest
+    // answer must come well before the encoder starts reading.
+    Clock::duration slowest{};
+    while (!QFileInfo::exists(reading) && !fed) {
+        const auto t0 = Clock::now();
+        EXPECT_NE(BASS_ChannelGetPosition(stream, BASS_POS_BYTE), QWORD(-1));
+        slowest = std::max(slowest, Clock::now() - t0);
+        std::this_thread::yield();
+    }
+    feeder.join();
+    EXPECT_TRUE(BASS_Encode_Stop(stream));
+    BASS_StreamFree(stream);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
 }

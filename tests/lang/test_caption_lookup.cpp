@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -128,6 +129,33 @@ TEST_F(CaptionLookup, ChangedFileIsSeenAtTheNextCall)
     EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "BBBB");
     QFile::remove(dir.filePath("Test.ini"));
     EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop");
+}
+
+// A caption pass parses the file once: every caption of the pass comes from the version it read
+// first, while other threads and later lookups see the file as it is.
+TEST_F(CaptionLookup, APassReadsOneVersionOfTheFileAndOnlyOnItsOwnThread)
+{
+    writeFile("[Sonwright]\n10021=AAAA\n10016=Pause-A\n");
+    QString otherThread;
+    {
+        const sw::lang::CaptionPassScope pass;
+        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+        writeFile("[Sonwright]\n10021=BBBB\n10016=Pause-B\n");
+        EXPECT_EQ(SetCaptionfromINI("10016", "Pause"), "Pause-A");
+        {
+            const sw::lang::CaptionPassScope nested;
+            EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+        }
+        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+        std::thread([&] { otherThread = SetCaptionfromINI("10021", "Stop"); }).join();
+        // Switching files inside a pass reads the new file.
+        writeFile("[Sonwright]\n10021=CCCC\n", QStringLiteral("Other.ini"));
+        sw::lang::setLanguageFile(QStringLiteral("Other.ini"));
+        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "CCCC");
+        sw::lang::setLanguageFile(QStringLiteral("Test.ini"));
+    }
+    EXPECT_EQ(otherThread, "BBBB");
+    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "BBBB");
 }
 
 TEST_F(CaptionLookup, LanguageFileCanBeSwitched)
