@@ -166,7 +166,9 @@ TEST_F(TagCopyTest, SingleFileAlbumTracksCarryTheCueSheetsTexts)
             const Probe p = ffprobe(out);
             EXPECT_EQ(p.tags.value("album"), "Album Title");
             EXPECT_EQ(p.tags.value("genre"), "Progressive Rock");
-            EXPECT_TRUE(p.tags.value("date").startsWith("1987")) << p.tags.value("date").toStdString();
+            // FFmpeg shows an ASF file's year under its own name.
+            const QString date = p.tags.value(f == 1 ? "wm/year" : "date");
+            EXPECT_TRUE(date.startsWith("1987")) << date.toStdString();
         }
     }
 }
