@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <array>
-#include <fcntl.h>
 #include <cmath>
 #include <vector>
 
@@ -21,21 +20,6 @@ constexpr quint64 kMaxDataBytes = 0xFFFFFFFFull - 36;
 bool writeAll(QFile& file, const char* data, qint64 size)
 {
     return file.write(data, size) == size;
-}
-
-// The row's file is flushed to disk before it gets its name. Handing the disk each few megabytes
-// as they are written (without waiting for it) lets it work while the decoder does, so that flush
-// finds little left to do.
-constexpr qint64 kPushBytes = 8 * 1024 * 1024;
-
-void pushToDisk(QFile& file, qint64& pushed, qint64 end)
-{
-    if (end - pushed < kPushBytes)
-        return;
-    const int fd = file.handle();
-    if (fd >= 0)
-        ::sync_file_range(fd, pushed, end - pushed, SYNC_FILE_RANGE_WRITE);
-    pushed = end;
 }
 
 } // namespace
@@ -75,7 +59,6 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
 
     std::vector<char> buffer(kBlockBytes);
     quint64 written = 0;
-    qint64 pushed = 0;
     RowOutcome outcome = RowOutcome::Complete;
     for (;;) {
         if (BASS_ChannelIsActive(stream.handle()) == BASS_ACTIVE_STOPPED) {
@@ -94,7 +77,6 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
         if (!writeAll(file, buffer.data(), n))
             return RowOutcome::Error;
         written += n;
-        pushToDisk(file, pushed, static_cast<qint64>(engine::kWavHeaderBytes + written));
         reportProgress(stream.handle(), ctx, false);
         if (ctx.stopped()) {
             outcome = RowOutcome::Cancelled;

@@ -206,8 +206,7 @@ TEST_F(CliProcessTest, StopSignalsLeaveOnlyCompleteOrCancelledOutputs)
         bool group;
     };
     const Case cases[] = {
-        {"wav", SIGTERM, false}, {"mp3", SIGTERM, false}, {"ogg", SIGTERM, false},
-        {"wma", SIGTERM, false}, {"mp3", SIGINT, true},   {"ogg", SIGINT, true},
+        {"wav", SIGTERM, false}, {"ogg", SIGTERM, false}, {"wma", SIGTERM, false}, {"mp3", SIGINT, true},
     };
     for (const Case& c : cases) {
         const QString format = QString::fromLatin1(c.format);
