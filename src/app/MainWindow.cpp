@@ -35,6 +35,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLockFile>
 #include <QPushButton>
@@ -726,20 +727,30 @@ void MainWindow::wireListJournal()
                     SetCaptionfromINI(QStringLiteral("40168"),
                                       QStringLiteral("The saved list of files could not be read. It has been kept as %1."))
                         .arg(kept.isEmpty() ? path : kept));
-    } else if (found == filelist::JournalRead::Ok && !content.rows.empty() && shouldRestoreList(content.cleanEnd)) {
-        const auto outputs = filelist::ListJournal::restore(content, list, [](const QString& output) {
-            QFile::remove(convert::partPathOf(output));
-        });
-        for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
-            m_run->setOutputPath(it.key(), it.value());
+    } else if (found == filelist::JournalRead::Ok) {
+        // Restored or not, what the last session left half-written goes; what cannot go now
+        // (its folder is unreachable) is tried again when the next run starts.
+        QStringList leftovers;
+        for (const QString& output : filelist::ListJournal::unfinishedOutputs(content)) {
+            const QString part = convert::partPathOf(output);
+            if (!QFile::remove(part) && QFileInfo::exists(part))
+                leftovers << part;
+        }
+        m_run->setLeftoverParts(leftovers);
+        if (!content.rows.empty() && shouldRestoreList(content.cleanEnd)) {
+            const auto outputs = filelist::ListJournal::restore(content, list, {});
+            for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
+                m_run->setOutputPath(it.key(), it.value());
+        }
     }
     m_journal = new filelist::ListJournal(list, path, this);
     m_journal->setOutputLookup([this](const QString& input) { return m_run->outputPathOf(input); });
     m_journal->setActiveLookup([this](const QString& input) { return m_run->isRowActive(input); });
     m_journal->watch();
-    // A row's start is written at once (other changes wait for the next write): after a crash
-    // the output a row was given is always known, so a row that finished is never redone.
-    connect(m_run, &convert::ConversionRun::rowStarted, m_journal, [this] { m_journal->writeNow(); });
+    // A row's output is written at once, before its temporary file exists (other changes wait
+    // for the next write): after a crash the output a row was given is always known, so a row
+    // that finished is never redone and a temporary file is never left unknown.
+    connect(m_run, &convert::ConversionRun::outputReserving, m_journal, [this] { m_journal->writeNow(); });
     m_journal->writeNow();
 }
 

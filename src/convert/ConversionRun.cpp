@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace sw::convert {
@@ -24,6 +25,8 @@ QString failureText(OutputFailure failure)
         return SetCaptionfromINI(QStringLiteral("40160"), QStringLiteral("The disk is full"));
     case OutputFailure::FolderGone:
         return SetCaptionfromINI(QStringLiteral("40161"), QStringLiteral("The output folder has disappeared"));
+    case OutputFailure::QuotaExceeded:
+        return SetCaptionfromINI(QStringLiteral("40300"), QStringLiteral("Your disk quota is exceeded"));
     case OutputFailure::None:
         break;
     }
@@ -127,6 +130,7 @@ bool ConversionRun::start(bool selectedOnly)
     if (m_running)
         return false;  // one run at a time
 
+    removeLeftoverParts();
     m_runner.clearStop();
     m_running = true;
     m_selectedOnly = selectedOnly;
@@ -254,7 +258,13 @@ void ConversionRun::startRow(int index)
     request.treeRoot = m_list.row(index).treeRoot;
     request.keepTree = options.chkKeepFolderStructure;
     request.maxNumber = m_maxOutputNumber;
+    request.beforeReserve = [this, &input](const QString& output) {
+        m_reservingInput = input;
+        m_outputs.insert(input, output);
+        emit outputReserving(input, output);
+    };
     const OutputPathResult named = GetOutputPath(request);
+    m_reservingInput.clear();
     // The one output folder of every row vanished during this run and cannot be made again:
     // every row left would fail the same way, so the run ends here with one message.
     const bool folderLost = named.folderFailed && !options.optSameFolder && m_folderUsed;
@@ -310,6 +320,16 @@ void ConversionRun::startRow(int index)
     m_active.emplace(jobId, Active{input, output, failure, tagNotes});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
+}
+
+void ConversionRun::removeLeftoverParts()
+{
+    QStringList still;
+    for (const QString& part : std::as_const(m_leftoverParts)) {
+        if (::unlink(QFile::encodeName(part).constData()) != 0 && errno != ENOENT)
+            still << part;
+    }
+    m_leftoverParts = still;
 }
 
 void ConversionRun::onProgress(int jobId, float percent)

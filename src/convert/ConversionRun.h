@@ -96,9 +96,15 @@ public:
     QString outputPathOf(const QString& input) const { return m_outputs.value(input); }
     // Puts back the output a row was given in an earlier session (the list journal).
     void setOutputPath(const QString& input, const QString& output) { m_outputs.insert(input, output); }
-    // True while the row of this input is being converted.
+    // Temporary files an earlier session left unfinished that could not be removed when this one
+    // started (their folder was unreachable, say); the next run tries again before naming anything.
+    void setLeftoverParts(QStringList parts) { m_leftoverParts = std::move(parts); }
+    QStringList leftoverParts() const { return m_leftoverParts; }
+    // True while the row of this input is being converted (from the moment its output is named).
     bool isRowActive(const QString& input) const
     {
+        if (!m_reservingInput.isEmpty() && m_reservingInput == input)
+            return true;
         for (const auto& [id, active] : m_active) {
             if (active.input == input)
                 return true;
@@ -114,6 +120,10 @@ signals:
     // Re-read buttonState() of both convert buttons.
     void convertButtonsChanged();
     void rowStarted(int row, const QString& input, const QString& output);
+    // The output about to be reserved for a row, emitted before its temporary file is created
+    // (outputPathOf() and isRowActive() already tell it). A handler that records it durably
+    // (the list journal) lets the next start remove that file if the program dies meanwhile.
+    void outputReserving(const QString& input, const QString& output);
     void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
     // A row ended "Error" for a reason the user can act on (full disk, output folder gone);
     // emitted just before its rowFinished.
@@ -137,6 +147,7 @@ private:
     void onJobFinished(int jobId, RowOutcome outcome);
     void endRun();
     void restoreIdle();
+    void removeLeftoverParts();
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     int maxJobs() const;
 
@@ -165,6 +176,8 @@ private:
     int m_cursor = 0;
     int m_rowLimit = 0;
     QString m_currentFile;
+    QString m_reservingInput;
+    QStringList m_leftoverParts;
     std::map<int, Active> m_active;
     QHash<QString, QString> m_outputs;
 };

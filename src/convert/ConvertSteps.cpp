@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -52,12 +53,13 @@ ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFail
 
 namespace {
 
-bool syncPath(const QByteArray& path, int flags)
+// The output's data and size are what must reach the disk; its times may follow later.
+bool syncPath(const QByteArray& path, int flags, bool dataOnly = false)
 {
     const int fd = ::open(path.constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
     ::close(fd);
     return ok;
 }
@@ -76,12 +78,53 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
-// A full disk or a file size limit leaves no room; a missing folder explains the rest.
+// The encoders write their files themselves, so the error that stopped them is not ours to see.
+// Asking the folder for a little room now gets the same answer: a quota says EDQUOT where a full
+// disk says ENOSPC. 0 when the room is there or the question could not be asked.
+int roomError(const QString& folder)
+{
+    constexpr off_t kProbeBytes = 256 * 1024;
+    // Under a file size limit the probe itself would raise SIGXFSZ unless that is ignored.
+    rlimit limit {};
+    struct sigaction xfsz {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < static_cast<rlim_t>(kProbeBytes)
+        && (::sigaction(SIGXFSZ, nullptr, &xfsz) != 0 || xfsz.sa_handler != SIG_IGN))
+        return 0;
+    const QByteArray dir = QFile::encodeName(folder);
+    // An unnamed file leaves nothing behind even if we die here; not every file system has them.
+    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EDQUOT || errno == ENOSPC))
+        return errno;
+    if (fd < 0) {
+        QByteArray name = dir + "/.sonwright-room-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return errno == EDQUOT || errno == ENOSPC ? errno : 0;
+        ::unlink(name.constData());
+    }
+    int error = ::fallocate(fd, 0, 0, kProbeBytes) == 0 ? 0 : errno;
+    if (error == EOPNOTSUPP) {
+        static const char zeros[64 * 1024] = {};
+        error = 0;
+        for (off_t done = 0; done < kProbeBytes && error == 0; done += sizeof zeros)
+            error = ::write(fd, zeros, sizeof zeros) == static_cast<ssize_t>(sizeof zeros) ? 0 : errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+// A quota, a full disk or a file size limit leaves no room; a missing folder explains the rest.
 OutputFailure diagnose(const QString& partPath, const QString& outFile)
 {
     const QString folder = QFileInfo(outFile).absolutePath();
     if (!QFileInfo(folder).isDir())
         return OutputFailure::FolderGone;
+    switch (roomError(folder)) {
+    case EDQUOT: return OutputFailure::QuotaExceeded;
+    case ENOSPC: return OutputFailure::DiskFull;
+    default: break;
+    }
     struct statvfs fs {};
     if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
         return OutputFailure::DiskFull;
@@ -104,7 +147,7 @@ RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutc
     if (outcome != RowOutcome::Error) {
         // Data first, then the name, then the folder that holds the name: after a power cut the
         // output name never shows a file whose contents did not reach the disk.
-        const bool done = syncPath(part, O_RDONLY) && renameNoReplace(part, out);
+        const bool done = syncPath(part, O_RDONLY, true) && renameNoReplace(part, out);
         if (done) {
             syncPath(QFile::encodeName(QFileInfo(outFile).absolutePath()), O_RDONLY | O_DIRECTORY);
             if (failure)

@@ -13,7 +13,7 @@ namespace sw::convert {
 
 enum class RowOutcome { Complete, Cancelled, Error };
 // Why a row's output could not be made, when the file system tells.
-enum class OutputFailure { None, DiskFull, FolderGone };
+enum class OutputFailure { None, DiskFull, FolderGone, QuotaExceeded };
 
 struct JobContext {
     // Set by Stop (from any thread); a converter tests it after each block.

@@ -42,13 +42,18 @@ Claim claim(const QString& path)
 // reservation, so no empty file ever stands under an output name. A candidate that is free but
 // cannot be created (read-only folder) is still the answer; the converter then fails to open it
 // and the row ends "Error".
-bool takeCandidate(const QString& path, bool reserve)
+bool takeCandidate(const QString& path, const NamingRequest& request)
 {
     const QString part = partPathOf(path);
     if (entryExists(path))
         return false;
-    if (!reserve)
+    if (!request.reserve)
         return !entryExists(part);
+    // A temporary file already there is another row's reservation; only a free name is announced.
+    if (entryExists(part))
+        return false;
+    if (request.beforeReserve)
+        request.beforeReserve(path);
     const Claim claimed = claim(part);
     if (claimed == Claim::Taken)
         return false;
@@ -162,21 +167,21 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
     const QString ext = QLatin1Char('.') + request.extension;
 
     QString candidate = folder + base + ext;
-    if (takeCandidate(candidate, request.reserve)) {
+    if (takeCandidate(candidate, request)) {
         result.path = candidate;
         return result;
     }
     if (!base.endsWith(kConvertedSuffix)) {
         base += kConvertedSuffix;
         candidate = folder + base + ext;
-        if (takeCandidate(candidate, request.reserve)) {
+        if (takeCandidate(candidate, request)) {
             result.path = candidate;
             return result;
         }
     }
     for (int n = 0; n <= request.maxNumber; ++n) {
         candidate = folder + base + QLatin1Char('_') + QString::number(n) + ext;
-        if (takeCandidate(candidate, request.reserve)) {
+        if (takeCandidate(candidate, request)) {
             result.path = candidate;
             return result;
         }

@@ -6,6 +6,8 @@
 // stands under the output name itself until the output is finished.
 #include <QString>
 
+#include <functional>
+
 namespace sw::convert {
 
 struct OutputPathResult {
@@ -23,6 +25,10 @@ struct NamingRequest {
     QString treeRoot;
     bool keepTree = false;
     bool reserve = true;        // create the chosen name's temporary file empty (exclusively)
+    // Called with a free candidate just before its temporary file is created, so whoever must
+    // find that file again after a crash (the list journal) has it on record first. A candidate
+    // can be announced and then lost to another program; the next one is announced in turn.
+    std::function<void(const QString& output)> beforeReserve;
     int maxNumber = 10000;      // last numbered candidate "_<n>"; lowered only by tests
 };
 

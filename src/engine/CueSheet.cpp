@@ -144,8 +144,27 @@ std::optional<CueSheet> parseCueSheet(const std::string& input)
                 t.index1 = *at;
             }
             // INDEX 02 and later (sub-indexes) do not bound a track.
+        } else if ((key == "TITLE" || key == "PERFORMER" || key == "SONGWRITER") && w.size() >= 2) {
+            // Before the first TRACK the album's, after it the current track's (none between a
+            // later FILE and its first TRACK).
+            if (lastTrack > 0 && sheet.files.back().tracks.empty())
+                continue;
+            CueTrackEntry* track = lastTrack > 0 ? &sheet.files.back().tracks.back() : nullptr;
+            std::string& field = key == "TITLE"       ? (track ? track->title : sheet.title)
+                                 : key == "PERFORMER" ? (track ? track->performer : sheet.performer)
+                                                      : (track ? track->songwriter : sheet.songwriter);
+            field = w[1];
+        } else if (key == "REM" && w.size() >= 3 && lastTrack == 0) {
+            // "REM DATE 1999", "REM GENRE Progressive Rock" or quoted: the rest of the line.
+            const std::string what = upper(w[1]);
+            if (what == "DATE" || what == "GENRE") {
+                std::string value = w[2];
+                for (std::size_t i = 3; i < w.size(); ++i)
+                    value += " " + w[i];
+                (what == "DATE" ? sheet.date : sheet.genre) = value;
+            }
         }
-        // REM, TITLE, PERFORMER, CATALOG, FLAGS, PREGAP, POSTGAP, ISRC...: not needed here.
+        // CATALOG, FLAGS, PREGAP, POSTGAP, ISRC, other REM lines: not needed here.
         if (end == text.size())
             break;
     }
@@ -183,6 +202,17 @@ std::optional<CueSheet> readCueSheet(const std::string& path)
             return std::nullopt;
     }
     return parseCueSheet(text);
+}
+
+const CueTrackEntry* findCueTrack(const CueSheet& sheet, int track)
+{
+    for (const CueFileEntry& f : sheet.files) {
+        for (const CueTrackEntry& t : f.tracks) {
+            if (t.number == track)
+                return &t;
+        }
+    }
+    return nullptr;
 }
 
 std::optional<CueTrackSpan> cueTrackSpan(const CueSheet& sheet, const std::string& cuePath, int track)

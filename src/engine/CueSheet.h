@@ -14,6 +14,10 @@ struct CueTrackEntry {
     bool audio = false;               // TRACK nn AUDIO
     std::optional<std::int64_t> index0;  // INDEX 00 (pregap start), in CD frames
     std::int64_t index1 = -1;         // INDEX 01 (track start), in CD frames
+    // TITLE, PERFORMER and SONGWRITER inside the track, as written (their encoding unchecked).
+    std::string title;
+    std::string performer;
+    std::string songwriter;
 };
 
 struct CueFileEntry {
@@ -24,6 +28,13 @@ struct CueFileEntry {
 
 struct CueSheet {
     std::vector<CueFileEntry> files;
+    // The album's lines, before the first TRACK: TITLE, PERFORMER, SONGWRITER, REM DATE and
+    // REM GENRE, as written (their encoding unchecked).
+    std::string title;
+    std::string performer;
+    std::string songwriter;
+    std::string date;
+    std::string genre;
     // Whether a FILE holds raw CD sectors (a disc image) rather than an audio file.
     static bool isRawImageType(const std::string& type) { return type == "BINARY" || type == "MOTOROLA"; }
 };
@@ -39,6 +50,9 @@ std::optional<CueSheet> parseCueSheet(const std::string& text);
 
 // Reads and parses a cue sheet file (at most kMaxCueBytes).
 std::optional<CueSheet> readCueSheet(const std::string& path);
+
+// The track numbered `track`, or nullptr.
+const CueTrackEntry* findCueTrack(const CueSheet& sheet, int track);
 
 // Where one track of a cue sheet lies in its file, in CD frames: [begin, end); end -1 = to the
 // end of the file (the last track of its file). A pregap (INDEX 00 .. INDEX 01) belongs to the

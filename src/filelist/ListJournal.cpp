@@ -283,6 +283,16 @@ bool ListJournal::writeFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+QStringList ListJournal::unfinishedOutputs(const JournalContent& content)
+{
+    QStringList outputs;
+    for (const JournalRow& r : content.rows) {
+        if (r.state == QLatin1String("converting") && !r.output.isEmpty() && !QFileInfo::exists(r.output))
+            outputs << r.output;
+    }
+    return outputs;
+}
+
 QHash<QString, QString> ListJournal::restore(const JournalContent& content, FileList& list,
                                              const std::function<void(const QString&)>& discardUnfinished)
 {

@@ -81,6 +81,11 @@ public:
     static QHash<QString, QString> restore(const JournalContent& content, FileList& list,
                                            const std::function<void(const QString& output)>& discardUnfinished);
 
+    // The outputs of the rows that were converting when the journal was last written and never got
+    // their name: only their temporary files can exist, and nothing will finish them. Whether or
+    // not the list is restored, those files are the caller's to remove.
+    static QStringList unfinishedOutputs(const JournalContent& content);
+
 signals:
     // After each write of the journal (or its removal for an empty list).
     void written();

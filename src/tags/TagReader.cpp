@@ -1,6 +1,7 @@
 #include "tags/TagReader.h"
 
 #include "engine/CdTrack.h"
+#include "engine/CueSheet.h"
 #include "tags/TagMapping.h"
 
 #include <QFile>
@@ -340,12 +341,58 @@ bool readCdText(const QString& path, TagRecord& record)
     return true;
 }
 
+namespace {
+
+// A cue sheet's texts are bytes as its author saved them: UTF-8 nowadays, Latin-1 (or a Windows
+// code page close to it) in older ones.
+QString cueText(const std::string& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArray::fromStdString(bytes));
+    return decoder.hasError() ? QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())) : text;
+}
+
+// The cue sheet of "<album.cue>/TrackNN.cda" fills what CD-TEXT did not give: everything for a
+// single-file album (libcdio reads only disc images), and REM DATE / REM GENRE always, which
+// libcdio skips.
+void addCueSheetTexts(const QString& path, TagRecord& record)
+{
+    const auto ref = sw::engine::parseCdTrackPath(QFile::encodeName(path).toStdString());
+    if (!ref || !sw::engine::isCueSheetPath(ref->source))
+        return;
+    const auto sheet = sw::engine::readCueSheet(ref->source);
+    if (!sheet)
+        return;
+    const sw::engine::CueTrackEntry* track = sw::engine::findCueTrack(*sheet, ref->track);
+    if (!track)
+        return;
+    const auto fill = [&record](Field f, const std::string& value) {
+        if (record.value(f).isEmpty())
+            record.set(f, cueText(value));
+    };
+    fill(Field::Title, track->title);
+    fill(Field::Artist, track->performer.empty() ? sheet->performer : track->performer);
+    fill(Field::Composer, track->songwriter.empty() ? sheet->songwriter : track->songwriter);
+    fill(Field::Album, sheet->title);
+    fill(Field::AlbumArtist, sheet->performer);
+    fill(Field::Date, sheet->date);
+    fill(Field::Genre, sheet->genre);
+    fill(Field::TrackNumber, std::to_string(track->number));
+    std::size_t tracks = 0;
+    for (const auto& file : sheet->files)
+        tracks += file.tracks.size();
+    fill(Field::TrackTotal, std::to_string(tracks));
+}
+
+} // namespace
+
 TagRecord readTags(const QString& path, TagNotes& notes)
 {
     TagRecord record;
     try {
         if (sw::engine::isCdTrackPath(QFile::encodeName(path).toStdString())) {
             readCdText(path, record);
+            addCueSheetTexts(path, record);
             return record;
         }
         bool known = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a source's tags into the neutral record, once per row: TagLib for every format it
 // knows, FFmpeg's metadata for the rest, libcdio's CD-TEXT for a CD track (a drive, or an image
-// with its cue sheet). Never throws; what could not be read is noted.
+// with its cue sheet) and the cue sheet's own lines for a track of a cue sheet (a single-file
+// album, and the REM DATE / REM GENRE libcdio skips). Never throws; what could not be read is noted.
 #include "tags/TagRecord.h"
 
 #include <QString>

@@ -164,3 +164,28 @@ TEST_F(CrashSafety, KilledWindowComesBackWithItsList)
         QFile::remove(m_dir.filePath("data/Sonwright/FileList.journal"));
     }
 }
+
+TEST_F(CrashSafety, KillRightAfterAnOutputIsReservedLeavesNoTemporaryFile)
+{
+    // The window dies at the first moment a temporary file exists: the output it was reserved for
+    // must already be in the journal, so the next start finds the file and removes it.
+    const QString helper = testutil::buildDir() + "/tests/app_window_crash_helper";
+    for (const char* f : {"wav", "mp3"}) {
+        const QString format = QString::fromLatin1(f);
+        SCOPED_TRACE(f);
+        QProcess p;
+        QProcessEnvironment env = m_env;
+        env.insert("SW_KILL_AT_RESERVATION", "1");
+        p.setProcessEnvironment(env);
+        p.start(helper, {"convert", format, out(format), input("short.flac"), input("long.flac")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(QDir(out(format)).entryList(QDir::Files | QDir::Hidden), QStringList{".short." + format + ".part"});
+
+        const QStringList lines = run(helper, {"show"}, m_env);
+        EXPECT_EQ(lines, (QStringList{"LIST\tWaiting Conversion\t" + input("short.flac") + "\t",
+                                      "LIST\tWaiting Conversion\t" + input("long.flac") + "\t"}));
+        EXPECT_EQ(QDir(out(format)).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QFile::remove(m_dir.filePath("data/Sonwright/FileList.journal"));
+    }
+}

@@ -1,7 +1,9 @@
 // The real main window in a process of its own, for the crash tests.
 //   window_crash_helper convert FORMAT OUTDIR FILE...  adds the files, converts them all into
 //       OUTDIR and prints "ROW\t<status>\t<input>" as each row ends and "FINISHED" when the run
-//       ends; runs until it is killed. Rows the journal brought back are converted too.
+//       ends; runs until it is killed. Rows the journal brought back are converted too. With
+//       SW_KILL_AT_RESERVATION set it kills itself at the first change of the list (or row start)
+//       that finds a temporary file in OUTDIR: the moment right after an output is reserved.
 //   window_crash_helper show  starts (the list journal brings the list back), prints
 //       "LIST\t<status>\t<input>\t<output>" per row, and closes the window normally.
 // Message boxes print "MESSAGE\t<text>"; the restore question prints "ASKED" and is answered
@@ -15,9 +17,11 @@
 #include "settings/FormatPanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -65,6 +69,15 @@ int main(int argc, char** argv)
                          });
         QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::finished, &window,
                          [] { say("FINISHED"); });
+        if (qEnvironmentVariableIsSet("SW_KILL_AT_RESERVATION")) {
+            const QString out = args.at(2);
+            const auto dieIfReserved = [out] {
+                if (!QDir(out).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden).isEmpty())
+                    ::raise(SIGKILL);
+            };
+            QObject::connect(&list, &QAbstractItemModel::dataChanged, &window, dieIfReserved);
+            QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::rowStarted, &window, dieIfReserved);
+        }
         sw::app::attachLaunchFiles(window, nullptr, args.mid(3));
         // After the files are added (the same queue, in order).
         QTimer::singleShot(0, &window, [&window] {

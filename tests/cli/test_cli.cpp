@@ -270,9 +270,11 @@ TEST_F(CliTest, CueSheetAlbumSplitsSampleExactIntoWavTracks)
         QFile file(wav);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << wav.toStdString();
         const QByteArray data = file.readAll();
-        EXPECT_EQ(data.size() - 44, starts[i + 1] - starts[i]) << "track " << i + 1;
-        EXPECT_EQ(le32(data, 40), quint32(starts[i + 1] - starts[i]));
-        joined += data.mid(44);
+        // The track's tags (from the cue sheet) follow the audio in chunks of their own.
+        const quint32 audio = le32(data, 40);
+        EXPECT_EQ(audio, quint32(starts[i + 1] - starts[i])) << "track " << i + 1;
+        EXPECT_GE(data.size() - 44, qint64(audio));
+        joined += data.mid(44, audio);
     }
     EXPECT_TRUE(joined == whole);
 }

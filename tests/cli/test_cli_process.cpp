@@ -192,3 +192,49 @@ TEST_F(CliProcessTest, ProgressBarOnATerminal)
     // Standard output is not a terminal: the rows come clean.
     EXPECT_EQ(outLines(), QStringList{"Complete\t" + path("out") + "/t.mp3\t" + in("t.flac") + "\t"});
 }
+
+TEST_F(CliProcessTest, StopSignalsLeaveOnlyCompleteOrCancelledOutputs)
+{
+    // SIGTERM to the program, and SIGINT to its whole process group as a terminal's Ctrl+C sends
+    // it (the encoders, in groups of their own, must not see it and die with a half file).
+    constexpr double kShort = 2.0;
+    ASSERT_TRUE(testutil::makeAudio(in("short.flac"), QString("sine=frequency=440:duration=%1").arg(kShort), {"-ac", "2"}));
+    ASSERT_TRUE(testutil::makeAudio(in("long.flac"), "sine=frequency=660:duration=900", {"-ac", "2"}));
+    struct Case {
+        const char* format;
+        int signal;
+        bool group;
+    };
+    const Case cases[] = {
+        {"wav", SIGTERM, false}, {"ogg", SIGTERM, false}, {"wma", SIGTERM, false}, {"mp3", SIGINT, true},
+    };
+    for (const Case& c : cases) {
+        const QString format = QString::fromLatin1(c.format);
+        SCOPED_TRACE(format.toStdString() + (c.group ? " SIGINT to the group" : " SIGTERM"));
+        const QString out = path("out-" + format + (c.group ? "-group" : ""));
+        m_process.setChildProcessModifier([group = c.group] {
+            if (group)
+                ::setpgid(0, 0);
+        });
+        start({"--format", format, "--jobs", "1", "--out", out, in("short.flac"), in("long.flac")});
+        const bool midRow = QTest::qWaitFor(
+            [&] {
+                return QFileInfo::exists(out + "/short." + format)
+                       && QFileInfo(out + "/.long." + format + ".part").size() > 100000;
+            },
+            120000);
+        ASSERT_TRUE(midRow);
+        const pid_t pid = static_cast<pid_t>(m_process.processId());
+        ASSERT_EQ(::kill(c.group ? -pid : pid, c.signal), 0);
+        EXPECT_EQ(finish(), 1) << m_err.toStdString();
+        EXPECT_EQ(outLines(), (QStringList{"Complete\t" + out + "/short." + format + "\t" + in("short.flac") + "\t",
+                                           "Cancelled\t" + out + "/long." + format + "\t" + in("long.flac") + "\t"}));
+        // Only the two outputs: no temporary file, nothing half-written under a name.
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"long." + format, "short." + format}));
+        const QByteArray whole = testutil::decodeWithFfmpeg(out + "/short." + format, {"-xerror", "-ac", "2", "-ar", "44100"});
+        EXPECT_NEAR(whole.size() / (44100.0 * 4), kShort, 0.1);
+        const QByteArray partial = testutil::decodeWithFfmpeg(out + "/long." + format, {"-xerror", "-ac", "2", "-ar", "44100"});
+        EXPECT_GT(partial.size(), 44100 * 4);
+        EXPECT_LT(partial.size(), qint64(900) * 44100 * 4);
+    }
+}

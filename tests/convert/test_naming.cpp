@@ -286,3 +286,30 @@ TEST(OutputNaming, ReleaseRemovesOnlyEmptyReservations)
     EXPECT_FALSE(QFileInfo::exists(empty));
     EXPECT_TRUE(QFileInfo::exists(full));
 }
+
+TEST(OutputNaming, EachFreeCandidateIsAnnouncedBeforeItsTemporaryFileExists)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("song.wav"));                     // taken by an output
+    touch(dir.filePath(".song_Converted.wav.part"));      // taken by another row's reservation
+    NamingRequest r;
+    r.filePath = "/a/song.mp3";
+    r.extension = "wav";
+    r.outPath = dir.path();
+    QStringList announced;
+    r.beforeReserve = [&](const QString& output) {
+        announced << output;
+        // Announced first, created after: a crash in between leaves nothing unrecorded.
+        EXPECT_FALSE(QFileInfo::exists(sw::convert::partPathOf(output)));
+    };
+    const QString chosen = GetOutputPath(r).path;
+    EXPECT_EQ(chosen, dir.filePath("song_Converted_0.wav"));
+    EXPECT_EQ(announced, QStringList{chosen});
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(".song_Converted_0.wav.part")));
+
+    // Peeking (no reservation) announces nothing.
+    announced.clear();
+    r.reserve = false;
+    GetOutputPath(r);
+    EXPECT_TRUE(announced.isEmpty());
+}

@@ -582,3 +582,27 @@ TEST_F(RunTest, OutputFolderGoneForGoodStopsTheRunWithOneMessage)
               "The output folder has disappeared and cannot be created again. The conversion has stopped.");
     EXPECT_FALSE(run->isConverting());
 }
+
+TEST_F(RunTest, RowIsOnRecordBeforeItsTemporaryFileExistsAndLeftoversGoFirst)
+{
+    // A temporary file an earlier session could not remove at start is removed when a run starts,
+    // before any name is chosen, so the row that wants that name gets it.
+    const QString leftover = part(output("a.wav"));
+    QFile(leftover).open(QIODevice::WriteOnly);
+    run->setLeftoverParts({leftover, part(output("gone.wav"))});
+    addRows({"a.mp3"});
+    QStringList seen;
+    QObject::connect(run.get(), &ConversionRun::outputReserving, run.get(), [&](const QString& in, const QString& out) {
+        seen << out;
+        // What a journal written now records: the row converting, with this output.
+        EXPECT_TRUE(run->isRowActive(in));
+        EXPECT_EQ(run->outputPathOf(in), out);
+        EXPECT_FALSE(QFileInfo::exists(part(out)));
+    });
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    ASSERT_TRUE(run->start(false));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_EQ(seen, QStringList{output("a.wav")});
+    EXPECT_EQ(statuses(), QStringList{kComplete});
+    EXPECT_TRUE(run->leftoverParts().isEmpty());
+}

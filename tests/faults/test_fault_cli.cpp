@@ -15,7 +15,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace faults;
@@ -39,6 +43,20 @@ QString controlsIn(const QByteArray& bytes, const QString& allowed = {})
             found += QStringLiteral(" %1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
     }
     return found;
+}
+
+// A seccomp filter making fallocate() fail with EDQUOT and letting everything else through.
+void answerRoomWithQuota()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EDQUOT & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 }
 
 struct CliResult {
@@ -103,15 +121,19 @@ protected:
         p.setWorkingDirectory(root.path());
     }
 
-    CliResult runCli(const QStringList& args, const QString& path, qint64 fileSizeLimit = 0)
+    // `quota`: the file system answers every request for room with EDQUOT, as one with a user
+    // quota used up does (this kernel has no quota support to set one up for real).
+    CliResult runCli(const QStringList& args, const QString& path, qint64 fileSizeLimit = 0, bool quota = false)
     {
         QProcess p;
         prepare(p, path);
         if (fileSizeLimit > 0) {
-            p.setChildProcessModifier([fileSizeLimit] {
+            p.setChildProcessModifier([fileSizeLimit, quota] {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                if (quota)
+                    answerRoomWithQuota();
             });
         }
         p.start(program, QStringList{"--convert"} + args);
@@ -204,6 +226,28 @@ TEST_F(FaultCli, DiskFullMidFile)
         faultLine("FAULT\tdisk full mid-file -> %s\t%s\n", format, qPrintable(r.statuses.join(',')));
     }
     EXPECT_TRUE(differences(before, snapshot(in)).isEmpty());
+}
+
+TEST_F(FaultCli, QuotaIsToldApartFromAFullDisk)
+{
+    const QString input = makeInput("long.flac", 10.0);
+    struct Case {
+        const char* format;
+        bool quota;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wav", true, "Your disk quota is exceeded"},
+        {"mp3", true, "Your disk quota is exceeded"},
+        {"wav", false, "The disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.quota ? " quota" : " disk full"));
+        const CliResult r = runCli({"--format", c.format, "--out", out, input}, systemPath(), 16 * 1024, c.quota);
+        EXPECT_EQ(r.statuses, QStringList{kError}) << r.stdoutText.toStdString();
+        EXPECT_TRUE(r.stderrText.contains(input + ": " + c.reason)) << r.stderrText.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
 }
 
 TEST_F(FaultCli, HostileFileNames)

@@ -60,6 +60,11 @@ TEST(CueSheetReader, ReadsAlbumsAndRefusesDamage)
     ASSERT_EQ(sheet->files[0].tracks.size(), 3u);
     EXPECT_EQ(sheet->files[0].tracks[1].index1, 2 * 75 + 40);
     EXPECT_EQ(*sheet->files[0].tracks[1].index0, 2 * 75 + 10);
+    // The album's lines and the track's own, as written.
+    EXPECT_EQ(sheet->genre, "Test");
+    EXPECT_EQ(sheet->performer, "Ünïcode Band");
+    EXPECT_EQ(sheet->files[0].tracks[0].title, "One");
+    EXPECT_EQ(sheet->files[0].tracks[1].title, "");
     const auto span = sw::engine::cueTrackSpan(*sheet, "/m/a.cue", 1);
     ASSERT_TRUE(span.has_value());
     EXPECT_EQ(span->audioPath, "/m/album é.flac");

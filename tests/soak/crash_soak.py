@@ -7,7 +7,7 @@ last run are compared with those of the first.
 
     tests/soak/crash_soak.py [--build build] [--rows 1000] [--every 100] [--format wav]
 """
-import argparse, os, signal, subprocess, sys, tempfile, time
+import argparse, os, shutil, signal, subprocess, sys, tempfile, time
 
 
 def make_inputs(folder, rows):
@@ -86,6 +86,10 @@ def main():
     print(f"CRASH-SOAK descriptors/RSS kB: first start {first}, last start {last[0]}, last kill {last[1]}")
     ok = len(outputs) == a.rows and not parts and bad == 0 and statuses.get("Complete", 0) == a.rows
     print("CRASH-SOAK " + ("PASSED" if ok else "FAILED"))
+    if ok:
+        shutil.rmtree(work, ignore_errors=True)  # a failed run stays for a look
+    else:
+        print(f"CRASH-SOAK kept {work}")
     return 0 if ok else 1
 
 

@@ -182,6 +182,32 @@ inline QString makeCueTrack(const QDir& dir)
     return dir.filePath("disc.cue/Track01.cda");
 }
 
+// A single-file album: one untagged four-second FLAC and a cue sheet of two tracks, the album's
+// texts in its head (REM DATE, a quoted REM GENRE); the second track names no performer of its
+// own. Returns the cue sheet's path ("<it>/Track02.cda" is the second track).
+inline QString makeFlacAlbum(const QDir& dir)
+{
+    if (!testutil::makeAudio(dir.filePath("album.flac"), "sine=frequency=330:duration=4", {"-ac", "2"}))
+        return {};
+    QFile cue(dir.filePath("album.cue"));
+    if (!cue.open(QIODevice::WriteOnly))
+        return {};
+    cue.write("REM GENRE \"Progressive Rock\"\r\n"
+              "REM DATE 1987\r\n"
+              "REM COMMENT \"ExactAudioCopy v1.0\"\r\n"
+              "PERFORMER \"Album Band\"\r\n"
+              "TITLE \"Album Title\"\r\n"
+              "FILE \"album.flac\" WAVE\r\n"
+              "  TRACK 01 AUDIO\r\n"
+              "    TITLE \"First\"\r\n"
+              "    PERFORMER \"Guest Singer\"\r\n"
+              "    INDEX 01 00:00:00\r\n"
+              "  TRACK 02 AUDIO\r\n"
+              "    TITLE \"" + kCueTitle.toUtf8() + "\"\r\n"
+              "    INDEX 01 00:02:00\r\n");
+    return dir.filePath("album.cue");
+}
+
 // ffprobe's view: every format and stream tag (keys in lower case), and whether a stream is a
 // cover picture.
 struct Probe {

@@ -94,6 +94,8 @@ TEST_F(TagCopyTest, EverySourceKeepsItsTagsAndCoverInEveryFormat)
             EXPECT_EQ(prop(r, "TITLE"), cue ? kCueTitle : kTitle);
             EXPECT_EQ(r.record.value(sw::tags::Field::TrackNumber), cue ? "1" : "3");
             if (cue) {
+                // REM DATE, which libcdio's CD-TEXT leaves out, comes from the cue sheet itself.
+                EXPECT_EQ(prop(r, "DATE"), "1999");
                 EXPECT_EQ(prop(r, "ARTIST"), "Track Artist");
                 EXPECT_EQ(prop(r, "ALBUM"), "Disc Title");
                 EXPECT_EQ(prop(r, "COMPOSER"), "Track Writer");
@@ -125,6 +127,48 @@ TEST_F(TagCopyTest, EverySourceKeepsItsTagsAndCoverInEveryFormat)
             EXPECT_TRUE(p.tags.value("track").startsWith(cue ? "1" : "3"));
             if (hasCover)
                 EXPECT_TRUE(p.attachedPicture);
+        }
+    }
+}
+
+TEST_F(TagCopyTest, SingleFileAlbumTracksCarryTheCueSheetsTexts)
+{
+    const QDir dir(s_dir->path());
+    QDir().mkpath(dir.filePath("album"));
+    const QString cue = makeFlacAlbum(QDir(dir.filePath("album")));
+    ASSERT_FALSE(cue.isEmpty());
+    struct Track {
+        int number;
+        QString title;
+        QString artist;  // the track's PERFORMER, else the album's
+    };
+    const Track tracks[] = {{1, "First", "Guest Singer"}, {2, kCueTitle, "Album Band"}};
+    for (const Track& t : tracks) {
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE(QStringLiteral("track %1 -> %2").arg(t.number).arg(kFormats[f]).toStdString());
+            const QString out = s_dir->filePath(QStringLiteral("album-%1.%2").arg(t.number).arg(kFormats[f]));
+            sw::tags::TagNotes notes;
+            ASSERT_EQ(convert(cue + QStringLiteral("/Track%1.cda").arg(t.number, 2, 10, QLatin1Char('0')), out,
+                              options(f), &notes),
+                      RowOutcome::Complete);
+            EXPECT_TRUE(notes.empty());
+
+            const Read r = taglibRead(out);
+            EXPECT_EQ(prop(r, "TITLE"), t.title);
+            EXPECT_EQ(prop(r, "ARTIST"), t.artist);
+            EXPECT_EQ(prop(r, "ALBUM"), "Album Title");
+            EXPECT_EQ(prop(r, "ALBUMARTIST"), "Album Band");
+            EXPECT_EQ(prop(r, "DATE"), "1987");
+            EXPECT_EQ(prop(r, "GENRE"), "Progressive Rock");
+            EXPECT_EQ(r.record.value(sw::tags::Field::TrackNumber), QString::number(t.number));
+            EXPECT_EQ(r.record.value(sw::tags::Field::TrackTotal), "2");
+
+            const Probe p = ffprobe(out);
+            EXPECT_EQ(p.tags.value("album"), "Album Title");
+            EXPECT_EQ(p.tags.value("genre"), "Progressive Rock");
+            // FFmpeg shows an ASF file's year under its own name.
+            const QString date = p.tags.value(f == 1 ? "wm/year" : "date");
+            EXPECT_TRUE(date.startsWith("1987")) << date.toStdString();
         }
     }
 }
