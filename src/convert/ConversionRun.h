@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
+#include "convert/SleepInhibitor.h"
 #include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
 #include "tags/TagNotes.h"
@@ -64,6 +65,8 @@ public:
     // Hooks; every one is optional.
     void setConverters(ConverterTable converters) { m_converters = std::move(converters); }
     void setPowerOff(PowerOff* powerOff) { m_powerOff = powerOff; }  // not owned; null: never
+    // Held while the run converts; not owned; null: the machine may sleep as it likes.
+    void setSleepInhibitor(SleepInhibitor* inhibitor) { m_inhibitor = inhibitor; }
     void setShutdownTicked(std::function<bool()> ticked) { m_shutdownTicked = std::move(ticked); }
     void setMessageHandler(MessageFn handler) { m_message = std::move(handler); }
     void setStopPreview(std::function<void()> stopPreview) { m_stopPreview = std::move(stopPreview); }
@@ -107,16 +110,24 @@ public:
     }
     // sCurrentFile: the input of the row started last.
     QString currentFile() const { return m_currentFile; }
+    // How the latest run's rows ended (the current run's so far).
+    const RunSummary& lastSummary() const { return m_summary; }
 
 signals:
     // EnableControls(bEnabled): the controls a run locks are the window's to name.
     void enableControls(bool enabled);
     // Re-read buttonState() of both convert buttons.
     void convertButtonsChanged();
+    // A run starts; `inputs` are the rows it sets out to convert, in order (a "Convert Selected"
+    // run reads each tick again when it reaches the row).
+    void runStarted(const QStringList& inputs);
     void rowStarted(int row, const QString& input, const QString& output);
+    // A converting row's percentage, coalesced as the grid gets it.
+    void rowProgress(const QString& input, float percent);
     void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
-    // A row ended "Error" for a reason the user can act on (full disk, output folder gone);
-    // emitted just before its rowFinished.
+    // A row ended "Error", with the reason (the encoder's message, the system's error, the
+    // engine's text, a full disk, the output folder gone, ...); emitted just before its
+    // rowFinished. The reason also becomes the row's detail (its status tooltip).
     void rowFailed(const QString& input, const QString& reason);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
@@ -128,6 +139,8 @@ private:
         QString output;
         std::shared_ptr<OutputFailure> failure;  // written by the job before it returns
         std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
+        std::shared_ptr<FailureNote> note;         // the same
+        std::shared_ptr<QString> systemError;      // the same: why the output could not be named
     };
 
     Step step();
@@ -138,12 +151,16 @@ private:
     void endRun();
     void restoreIdle();
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
+    void failRow(const QString& input, const QString& reason, const QString& logPath = {});
+    void releaseInhibitor();
     int maxJobs() const;
 
     filelist::FileList& m_list;
     std::function<settings::OutputOptions()> m_options;
     ConverterTable m_converters;
     PowerOff* m_powerOff = nullptr;
+    SleepInhibitor* m_inhibitor = nullptr;
+    bool m_inhibiting = false;
     std::function<bool()> m_shutdownTicked;
     MessageFn m_message;
     std::function<void()> m_stopPreview;
