@@ -10,7 +10,9 @@
 #include "convert/ConversionRun.h"
 #include "app/CountdownDialog.h"
 #include "cli/ConvertCli.h"
+#include "convert/DBusNotifier.h"
 #include "convert/LogindPowerOff.h"
+#include "convert/LogindSleepInhibitor.h"
 #include "cli/ProbeCli.h"
 #include "filelist/ListJournal.h"
 #include "lang/CaptionLookup.h"
@@ -70,6 +72,11 @@ int runWindow(int argc, char** argv, const QStringList& paths)
     convert::LogindPowerOff logind;
     WindowSeams seams = WindowSeams::standard();
     seams.journalPath = filelist::ListJournal::defaultPath();
+    // The real desktop services, reached only from here.
+    convert::LogindSleepInhibitor inhibitor;
+    convert::DBusNotifier notifier;
+    seams.sleepInhibitor = &inhibitor;
+    seams.notifier = &notifier;
     MainWindow window(seams);
     convert::ConfirmedPowerOff confirmed(logind, &window);
 

@@ -5,6 +5,7 @@
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
 #include "app/PanelSlide.h"
+#include "app/StatusLine.h"
 #include "app/Theme.h"
 #include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
@@ -78,7 +79,10 @@ constexpr Place kMainFrame[] = {
     {"cmdAddVideoFile", 10006, {308, 86, 130, 26}, L | T},
     {"chkIncludeSubfolders", 40181, {460, 60, 258, 20}, R | T},
     {"Label9", 10054, {448, 82, 270, 34}, L | R | T},
-    {"Grid", 0, {10, 118, 708, 196}, KeepAll},
+    {"Grid", 0, {10, 118, 708, 174}, KeepAll},
+    // What happened and what is going on, under the grid (the grid gave up the height).
+    {"lblStatusLine", 0, {12, 295, 578, 22}, L | R | B},
+    {"cmdOpenOutputFolder", 40273, {594, 294, 124, 24}, R | B},
     {"chkSelectAll", 10001, {12, 322, 170, 22}, L | B},
     {"cmdRemove", 10020, {184, 320, 112, 26}, L | B},
     {"cmdPlay", 10017, {308, 320, 76, 26}, R | B},
@@ -287,6 +291,7 @@ void MainWindow::buildMainFrame()
 
     m_grid = new filelist::FileGrid(f);
     m_grid->setObjectName(QStringLiteral("Grid"));
+    makeStatusLineControls(f);
 
     make<QCheckBox>(f, "chkSelectAll");
     for (const char* name : {"cmdRemove", "cmdPlay", "cmdPause", "cmdStop", "cmdPlayPrev", "cmdPlayNext"})
@@ -393,6 +398,7 @@ void MainWindow::InitMainForm()
     wireFileList();
     wirePlayer();
     wireConversion();
+    wireStatus();
     wireWmaSupport();
     step(QStringLiteral("SetupGrid"));
 

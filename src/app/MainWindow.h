@@ -42,6 +42,8 @@ namespace sw::app {
 
 class Frame;
 class PanelSlide;
+class RowMenu;
+class StatusLine;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -86,6 +88,8 @@ public:
     settings::FormatPanel* formatPanel() const { return m_panel; }
     convert::ConversionRun* conversionRun() const { return m_run; }
     filelist::FileGrid* grid() const { return m_grid; }
+    StatusLine* statusLine() const { return m_statusLine; }
+    RowMenu* rowMenu() const { return m_rowMenu; }
     QComboBox* languageList() const { return m_comboLang; }
     // Index of the language list entry with this display name; -1 if none.
     int languageIndex(const QString& displayName) const;
@@ -122,6 +126,8 @@ private:
     void wireConversion();
     void wireWmaSupport();
     void wireListJournal();
+    // The line under the grid, the rows' context menu and the sleep inhibitor (MainWindowStatus.cpp).
+    void wireStatus();
     bool shouldRestoreList(bool cleanEnd);
     void refreshConvertButtons();
     void enableControls(bool enabled);
@@ -152,6 +158,8 @@ private:
     convert::ConversionRun* m_run = nullptr;
     wmsupport::WmfInstaller* m_installer = nullptr;
     filelist::ListJournal* m_journal = nullptr;
+    StatusLine* m_statusLine = nullptr;
+    RowMenu* m_rowMenu = nullptr;
 };
 
 } // namespace sw::app

@@ -11,7 +11,9 @@
 #include <functional>
 
 namespace sw::convert {
+class Notifier;
 class PowerOff;
+class SleepInhibitor;
 }
 
 namespace sw::app {
@@ -31,6 +33,12 @@ struct WindowSeams {
     QString storePath;
     // What "Shutdown after conversion complete" calls; null: the computer is never powered off.
     convert::PowerOff* powerOff = nullptr;
+    // Held while a run converts; null: none (tests, and standard()).
+    convert::SleepInhibitor* sleepInhibitor = nullptr;
+    // Told how a run ended when the window is not active; null: nobody is told.
+    convert::Notifier* notifier = nullptr;
+    // Milliseconds on a monotonic clock, for a run's time left and duration; empty: the real one.
+    std::function<qint64()> clockMs;
     // The list journal that brings the list back after a crash; empty: none is kept. The
     // program sets it; standard() leaves it empty so test windows never share one.
     QString journalPath;

@@ -1,6 +1,9 @@
 #include "cli/CliProgress.h"
 
 #include "common/PrintableText.h"
+#include "lang/CaptionLookup.h"
+
+#include <QStringList>
 
 #include <QFileInfo>
 
@@ -26,8 +29,18 @@ void writeErr(const QByteArray& bytes)
 
 } // namespace
 
+QString batchEstimateText(const BatchProgress::Snapshot& s)
+{
+    QStringList parts;
+    if (s.secondsLeft >= 0)
+        parts << SetCaptionfromINI(QStringLiteral("40295"), QStringLiteral("about %1 left")).arg(timeLeftText(s.secondsLeft));
+    if (s.speed > 0)
+        parts << SetCaptionfromINI(QStringLiteral("40299"), QStringLiteral("%1x realtime")).arg(QString::number(s.speed, 'f', 1));
+    return parts.join(QStringLiteral(" - "));
+}
+
 QString formatProgressLine(float percent, int row, int rowCount, const QString& fileName,
-                           int othersRunning, int width)
+                           int othersRunning, int width, const QString& extraText)
 {
     const float clamped = std::clamp(std::isfinite(percent) ? percent : 0.0f, 0.0f, 100.0f);
     const int filled = static_cast<int>(clamped * kBarCells / 100.0f);
@@ -35,8 +48,9 @@ QString formatProgressLine(float percent, int row, int rowCount, const QString& 
     QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
                    QString(kBarCells - filled, QLatin1Char('.')) + QLatin1Char(']') +
                    QStringLiteral(" %1% row %2/%3").arg(whole, 3).arg(row).arg(rowCount);
-    const QString tail = othersRunning > 0 ? QStringLiteral(" (+%1 running)").arg(othersRunning)
-                                           : QString();
+    QString tail = othersRunning > 0 ? QStringLiteral(" (+%1 running)").arg(othersRunning) : QString();
+    if (!extraText.isEmpty())
+        tail += QStringLiteral(" - ") + extraText;
     // The file name gives way first: its start is dropped, since the end tells files apart.
     const int room = width - 1 - static_cast<int>(line.size() + tail.size()) - 1;
     QString name = fileName;
@@ -53,7 +67,8 @@ QString formatProgressLine(float percent, int row, int rowCount, const QString& 
     return line;
 }
 
-CliProgress::CliProgress(bool enabled, QObject* parent) : QObject(parent), m_enabled(enabled)
+CliProgress::CliProgress(bool enabled, QObject* parent, BatchProgress::Clock clock)
+    : QObject(parent), m_enabled(enabled), m_batch(std::move(clock))
 {
     if (!m_enabled)
         return;
@@ -79,6 +94,12 @@ int CliProgress::terminalWidth()
     return kDefaultWidth;
 }
 
+void CliProgress::beginBatch(const std::vector<std::pair<QString, double>>& rows)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_batch.begin(rows);
+}
+
 void CliProgress::rowStarted(int row, const QString& input)
 {
     if (!m_enabled)
@@ -86,6 +107,7 @@ void CliProgress::rowStarted(int row, const QString& input)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_running[input] = Running{row + 1, 0.0f};
+        m_batch.rowStarted(input);
     }
     if (!m_timer.isActive())
         m_timer.start();
@@ -98,6 +120,7 @@ void CliProgress::rowFinished(const QString& input)
         return;
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_running.erase(input);
+    m_batch.rowFinished(input);
 }
 
 void CliProgress::report(const QString& input, float percent)
@@ -108,6 +131,7 @@ void CliProgress::report(const QString& input, float percent)
     const auto it = m_running.find(input);
     if (it != m_running.end())
         it->second.percent = percent;
+    m_batch.rowProgress(input, percent);
 }
 
 void CliProgress::clearLine()
@@ -120,28 +144,40 @@ void CliProgress::clearLine()
 
 void CliProgress::redraw()
 {
+    if (!m_enabled)
+        return;
+    const int width = terminalWidth();
+    const QString line = currentLine(width);
+    if (line.isEmpty())
+        return;
+    // Blanks over whatever a longer previous line left behind (widths in characters, not bytes).
+    const int pad = std::max(0, m_drawnWidth - static_cast<int>(line.size()));
+    writeErr("\r" + line.toUtf8() + QByteArray(pad, ' '));
+    m_drawnWidth = static_cast<int>(line.size());
+}
+
+QString CliProgress::currentLine(int width)
+{
     QString name;
-    Running shown;
     int others = 0;
+    BatchProgress::Snapshot batch;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_running.empty())
-            return;
+            return {};
         // The row that started first stays on the line until it ends, so it does not flicker
         // between the rows converting side by side.
         const auto first = std::min_element(m_running.begin(), m_running.end(),
                                             [](const auto& a, const auto& b) { return a.second.row < b.second.row; });
         // Escaped: the line is redrawn in place, and a name must not move the cursor or colour it.
         name = filelist::printableText(QFileInfo(first->first).fileName());
-        shown = first->second;
         others = static_cast<int>(m_running.size()) - 1;
+        batch = m_batch.snapshot();
     }
-    const QString line =
-        formatProgressLine(shown.percent, shown.row, m_rowCount, name, others, terminalWidth());
-    // Blanks over whatever a longer previous line left behind (widths in characters, not bytes).
-    const int pad = std::max(0, m_drawnWidth - static_cast<int>(line.size()));
-    writeErr("\r" + line.toUtf8() + QByteArray(pad, ' '));
-    m_drawnWidth = static_cast<int>(line.size());
+    // The whole batch: its share of the audio and the rows started of the rows it set out with.
+    const int total = batch.total > 0 ? batch.total : m_rowCount;
+    return formatProgressLine(static_cast<float>(batch.fraction * 100.0), batch.started, total, name, others,
+                              width, batchEstimateText(batch));
 }
 
 } // namespace sw::convert

@@ -299,6 +299,14 @@ int runConvertCli(const QStringList& args)
     run.setConverters(reportingConverters(progress));
     run.setMessageHandler([&message](MessageIcon, const QString& text) { message(text); });
     progress.setRowCount(list.rowCount());
+    QObject::connect(&run, &ConversionRun::runStarted, &progress, [&progress, &list](const QStringList& inputs) {
+        std::vector<std::pair<QString, double>> rows;
+        for (const QString& input : inputs) {
+            const int index = list.findRow(input);
+            rows.emplace_back(input, index >= 0 ? durationCellSeconds(list.row(index).duration) : -1.0);
+        }
+        progress.beginBatch(rows);
+    });
     QObject::connect(&run, &ConversionRun::rowStarted, &progress,
                      [&progress](int row, const QString& input, const QString&) { progress.rowStarted(row, input); });
     QObject::connect(&run, &ConversionRun::rowFailed, &progress,

@@ -7,7 +7,9 @@
 #include "lang/CaptionLookup.h"
 #include "tags/CopyTags.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cerrno>
@@ -91,6 +93,7 @@ ConversionRun::~ConversionRun()
     // is written here: the runner's destructor only stops and joins whatever still runs.
     m_closing = true;
     m_runner.requestStop();
+    releaseInhibitor();
 }
 
 ConversionRun::ButtonState ConversionRun::buttonState(Button button) const
@@ -145,6 +148,20 @@ bool ConversionRun::start(bool selectedOnly)
     emit convertButtonsChanged();
     emit enableControls(false);
 
+    QStringList planned;
+    for (int i = 0; i < m_rowLimit; ++i) {
+        const filelist::FileList::Row& row = m_list.row(i);
+        using State = filelist::FileList::RowState;
+        if ((row.state == State::Waiting || row.state == State::Cancelled) && (!selectedOnly || row.checkBox != 0))
+            planned << row.filePath;
+    }
+    emit runStarted(planned);
+    if (m_inhibitor && !planned.isEmpty()) {
+        m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
+                                 .arg(planned.size()));
+        m_inhibiting = true;
+    }
+
     if (m_stopPreview)
         m_stopPreview();
     m_jobsForRun = maxJobs();
@@ -165,7 +182,31 @@ void ConversionRun::stop()
     if (!m_running || m_runner.stopRequested())
         return;
     m_runner.requestStop();
+    // Only the block in progress is left to finish; the machine may sleep again.
+    releaseInhibitor();
     restoreIdle();
+}
+
+void ConversionRun::releaseInhibitor()
+{
+    if (!m_inhibiting)
+        return;
+    m_inhibiting = false;
+    if (m_inhibitor)
+        m_inhibitor->release();
+}
+
+void ConversionRun::failRow(const QString& input, const QString& reason, const QString& logPath)
+{
+    QString detail = reason;
+    if (detail.isEmpty())
+        detail = SetCaptionfromINI(QStringLiteral("40298"), QStringLiteral("The conversion failed"));
+    if (!logPath.isEmpty())
+        detail += QLatin1Char('\n')
+                  + SetCaptionfromINI(QStringLiteral("40291"), QStringLiteral("Error log: %1"))
+                        .arg(QDir::toNativeSeparators(logPath));
+    m_list.setDetailByPath(input, detail);
+    emit rowFailed(input, detail);
 }
 
 void ConversionRun::stopAndWait()
@@ -282,6 +323,7 @@ void ConversionRun::startRow(int index)
 
     m_outputs.insert(input, named.path);
     const int currentRow = m_list.findRow(input);  // FindCurrentRow
+    m_list.setDetailByPath(input, QString());
 
     if (named.path.isEmpty() || !converter) {
         emit rowStarted(currentRow, input, named.path);
@@ -291,9 +333,18 @@ void ConversionRun::startRow(int index)
             ::unlink(QFile::encodeName(partPathOf(named.path)).constData());
         m_list.setStateByPath(input, filelist::FileList::RowState::Error);
         if (folderLost) {
-            emit rowFailed(input, failureText(OutputFailure::FolderGone));
+            failRow(input, failureText(OutputFailure::FolderGone));
             m_runner.requestStop();
+            releaseInhibitor();
             restoreIdle();
+        } else if (named.folderFailed) {
+            const QString folder = options.optSameFolder ? QFileInfo(input).absolutePath() : options.txtOutPath;
+            failRow(input, SetCaptionfromINI(QStringLiteral("40292"), QStringLiteral("Output folder cannot be created: %1"))
+                               .arg(QDir::toNativeSeparators(folder)));
+        } else if (named.path.isEmpty()) {
+            failRow(input, SetCaptionfromINI(QStringLiteral("40293"), QStringLiteral("Every output name is taken")));
+        } else {
+            failRow(input, {});
         }
         emit rowFinished(input, RowOutcome::Error);
         return;
@@ -307,17 +358,20 @@ void ConversionRun::startRow(int index)
     auto failure = std::make_shared<OutputFailure>(OutputFailure::None);
     m_list.setNoteByPath(input, QString());
     auto tagNotes = std::make_shared<tags::TagNotes>();
+    auto note = std::make_shared<FailureNote>();
+    auto systemError = std::make_shared<QString>();
     const auto tagger = m_converters.tags;
     const int jobId = m_runner.start(
-        [converter, tagger, tagNotes, input, output, part, options, failure](JobContext& ctx) {
+        [converter, tagger, tagNotes, note, systemError, input, output, part, options, failure](JobContext& ctx) {
+            ctx.failure = note;
             const RowOutcome written = converter(input, part, options, ctx);
             // The temporary file is closed by now; its tags go in before it takes the output's
             // name, so the row reads "Complete" only once its tags are in.
             if (written == RowOutcome::Complete && tagger)
                 *tagNotes = tagger(input, part, options);
-            return finishOutput(part, output, written, options, failure.get());
+            return finishOutput(part, output, written, options, failure.get(), systemError.get());
         });
-    m_active.emplace(jobId, Active{input, output, failure, tagNotes});
+    m_active.emplace(jobId, Active{input, output, failure, tagNotes, note, systemError});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -342,6 +396,7 @@ void ConversionRun::onProgress(int jobId, float percent)
         return;
     // Progress changes the text only; the colour stays what it was.
     m_list.setProgress(index, formatPercent(percent));
+    emit rowProgress(it->second.input, percent);
 }
 
 void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
@@ -357,17 +412,28 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     case RowOutcome::Complete:
         if (done.tagNotes)
             m_list.setNoteByPath(done.input, tags::noteText(*done.tagNotes));
+        // Where the output went is the first thing the user asks of a finished row.
+        m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
         m_list.setStateByPath(done.input, State::Complete);
         break;
     case RowOutcome::Cancelled:
+        m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
         m_list.setStateByPath(done.input, State::Cancelled);
         break;
-    case RowOutcome::Error:
+    case RowOutcome::Error: {
         m_list.setStateByPath(done.input, State::Error);
         releaseEmptyReservation(done.output);
+        // The disk or the folder explains more than what the encoder made of it.
+        QString reason;
         if (done.failure && *done.failure != OutputFailure::None)
-            emit rowFailed(done.input, failureText(*done.failure));
+            reason = failureText(*done.failure);
+        else if (done.note && !done.note->reason.isEmpty())
+            reason = done.note->reason;
+        else if (done.systemError && !done.systemError->isEmpty())
+            reason = outputFailureReason(*done.systemError);
+        failRow(done.input, reason, done.note ? done.note->logPath : QString());
         break;
+    }
     }
     emit rowFinished(done.input, outcome);
     schedule();
@@ -376,6 +442,7 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
 void ConversionRun::endRun()
 {
     m_running = false;
+    releaseInhibitor();
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();
     const bool any = m_any;

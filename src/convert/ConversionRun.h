@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
+#include "convert/SleepInhibitor.h"
 #include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
 #include "tags/TagNotes.h"
@@ -64,6 +65,8 @@ public:
     // Hooks; every one is optional.
     void setConverters(ConverterTable converters) { m_converters = std::move(converters); }
     void setPowerOff(PowerOff* powerOff) { m_powerOff = powerOff; }  // not owned; null: never
+    // Held while the run converts; not owned; null: the machine may sleep as it likes.
+    void setSleepInhibitor(SleepInhibitor* inhibitor) { m_inhibitor = inhibitor; }
     void setShutdownTicked(std::function<bool()> ticked) { m_shutdownTicked = std::move(ticked); }
     void setMessageHandler(MessageFn handler) { m_message = std::move(handler); }
     void setStopPreview(std::function<void()> stopPreview) { m_stopPreview = std::move(stopPreview); }
@@ -113,20 +116,28 @@ public:
     }
     // sCurrentFile: the input of the row started last.
     QString currentFile() const { return m_currentFile; }
+    // How the latest run's rows ended (the current run's so far).
+    const RunSummary& lastSummary() const { return m_summary; }
 
 signals:
     // EnableControls(bEnabled): the controls a run locks are the window's to name.
     void enableControls(bool enabled);
     // Re-read buttonState() of both convert buttons.
     void convertButtonsChanged();
+    // A run starts; `inputs` are the rows it sets out to convert, in order (a "Convert Selected"
+    // run reads each tick again when it reaches the row).
+    void runStarted(const QStringList& inputs);
     void rowStarted(int row, const QString& input, const QString& output);
     // The output about to be reserved for a row, emitted before its temporary file is created
     // (outputPathOf() and isRowActive() already tell it). A handler that records it durably
     // (the list journal) lets the next start remove that file if the program dies meanwhile.
     void outputReserving(const QString& input, const QString& output);
+    // A converting row's percentage, coalesced as the grid gets it.
+    void rowProgress(const QString& input, float percent);
     void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
-    // A row ended "Error" for a reason the user can act on (full disk, output folder gone);
-    // emitted just before its rowFinished.
+    // A row ended "Error", with the reason (the encoder's message, the system's error, the
+    // engine's text, a full disk, the output folder gone, ...); emitted just before its
+    // rowFinished. The reason also becomes the row's detail (its status tooltip).
     void rowFailed(const QString& input, const QString& reason);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
@@ -138,6 +149,8 @@ private:
         QString output;
         std::shared_ptr<OutputFailure> failure;  // written by the job before it returns
         std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
+        std::shared_ptr<FailureNote> note;         // the same
+        std::shared_ptr<QString> systemError;      // the same: why the output could not be named
     };
 
     Step step();
@@ -149,12 +162,16 @@ private:
     void restoreIdle();
     void removeLeftoverParts();
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
+    void failRow(const QString& input, const QString& reason, const QString& logPath = {});
+    void releaseInhibitor();
     int maxJobs() const;
 
     filelist::FileList& m_list;
     std::function<settings::OutputOptions()> m_options;
     ConverterTable m_converters;
     PowerOff* m_powerOff = nullptr;
+    SleepInhibitor* m_inhibitor = nullptr;
+    bool m_inhibiting = false;
     std::function<bool()> m_shutdownTicked;
     MessageFn m_message;
     std::function<void()> m_stopPreview;

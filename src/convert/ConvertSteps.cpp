@@ -1,13 +1,17 @@
 #include "convert/ConvertSteps.h"
 
+#include "convert/BassErrorText.h"
 #include "engine/EngineWrappers.h"
+#include "lang/CaptionLookup.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +38,41 @@ void ConvertStream::release()
     BASS_ChannelStop(handle_);
     BASS_StreamFree(handle_);
     handle_ = 0;
+}
+
+QString engineFailureText(int code)
+{
+    const QString text = GetBassErrorText(code);
+    return text.isEmpty() ? QStringLiteral("(%1)").arg(code) : QStringLiteral("%1 (%2)").arg(text).arg(code);
+}
+
+QString inputFailureReason(int code)
+{
+    return SetCaptionfromINI(QStringLiteral("40296"), QStringLiteral("Cannot read the input: %1"))
+        .arg(engineFailureText(code));
+}
+
+QString outputFailureReason(const QString& systemText)
+{
+    return SetCaptionfromINI(QStringLiteral("40297"), QStringLiteral("Cannot write the output: %1"))
+        .arg(systemText);
+}
+
+QString encoderFailureReason(const QString& encoderOutput, int code)
+{
+    // The last lines an encoder prints say what went wrong; its banner and progress come first.
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    QStringList lines = encoderOutput.split(lineBreaks, Qt::SkipEmptyParts);
+    for (QString& l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    QString said = lines.mid(std::max<qsizetype>(0, lines.size() - 2)).join(QStringLiteral(" "));
+    constexpr int kMaxChars = 300;
+    if (said.size() > kMaxChars)
+        said = QStringLiteral("...") + said.right(kMaxChars);
+    if (said.isEmpty())
+        said = engineFailureText(code);
+    return SetCaptionfromINI(QStringLiteral("40294"), QStringLiteral("The encoder reported: %1")).arg(said);
 }
 
 ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFails)
@@ -140,7 +179,8 @@ OutputFailure diagnose(const QString& partPath, const QString& outFile)
 } // namespace
 
 RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
-                        [[maybe_unused]] const settings::OutputOptions& options, OutputFailure* failure)
+                        [[maybe_unused]] const settings::OutputOptions& options, OutputFailure* failure,
+                        QString* systemError)
 {
     const QByteArray part = QFile::encodeName(partPath);
     const QByteArray out = QFile::encodeName(outFile);
@@ -154,6 +194,8 @@ RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutc
                 *failure = OutputFailure::None;
             return outcome;
         }
+        if (systemError)
+            *systemError = QString::fromLocal8Bit(std::strerror(errno));
         outcome = RowOutcome::Error;
     }
     if (failure)

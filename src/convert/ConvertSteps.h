@@ -27,6 +27,17 @@ private:
     HSTREAM handle_ = 0;
 };
 
+// Reasons a row failed, as its status tooltip and the details line show them.
+// The engine's text and code for a failure ("Can't Open the File (2)").
+QString engineFailureText(int code);
+// The input could not be opened or decoded: "Cannot read the input: <engine text>".
+QString inputFailureReason(int code);
+// The output could not be written: "Cannot write the output: <system text>".
+QString outputFailureReason(const QString& systemText);
+// An encoder failed: "The encoder reported: <the last thing it printed>" (or the engine's text
+// when it printed nothing).
+QString encoderFailureReason(const QString& encoderOutput, int code);
+
 enum class ProgressStep { Reported, Skipped, Failed };
 
 // After a block: position ÷ length as a percentage through ctx.progress. A failed position read
@@ -39,8 +50,10 @@ ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFail
 // Complete or Cancelled: the temporary file is flushed to disk and renamed onto outFile (never
 // over a file that appeared there meanwhile); if that fails the row is an Error after all.
 // Error: the temporary file is removed. Returns the row's final outcome; `failure` (optional)
-// says why an Error happened when the disk or the folder explains it.
+// says why an Error happened when the disk or the folder explains it; `systemError` (optional)
+// gets the system's words when the flush or the rename failed.
 RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
-                        const settings::OutputOptions& options, OutputFailure* failure = nullptr);
+                        const settings::OutputOptions& options, OutputFailure* failure = nullptr,
+                        QString* systemError = nullptr);
 
 } // namespace sw::convert

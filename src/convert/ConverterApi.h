@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace sw::convert {
 
@@ -15,12 +16,27 @@ enum class RowOutcome { Complete, Cancelled, Error };
 // Why a row's output could not be made, when the file system tells.
 enum class OutputFailure { None, DiskFull, FolderGone, QuotaExceeded };
 
+// Why a row ended "Error", in words the user can act on, written by the converter (on its worker
+// thread) before it returns; read by the run once the job has returned.
+struct FailureNote {
+    QString reason;
+    QString logPath;  // the error log that got the failure's line, if any
+};
+
 struct JobContext {
     // Set by Stop (from any thread); a converter tests it after each block.
     const std::atomic<bool>* stopRequested = nullptr;
     // Percentage done (0..100) after each block, on the worker thread. May be empty.
     std::function<void(float percent)> progress;
     bool stopped() const { return stopRequested && stopRequested->load(); }
+    // Shared, so a converter wrapped in another (which copies the context) still reports here.
+    std::shared_ptr<FailureNote> failure = std::make_shared<FailureNote>();
+    // Records why the row failed; the first reason given wins (it is the nearest to the cause).
+    void fail(const QString& reason) const
+    {
+        if (failure && failure->reason.isEmpty())
+            failure->reason = reason;
+    }
 };
 
 // WMA tag names, index i for txtWMATags(i).

@@ -49,7 +49,7 @@ bool appendTo(const QString& path, const QByteArray& text)
 
 } // namespace
 
-bool appendErrorLog(int code, const QString& origfile, const QString& detail)
+bool appendErrorLog(int code, const QString& origfile, const QString& detail, QString* writtenTo)
 {
     QString text = errorLogLine(QDateTime::currentDateTime(), QLocale(), code, origfile);
     if (!detail.isEmpty()) {
@@ -64,7 +64,14 @@ bool appendErrorLog(int code, const QString& origfile, const QString& detail)
     const QByteArray bytes = text.toUtf8();
     static std::mutex mutex; // jobs may finish at the same time
     std::lock_guard lock(mutex);
-    return appendTo(errorLogPath(), bytes) || appendTo(fallbackErrorLogPath(), bytes);
+    for (const QString& path : {errorLogPath(), fallbackErrorLogPath()}) {
+        if (appendTo(path, bytes)) {
+            if (writtenTo)
+                *writtenTo = path;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace sw::convert

@@ -17,7 +17,9 @@ QString errorLogPath();
 QString fallbackErrorLogPath();
 
 // Appends the line for `code` (and, when `detail` is not empty, one more line holding it, such as
-// what the encoder printed). False when neither file could be written.
-bool appendErrorLog(int code, const QString& origfile, const QString& detail = {});
+// what the encoder printed). False when neither file could be written. `writtenTo` (optional)
+// gets the path of the file that took the line.
+bool appendErrorLog(int code, const QString& origfile, const QString& detail = {},
+                    QString* writtenTo = nullptr);
 
 } // namespace sw::convert

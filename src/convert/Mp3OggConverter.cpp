@@ -16,11 +16,17 @@ namespace {
 constexpr DWORD kBlockBytes = 262144;
 constexpr DWORD kReadFailed = static_cast<DWORD>(-1);
 
-// Logs an engine failure; the row ends "Error" whether or not the log could be written.
-RowOutcome failWithLog(int code, const QString& origfile, const QString& detail = {})
+// Logs an engine failure; the row ends "Error" whether or not the log could be written. The row
+// keeps the reason (the encoder's own words when it said something) and where the log is.
+RowOutcome failWithLog(JobContext& ctx, int code, const QString& origfile, const QString& detail = {},
+                       const QString& reason = {})
 {
+    QString logPath;
     if (code > 0)
-        appendErrorLog(code, origfile, detail);
+        appendErrorLog(code, origfile, detail, &logPath);
+    if (ctx.failure && ctx.failure->logPath.isEmpty())
+        ctx.failure->logPath = logPath;
+    ctx.fail(reason.isEmpty() ? encoderFailureReason(detail, code) : reason);
     return RowOutcome::Error;
 }
 
@@ -32,8 +38,10 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
     const bool mp3 = encodesMp3(options);
     // lame takes at most two channels, so its input is mixed down; oggenc keeps every channel.
     ConvertStream stream(origfile, mp3 ? BASS_SW_DOWNMIX_STEREO : 0);
-    if (!stream.handle())
+    if (!stream.handle()) {
+        ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
     if (outFile.isEmpty())
         return RowOutcome::Error;
 
@@ -44,8 +52,9 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
         const int code = BASS_ErrorGetCode();
         // The encoder writes the hidden temporary file; the log names the output the user knows.
         const QString shown = buildEncoderCommandLine(options, outputPathOfPart(target), QLocale());
-        return failWithLog(code > 0 ? code : BASS_ERROR_UNKNOWN, origfile,
-                           QStringLiteral("could not start: ") + shown);
+        return failWithLog(ctx, code > 0 ? code : BASS_ERROR_UNKNOWN, origfile,
+                           QStringLiteral("could not start: ") + shown,
+                           encoderFailureReason({}, code > 0 ? code : BASS_ERROR_UNKNOWN));
     }
     // Stop must reach an encoder that no longer reads, or never exits, as well.
     sw::engine::setEncoderStopFlag(stream.handle(), ctx.stopRequested);
@@ -95,11 +104,16 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
         outcome = RowOutcome::Cancelled;
     stream.release();
 
-    if (outcome == RowOutcome::Error)
-        return failWithLog(failure > 0 ? failure : (encoderOk ? failure : stopCode), origfile,
-                           encoderOk ? QString() : encoderSaid);
+    if (outcome == RowOutcome::Error) {
+        const int code = failure > 0 ? failure : (encoderOk ? failure : stopCode);
+        // A failed read is the input's fault; anything else is the encoder's.
+        const QString reason = failure > 0 && failure != BASS_ERROR_ENCODER && encoderOk
+                                   ? inputFailureReason(failure)
+                                   : QString();
+        return failWithLog(ctx, code, origfile, encoderOk ? QString() : encoderSaid, reason);
+    }
     if (!encoderOk)
-        return failWithLog(stopCode > 0 ? stopCode : BASS_ERROR_ENCODER, origfile, encoderSaid);
+        return failWithLog(ctx, stopCode > 0 ? stopCode : BASS_ERROR_ENCODER, origfile, encoderSaid);
     return outcome;
 }
 

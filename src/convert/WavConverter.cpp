@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace sw::convert {
@@ -29,12 +31,16 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
     // More than two channels are mixed down to stereo, so the header (which names at most two
     // channels) always describes the data that follows it.
     ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO);
-    if (!stream.handle())
+    if (!stream.handle()) {
+        ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
 
     BASS_CHANNELINFO info;
-    if (!BASS_ChannelGetInfo(stream.handle(), &info) || info.chans == 0)
+    if (!BASS_ChannelGetInfo(stream.handle(), &info) || info.chans == 0) {
+        ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
     float attribRate = 0.0f;
     const quint32 rate = BASS_ChannelGetAttribute(stream.handle(), BASS_ATTRIB_FREQ, &attribRate)
                              && attribRate > 0.0f
@@ -49,13 +55,17 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
         return RowOutcome::Error;
     QFile file(outFile);
     // Unbuffered, so a full disk shows at the write that hits it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        ctx.fail(outputFailureReason(file.errorString()));
         return RowOutcome::Error;
+    }
     // Both sizes 0 until the end.
     const auto header = engine::pcmWavHeader(rate, chans, bits, 0, 0);
     const char* h = reinterpret_cast<const char*>(header.data());
-    if (!writeAll(file, h, 12) || !writeAll(file, h + 12, 24) || !writeAll(file, h + 36, 8))
+    if (!writeAll(file, h, 12) || !writeAll(file, h + 12, 24) || !writeAll(file, h + 36, 8)) {
+        ctx.fail(outputFailureReason(file.errorString()));
         return RowOutcome::Error;
+    }
 
     std::vector<char> buffer(kBlockBytes);
     quint64 written = 0;
@@ -70,12 +80,19 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
             outcome = RowOutcome::Complete; // the end showed through the read, not the check
             break;
         }
-        if (n == 0 || n == kReadFailed)
+        if (n == 0 || n == kReadFailed) {
+            ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
             return RowOutcome::Error;
-        if (written + n > kMaxDataBytes)
-            return RowOutcome::Error; // the size fields cannot describe it
-        if (!writeAll(file, buffer.data(), n))
+        }
+        if (written + n > kMaxDataBytes) {
+            // The size fields cannot describe it.
+            ctx.fail(outputFailureReason(QString::fromLocal8Bit(std::strerror(EFBIG))));
             return RowOutcome::Error;
+        }
+        if (!writeAll(file, buffer.data(), n)) {
+            ctx.fail(outputFailureReason(file.errorString()));
+            return RowOutcome::Error;
+        }
         written += n;
         reportProgress(stream.handle(), ctx, false);
         if (ctx.stopped()) {

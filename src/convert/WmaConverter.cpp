@@ -55,12 +55,16 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
     BASS_SetConfig(BASS_CONFIG_WMA_BASSFILE, 1);
     // The WMA encoder takes at most two channels, so larger inputs are mixed down first.
     ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO);
-    if (!stream.handle())
+    if (!stream.handle()) {
+        ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
 
     BASS_CHANNELINFO info;
-    if (!BASS_ChannelGetInfo(stream.handle(), &info))
+    if (!BASS_ChannelGetInfo(stream.handle(), &info)) {
+        ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
     const int bitrate = GetWMABitRateFromQuality(static_cast<int>(info.freq), static_cast<int>(info.chans),
                                                  options.sliderWMA);
     if (bitrate <= 0 || outFile.isEmpty())
@@ -69,8 +73,10 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
     const QByteArray path = QFileInfo(outFile).absoluteFilePath().toUtf8();
     ScopedWmaEncoder encoder(BASS_WMA_EncodeOpenFile(info.freq, info.chans, BASS_WMA_ENCODE_STANDARD,
                                                      static_cast<DWORD>(bitrate), path.constData()));
-    if (!encoder.handle())
+    if (!encoder.handle()) {
+        ctx.fail(encoderFailureReason({}, BASS_ErrorGetCode()));
         return RowOutcome::Error;
+    }
 
     if (options.chkWMAFileTags) {
         for (std::size_t i = 0; i < wmaTagNames().size(); ++i) {
@@ -94,9 +100,12 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
             outcome = RowOutcome::Complete;
             break;
         }
-        if (n == 0 || n == kReadFailed)
+        if (n == 0 || n == kReadFailed) {
+            ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
             return RowOutcome::Error;
+        }
         if (!BASS_WMA_EncodeWrite(encoder.handle(), buffer.data(), n)) {
+            ctx.fail(encoderFailureReason({}, BASS_ErrorGetCode()));
             outcome = RowOutcome::Error;
             break;
         }
@@ -108,8 +117,10 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
         }
     }
     // A file that cannot be finished (for example on a full disk) is not a success.
-    if (!encoder.close() && outcome == RowOutcome::Complete)
+    if (!encoder.close() && outcome == RowOutcome::Complete) {
+        ctx.fail(encoderFailureReason({}, BASS_ErrorGetCode()));
         outcome = RowOutcome::Error;
+    }
     return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include "filelist/FileList.h"
 #include "filelist/FolderListing.h"
+#include "common/PrintableText.h"
 #include "filelist/MediaProbe.h"
 #include "engine/CueSheet.h"
 #include "engine/bass.h"
@@ -35,14 +36,19 @@ FileAdder::FileAdder(FileList& list, MessageSink& messages, AddDialogs* dialogs,
 int FileAdder::AddFile2Grid(QString& path)
 {
     path = normalisePath(path);
-    if (m_list.contains(path))
+    if (m_list.contains(path)) {
+        refuse(path, RefusalReason::AlreadyListed);
         return 0;
-    if (!isSupportedExtension(extensionOf(path)))
+    }
+    if (!isSupportedExtension(extensionOf(path))) {
+        refuse(path, RefusalReason::NotSupported);
         return 0;
+    }
 
     // Any path the system accepts fits the row; one the system itself refuses (PATH_MAX bytes
     // or more with its NUL) is reported as the system would.
     if (QFile::encodeName(path).size() >= PATH_MAX || path.size() > FileList::kMaxFilePath) {
+        refuse(path, RefusalReason::Unreadable);
         reportFailure({ENAMETOOLONG, errnoText(ENAMETOOLONG)});
         return 0;
     }
@@ -58,14 +64,17 @@ int FileAdder::AddFile2Grid(QString& path)
         struct stat st {};
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
             const int error = errno;
+            refuse(path, RefusalReason::Unreadable);
             reportFailure({error, errnoText(error)});
             return 0;
         }
         if (S_ISDIR(st.st_mode)) {
+            refuse(path, RefusalReason::Unreadable);
             reportFailure({EISDIR, errnoText(EISDIR)});
             return 0;
         }
         if (!S_ISREG(st.st_mode)) {
+            refuse(path, RefusalReason::Unreadable);
             reportFailure({ENODEV, errnoText(ENODEV)});
             return 0;
         }
@@ -87,6 +96,7 @@ int FileAdder::AddFile2Grid(QString& path)
     // The status colour follows from the state.
     if (!m_list.appendRow(path, duration, sizeText, state, status, durationColor)) {
         // A looked-up text (a translation, say) longer than its field.
+        refuse(path, RefusalReason::Unreadable);
         reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
         return 0;
     }
@@ -101,12 +111,15 @@ int FileAdder::addCueSheet(const QString& path)
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0) {
         const int error = errno;
+        refuse(path, RefusalReason::Unreadable);
         reportFailure({error, errnoText(error)});
         return 0;
     }
     const std::optional<engine::CueSheet> sheet = engine::readCueSheet(native);
-    if (!sheet)
-        return 0;  // damaged: refused like an unsupported file
+    if (!sheet) {
+        refuse(path, RefusalReason::Unreadable);  // damaged
+        return 0;
+    }
 
     QStringList rows;
     for (const engine::CueFileEntry& file : sheet->files) {
@@ -120,6 +133,7 @@ int FileAdder::addCueSheet(const QString& path)
             struct stat audio {};
             if (::stat(span->audioPath.c_str(), &audio) != 0) {
                 const int error = errno;
+                refuse(path, RefusalReason::Unreadable);
                 reportFailure({error, errnoText(error) + QStringLiteral(": ") +
                                           QFile::decodeName(QByteArray::fromStdString(file.name))});
                 return 0;
@@ -127,8 +141,10 @@ int FileAdder::addCueSheet(const QString& path)
             rows << path + QStringLiteral("/Track%1.cda").arg(track.number, 2, 10, QLatin1Char('0'));
         }
     }
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        refuse(path, RefusalReason::Unreadable);
         return 0;
+    }
 
     const QString errorText = m_caption(QStringLiteral("20013"), QStringLiteral("Error"));
     const QString sizeText = m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"));
@@ -159,6 +175,7 @@ int FileAdder::addCueSheet(const QString& path)
 
 void FileAdder::AddAudioFiles(const QString& selection)
 {
+    m_refused.clear();
     QString chosen = selection;
     if (chosen.isEmpty()) {
         if (!m_dialogs)
@@ -176,6 +193,7 @@ void FileAdder::AddAudioFiles(const QString& selection)
 
 void FileAdder::AddVideoFiles()
 {
+    m_refused.clear();
     if (!m_dialogs)
         return;
     QString chosen = m_dialogs->showOpenFileDialog(
@@ -189,6 +207,7 @@ void FileAdder::AddVideoFiles()
 
 void FileAdder::AddFolder()
 {
+    m_refused.clear();
     if (!m_dialogs)
         return;
     // Fixed wording in every language.
@@ -207,6 +226,7 @@ void FileAdder::AddFolder()
 
 void FileAdder::AddDroppedFiles(const QStringList& paths)
 {
+    m_refused.clear();
     int unreadable = 0;
     for (QString path : paths) {
         if (m_includeSubfolders && QFileInfo(path).isDir()) {
@@ -220,6 +240,7 @@ void FileAdder::AddDroppedFiles(const QStringList& paths)
 
 void FileAdder::AddPaths(const QStringList& paths)
 {
+    m_refused.clear();
     bool anyRefused = false;
     int unreadable = 0;
     for (const QString& given : paths) {
@@ -333,10 +354,38 @@ bool FileAdder::addPieces(const QString& selection)
 
 void FileAdder::reportRefused()
 {
-    m_messages.showMessage(
-        m_caption(QStringLiteral("30001"),
-                  QStringLiteral("Some files are not supported or already exist and will not be added")),
-        MessageIcon::Exclamation);
+    m_messages.showMessage(refusedFilesText(m_refused, m_caption), MessageIcon::Exclamation);
+    m_refused.clear();
+}
+
+QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& caption, int shown)
+{
+    const CaptionLookup lookup = caption ? caption : defaultCaptionLookup();
+    QString text = lookup(QStringLiteral("30001"),
+                          QStringLiteral("Some files are not supported or already exist and will not be added"));
+    const auto reasonText = [&lookup](RefusalReason reason) {
+        switch (reason) {
+        case RefusalReason::NotSupported:
+            return lookup(QStringLiteral("40287"), QStringLiteral("not a supported type"));
+        case RefusalReason::AlreadyListed:
+            return lookup(QStringLiteral("40288"), QStringLiteral("already in the list"));
+        case RefusalReason::Unreadable:
+            break;
+        }
+        return lookup(QStringLiteral("40289"), QStringLiteral("cannot be read"));
+    };
+    const int count = static_cast<int>(refused.size());
+    for (int i = 0; i < count && i < shown; ++i) {
+        // The name is enough to find the file among those just chosen; control characters in it
+        // must not break the box's lines.
+        QString name = QFileInfo(refused[i].path).fileName();
+        if (name.isEmpty())
+            name = refused[i].path;
+        text += QLatin1Char('\n') + printableText(name) + QStringLiteral(": ") + reasonText(refused[i].reason);
+    }
+    if (count > shown)
+        text += QLatin1Char('\n') + lookup(QStringLiteral("40290"), QStringLiteral("and %1 more")).arg(count - shown);
+    return text;
 }
 
 void FileAdder::reportFailure(const Failure& failure)

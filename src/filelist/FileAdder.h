@@ -13,6 +13,17 @@ namespace sw::filelist {
 
 class FileList;
 
+// Why a file was not added.
+enum class RefusalReason { NotSupported, AlreadyListed, Unreadable };
+struct Refusal {
+    QString path;
+    RefusalReason reason;
+};
+
+// Message 30001 followed by the refused files, one a line with the reason ("cover.jpg: not a
+// supported type"), at most `shown` of them, then "and N more".
+QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& caption, int shown = 10);
+
 class FileAdder {
 public:
     // `dialogs` may be null where no dialog can be shown (the headless probe); the dialog ways
@@ -74,6 +85,7 @@ private:
     bool addPieces(const QString& selection);
     void reportRefused();
     void reportFailure(const Failure& failure);
+    void refuse(const QString& path, RefusalReason reason) { m_refused.append({path, reason}); }
 
     FileList& m_list;
     MessageSink& m_messages;
@@ -82,6 +94,7 @@ private:
     QLocale m_locale;
     std::function<void()> m_rowAdded;
     bool m_includeSubfolders = false;
+    QList<Refusal> m_refused;  // since the current way of adding began
 };
 
 } // namespace sw::filelist

@@ -8,7 +8,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
@@ -19,17 +22,47 @@ namespace {
 // Paths and sizes are left-to-right text. Inside a right-to-left grid the bidirectional
 // algorithm would otherwise move a path's leading "/" to its far end and put "MB" before the
 // number. The text is isolated for drawing only; the list keeps what it holds.
+// The path column also carries the play marker of the row being previewed.
 class LeftToRightTextDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    LeftToRightTextDelegate(const QString* playingPath, QObject* parent)
+        : QStyledItemDelegate(parent), m_playingPath(playingPath)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (m_playingPath && !m_playingPath->isEmpty() && index.column() == FileList::ColFilePath
+            && index.data(Qt::DisplayRole).toString() == *m_playingPath) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = playMarker();
+            option->decorationSize = QSize(12, 12);
+        }
         if (option->direction == Qt::RightToLeft && !option->text.isEmpty())
             option->text = QChar(0x2066) + option->text + QChar(0x2069);   // LRI ... PDI
     }
+
+private:
+    // A small right-pointing triangle in the theme's border colour.
+    static QIcon playMarker()
+    {
+        static const QIcon icon = [] {
+            QPixmap pixmap(12, 12);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kThemeBorder);
+            const QPointF points[] = {{2, 1}, {11, 6}, {2, 11}};
+            p.drawPolygon(points, 3);
+            return QIcon(pixmap);
+        }();
+        return icon;
+    }
+
+    const QString* m_playingPath;
 };
 
 } // namespace
@@ -74,7 +107,7 @@ bool FileGrid::SetupGrid()
     if (!m_delegate) {
         m_delegate = new StatusDelegate(FileList::ColStatus, this);
         setItemDelegateForColumn(FileList::ColStatus, m_delegate);
-        auto* leftToRight = new LeftToRightTextDelegate(this);
+        auto* leftToRight = new LeftToRightTextDelegate(&m_playingPath, this);
         setItemDelegateForColumn(FileList::ColFilePath, leftToRight);
         setItemDelegateForColumn(FileList::ColFileSize, leftToRight);
     }
@@ -104,6 +137,32 @@ void FileGrid::applyColours()
     setPalette(pal);
     horizontalHeader()->setPalette(pal);
     setGridStyle(Qt::SolidLine);
+}
+
+void FileGrid::setPlayingPath(const QString& path)
+{
+    if (m_playingPath == path)
+        return;
+    m_playingPath = path;
+    viewport()->update();
+}
+
+QStringList FileGrid::removeRowsAt(const QList<int>& rows)
+{
+    if (!m_list)
+        return {};
+    const QString playing = m_playingFile ? m_playingFile() : QString();
+    if (!playing.isEmpty() && m_stopPreview) {
+        for (int row : rows) {
+            if (row >= 0 && row < m_list->rowCount() && m_list->row(row).filePath == playing) {
+                m_stopPreview();
+                break;
+            }
+        }
+    }
+    const QStringList removed = m_list->removeRowsAt(rows);
+    emit selectAllCleared();
+    return removed;
 }
 
 void FileGrid::selectAll(Qt::CheckState state)

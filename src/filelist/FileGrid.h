@@ -37,6 +37,12 @@ public:
     // Where dropped files go; without an adder drops are refused.
     void setFileAdder(FileAdder* adder) { m_adder = adder; }
     FileAdder* fileAdder() const { return m_adder; }
+    // The rows at these indexes go (the row menu's "Remove"); the preview of one of them is
+    // stopped first. Returns the removed paths.
+    QStringList removeRowsAt(const QList<int>& rows);
+    // The row holding this path shows the play marker; empty: none does.
+    void setPlayingPath(const QString& path);
+    const QString& playingPath() const { return m_playingPath; }
     // The preview's current file, and how to stop it (set by the preview player).
     void setPreviewHooks(std::function<QString()> playingFile, std::function<void()> stopPreview);
 
@@ -64,6 +70,7 @@ private:
     FileAdder* m_adder = nullptr;
     std::function<QString()> m_playingFile;
     std::function<void()> m_stopPreview;
+    QString m_playingPath;
 };
 
 } // namespace sw::filelist

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <cstdlib>
 
 namespace sw::filelist {
@@ -107,8 +108,13 @@ QVariant FileList::data(const QModelIndex& index, int role) const
             return r.durationColor;
         return {};
     case Qt::ToolTipRole:
-        if (col == ColStatus && !r.note.isEmpty())
-            return r.note;
+        if (col == ColStatus && !(r.note.isEmpty() && r.detail.isEmpty())) {
+            QStringList parts;
+            for (const QString* part : {&r.detail, &r.note})
+                if (!part->isEmpty())
+                    parts << *part;
+            return parts.join(QLatin1Char('\n'));
+        }
         return {};
     case Qt::TextAlignmentRole:
         if (col == ColStatus)
@@ -388,6 +394,54 @@ const FileList::Row& FileList::row(int index) const
 const std::vector<FileList::Row>& FileList::rows() const
 {
     return m_rows;
+}
+
+} // namespace sw::filelist
+
+namespace sw::filelist {
+
+bool FileList::setDetailByPath(const QString& filePath, const QString& detail)
+{
+    const int row = findRow(filePath);
+    if (row < 0)
+        return false;
+    Row& r = m_rows[size_t(row)];
+    if (r.detail == detail)
+        return true;
+    r.detail = detail;
+    const QModelIndex i = index(row, ColStatus);
+    emit dataChanged(i, i, {Qt::ToolTipRole});
+    return true;
+}
+
+bool FileList::resetToWaiting(int row)
+{
+    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].state == RowState::Converting)
+        return false;
+    Row& r = m_rows[size_t(row)];
+    r.detail.clear();
+    r.note.clear();
+    return setState(row, RowState::Waiting);
+}
+
+QStringList FileList::removeRowsAt(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList removed;
+    // From the bottom up, one row at a time, so the rows above keep their numbers and a view
+    // keeps its selection of the rows that stay.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const int row = *it;
+        if (row < 0 || row >= rowCount())
+            continue;
+        removed.prepend(m_rows[size_t(row)].filePath);
+        beginRemoveRows(QModelIndex(), row, row);
+        m_rows.erase(m_rows.begin() + row);
+        rebuildIndex();
+        endRemoveRows();
+    }
+    return removed;
 }
 
 } // namespace sw::filelist

@@ -45,6 +45,9 @@ public:
         // added on its own. Outputs may keep the tree below it.
         QString treeRoot;
         QString note;                // what the conversion could not keep (the status tooltip)
+        // What happened to the row's last conversion: where its output went, or why it failed.
+        // Shown first in the status tooltip.
+        QString detail;
     };
 
     explicit FileList(QObject* parent = nullptr);
@@ -109,6 +112,13 @@ public:
     void setTreeRoot(int row, const QString& root);
     // The row's note, shown as its status cell's tooltip; false when the row is gone.
     bool setNoteByPath(const QString& filePath, const QString& note);
+    bool setDetailByPath(const QString& filePath, const QString& detail);
+    // "Convert again": a failed, cancelled or finished row goes back to waiting and forgets what
+    // happened to it. False when the row is gone or is converting.
+    bool resetToWaiting(int row);
+    // Removes the rows at these indexes (any order), keeping the order of the others; returns
+    // the removed paths.
+    QStringList removeRowsAt(QList<int> rows);
 
     const Row& row(int index) const;
     const std::vector<Row>& rows() const;

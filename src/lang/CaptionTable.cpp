@@ -76,6 +76,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Adding whole libraries.
     {40181, "chkIncludeSubfolders"},
     {40182, "chkKeepFolderStructure"},
+    // The line under the grid.
+    {40273, "cmdOpenOutputFolder"},
 });
 
 } // namespace

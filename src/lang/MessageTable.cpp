@@ -121,6 +121,8 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40181, "Include subfolders"},
     {40182, "Keep folder structure"},
     {40184, "The cue sheet's audio file cannot be decoded: %1"},
+    // The line under the grid.
+    {40273, "Open output folder"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -5,7 +5,9 @@
 #include "lang/CaptionLookup.h"
 #include "playback/GridAccess.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
+#include <cmath>
 
 namespace sw::playback {
 namespace {
@@ -209,6 +211,55 @@ void Player::onGridDoubleClicked()
 {
     if (!m_hooks.playEnabled || m_hooks.playEnabled())
         onPlayClicked();
+}
+
+} // namespace sw::playback
+
+namespace sw::playback {
+
+Player::PreviewState Player::previewState() const
+{
+    PreviewState state;
+    if (m_hPlayChannel == 0)
+        return state;
+    const DWORD active = BASS_ChannelIsActive(m_hPlayChannel);
+    if (active == BASS_ACTIVE_STOPPED)
+        return state;
+    state.active = true;
+    state.paused = active == BASS_ACTIVE_PAUSED;
+    state.file = m_sPlayingFile;
+    constexpr QWORD kFailed = static_cast<QWORD>(-1);
+    const QWORD position = BASS_ChannelGetPosition(m_hPlayChannel, BASS_POS_BYTE);
+    const QWORD length = BASS_ChannelGetLength(m_hPlayChannel, BASS_POS_BYTE);
+    if (position != kFailed)
+        state.position = BytesToSeconds(m_hPlayChannel, position);
+    if (length != kFailed)
+        state.length = BytesToSeconds(m_hPlayChannel, length);
+    return state;
+}
+
+QString previewClock(double seconds)
+{
+    const auto whole = static_cast<qint64>(std::isfinite(seconds) && seconds > 0 ? std::floor(seconds) : 0);
+    const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (whole >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(whole / 3600).arg(two(whole / 60 % 60)).arg(two(whole % 60));
+    return two(whole / 60) + QLatin1Char(':') + two(whole % 60);
+}
+
+QString previewLineText(const Player::PreviewState& state)
+{
+    if (!state.active)
+        return {};
+    const QString name = QFileInfo(state.file).fileName();
+    // The preview loops, so the position shown stays within the file's length.
+    double position = state.position;
+    if (state.length > 0 && position > state.length)
+        position = std::fmod(position, state.length);
+    const QString clock = previewClock(position) + QStringLiteral(" / ") + previewClock(state.length);
+    return state.paused
+        ? SetCaptionfromINI(QStringLiteral("40284"), QStringLiteral("Paused %1 %2")).arg(name, clock)
+        : SetCaptionfromINI(QStringLiteral("40283"), QStringLiteral("Playing %1 %2")).arg(name, clock);
 }
 
 } // namespace sw::playback

@@ -65,6 +65,16 @@ public:
     void PlayPreviousRow();
 
     HCHANNEL playChannel() const { return m_hPlayChannel; }
+
+    // What the preview is doing now, for the line under the grid and the row's play marker.
+    struct PreviewState {
+        bool active = false;  // a preview channel is playing or paused
+        bool paused = false;
+        QString file;
+        double position = 0.0;  // seconds
+        double length = 0.0;    // seconds; 0 when unknown
+    };
+    PreviewState previewState() const;
     const QString& playingFile() const { return m_sPlayingFile; }
     QString pauseCaption() const;
 
@@ -84,6 +94,11 @@ private:
     QString m_sPlayingFile;
     QString m_ownPauseCaption;
 };
+
+// "Playing song.flac 01:23 / 03:00", "Paused song.flac 01:23 / 03:00"; empty when nothing plays.
+QString previewLineText(const Player::PreviewState& state);
+// "01:23", or "1:02:03" from an hour on.
+QString previewClock(double seconds);
 
 // Texts of the pause button.
 QString pauseText();   // message 10016 "Pause"

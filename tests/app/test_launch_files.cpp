@@ -152,7 +152,10 @@ TEST_F(LaunchWindowTest, AddsFilesAndFoldersOnceStartUpHasFinished)
     // The empty folder as Add Folder reports it; the duplicate, the picture and the text file
     // are reported once, at the end.
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Selected Folder is empty."),
-                                  QStringLiteral("Some files are not supported or already exist and will not be added")}));
+                                  QStringLiteral("Some files are not supported or already exist and will not be added\n"
+                                                 "cover.jpg: not a supported type\n"
+                                                 "Ünïcode a.wav: already in the list\n"
+                                                 "notes.txt: not a supported type")}));
 }
 
 class HandOverTest : public LaunchWindowTest {

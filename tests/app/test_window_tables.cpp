@@ -71,7 +71,7 @@ TEST_F(TablesTest, TabWalksTheMainFrameInTableOrder)
     MainWindow w(seams);
     ASSERT_TRUE(w.Form_Load());
     const QStringList expected{
-        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "chkIncludeSubfolders", "Grid",          "chkSelectAll",
+        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "chkIncludeSubfolders", "Grid", "cmdOpenOutputFolder", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
         "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
@@ -96,8 +96,8 @@ TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
     };
     // The main frame 100 pixels wider and 60 taller than its base 728 x 577.
     const Case cases[] = {
-        {"English", {738, 380, 80, 26}, {10, 118, 808, 256}, {690, 25, 106, 26}, {36, 86, 130, 26}},
-        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 256}, {4, 25, 106, 26}, {662, 86, 130, 26}},
+        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {690, 25, 106, 26}, {36, 86, 130, 26}},
+        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 86, 130, 26}},
     };
     for (const Case& c : cases) {
         MainWindow w(seams);

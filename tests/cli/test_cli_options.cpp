@@ -295,6 +295,25 @@ TEST(CliProgress, LineShowsBarPercentRowAndName)
     EXPECT_TRUE(tiny.startsWith("[##########"));
 }
 
+// The bar is the whole batch's: its share of the audio (weighted by duration), the rows started,
+// the time left and the speed, from a fake clock.
+TEST(CliProgress, LineShowsTheWholeBatchWithTimeLeftAndSpeed)
+{
+    qint64 now = 0;
+    sw::convert::CliProgress progress(true, nullptr, [&now] { return now; });
+    progress.setRowCount(3);
+    progress.beginBatch({{"/m/a.flac", 60.0}, {"/m/b.flac", 60.0}, {"/m/c.flac", 120.0}});
+    progress.rowStarted(0, "/m/a.flac");
+    progress.rowFinished("/m/a.flac");
+    progress.rowStarted(1, "/m/b.flac");
+    progress.report("/m/b.flac", 50.0f);
+    now = 18000;
+    // 90 of 240 seconds of audio in 18 seconds.
+    EXPECT_EQ(progress.currentLine(100),
+              "[#######.............]  37% row 2/3 b.flac - about 30 s left - 5.0x realtime");
+    progress.clearLine();
+}
+
 TEST(CliOptions, ReadOnlyLoadWritesNothing)
 {
     QTemporaryDir dir;

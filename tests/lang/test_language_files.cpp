@@ -55,6 +55,7 @@ TEST(MessageTable, HoldsEveryIdOnce)
             expected.insert(id);
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40181));
+    expected.insert(40273);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -85,6 +86,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40130);
     expected.push_back(40181);
     expected.push_back(40182);
+    expected.push_back(40273);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {

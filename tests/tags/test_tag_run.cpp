@@ -58,9 +58,10 @@ TEST(TagRun, TheRowNoteIsTheStatusTooltipAndTheRowIsComplete)
     const QString tip = list.data(list.index(0, sw::filelist::FileList::ColStatus), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.contains("16 MB")) << tip.toStdString();
     EXPECT_EQ(prop(taglibRead(run.outputPathOf(src)), "TITLE"), "Big Cover");
-    // A row that lost nothing has no tooltip.
+    // A row that lost nothing shows only where its output went.
     EXPECT_EQ(list.row(1).status, "Complete");
-    EXPECT_FALSE(list.data(list.index(1, sw::filelist::FileList::ColStatus), Qt::ToolTipRole).isValid());
+    EXPECT_EQ(list.data(list.index(1, sw::filelist::FileList::ColStatus), Qt::ToolTipRole).toString(),
+              QDir::toNativeSeparators(run.outputPathOf(list.row(1).filePath)));
 }
 
 class TagCliTest : public ::testing::Test {

@@ -1,0 +1,187 @@
+#include "app/StatusLine.h"
+
+#include "convert/ConversionRun.h"
+#include "convert/Notifier.h"
+#include "filelist/FileGrid.h"
+#include "filelist/FileList.h"
+#include "lang/CaptionLookup.h"
+#include "playback/Player.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+
+namespace sw::app {
+
+namespace {
+
+// A one-line label that elides what does not fit (the full text is its tooltip), so a long
+// reason or file name never pushes the line's button away or wraps.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        const Qt::TextElideMode mode = layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight;
+        const QString shown = fontMetrics().elidedText(text().section(QLatin1Char('\n'), 0, 0), mode, r.width());
+        p.drawText(r, int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)), shown);
+    }
+};
+
+} // namespace
+
+QString StatusLineModel::text() const
+{
+    for (const QString* s : {&progress, &preview, &rowFailure, &summary})
+        if (!s->isEmpty())
+            return *s;
+    return {};
+}
+
+bool StatusLineModel::showsSummary() const
+{
+    return !summary.isEmpty() && progress.isEmpty() && preview.isEmpty() && rowFailure.isEmpty();
+}
+
+bool StatusLineModel::showsFailure() const
+{
+    return !rowFailure.isEmpty() && progress.isEmpty() && preview.isEmpty();
+}
+
+void makeStatusLineControls(QWidget* frame)
+{
+    auto* label = new ElidedLabel(frame);
+    label->setObjectName(QStringLiteral("lblStatusLine"));
+    auto* button = new QPushButton(frame);
+    button->setObjectName(QStringLiteral("cmdOpenOutputFolder"));
+    button->hide();
+}
+
+StatusLine::StatusLine(Parts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_batch(m_parts.clock)
+{
+    m_label = m_parts.frame->findChild<QLabel*>(QStringLiteral("lblStatusLine"));
+    m_button = m_parts.frame->findChild<QPushButton*>(QStringLiteral("cmdOpenOutputFolder"));
+    m_timer.setInterval(kRefreshMs);
+    connect(&m_timer, &QTimer::timeout, this, &StatusLine::refresh);
+
+    convert::ConversionRun* run = m_parts.run;
+    connect(run, &convert::ConversionRun::runStarted, this, &StatusLine::onRunStarted);
+    connect(run, &convert::ConversionRun::rowStarted, this, [this](int, const QString& input, const QString& output) {
+        m_batch.rowStarted(input);
+        if (m_firstOutput.isEmpty() && !output.isEmpty())
+            m_firstOutput = output;
+    });
+    connect(run, &convert::ConversionRun::rowProgress, this,
+            [this](const QString& input, float percent) { m_batch.rowProgress(input, percent); });
+    connect(run, &convert::ConversionRun::rowFinished, this,
+            [this](const QString& input, convert::RowOutcome) { m_batch.rowFinished(input); });
+    connect(run, &convert::ConversionRun::finished, this, &StatusLine::onRunFinished);
+
+    filelist::FileGrid* grid = m_parts.grid;
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &StatusLine::refreshRowFailure);
+    connect(grid->fileList(), &QAbstractItemModel::dataChanged, this, &StatusLine::refreshRowFailure);
+    connect(grid->fileList(), &QAbstractItemModel::rowsRemoved, this, &StatusLine::refreshRowFailure);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (m_parts.openUrl && !m_outputFolder.isEmpty())
+            m_parts.openUrl(QUrl::fromLocalFile(m_outputFolder));
+    });
+    show();
+}
+
+void StatusLine::onRunStarted(const QStringList& inputs)
+{
+    const filelist::FileList& list = *m_parts.grid->fileList();
+    std::vector<std::pair<QString, double>> rows;
+    rows.reserve(static_cast<size_t>(inputs.size()));
+    for (const QString& input : inputs) {
+        const int index = list.findRow(input);
+        rows.emplace_back(input, index >= 0 ? convert::durationCellSeconds(list.row(index).duration) : -1.0);
+    }
+    m_batch.begin(rows);
+    m_firstOutput.clear();
+    m_model.summary.clear();
+    ensureTicking();
+    refresh();
+}
+
+void StatusLine::onRunFinished(bool anyConverted)
+{
+    m_model.progress.clear();
+    if (anyConverted) {
+        m_model.summary = convert::outcomeText(m_parts.run->lastSummary(), m_batch.elapsedMs());
+        m_outputFolder = m_firstOutput.isEmpty() ? QString() : QFileInfo(m_firstOutput).absolutePath();
+        // Someone who went elsewhere during a long batch hears of its end.
+        if (m_parts.notifier && m_parts.window && !m_parts.window->isActiveWindow())
+            m_parts.notifier->notify(
+                SetCaptionfromINI(QStringLiteral("40286"), QStringLiteral("Conversion finished")), m_model.summary);
+    }
+    refresh();
+}
+
+void StatusLine::ensureTicking()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void StatusLine::refresh()
+{
+    const bool converting = m_parts.run->isConverting();
+    m_model.progress = converting ? convert::batchProgressText(m_batch.snapshot()) : QString();
+
+    const playback::Player::PreviewState preview =
+        m_parts.player ? m_parts.player->previewState() : playback::Player::PreviewState{};
+    m_model.preview = playback::previewLineText(preview);
+    m_parts.grid->setPlayingPath(preview.active ? preview.file : QString());
+
+    // Nothing moves: no wake-ups until a run or a preview starts again.
+    if (converting || preview.active)
+        ensureTicking();
+    else
+        m_timer.stop();
+    refreshRowFailure();
+}
+
+void StatusLine::refreshRowFailure()
+{
+    QString failure;
+    const filelist::FileList& list = *m_parts.grid->fileList();
+    const int current = m_parts.grid->selectionModel()->currentIndex().row();
+    if (current >= 0 && current < list.rowCount()) {
+        const filelist::FileList::Row& row = list.row(current);
+        if (row.state == filelist::FileList::RowState::Error)
+            failure = row.detail;
+    }
+    m_model.rowFailure = failure;
+    show();
+}
+
+void StatusLine::show()
+{
+    const QString text = m_model.text();
+    if (m_label->text() != text) {
+        m_label->setText(text);
+        m_label->setToolTip(text);
+    }
+    // A failure reads in the colour of a failed row.
+    QPalette pal = m_label->palette();
+    const QColor ink = m_model.showsFailure() ? filelist::kColorRed : m_parts.frame->palette().color(QPalette::WindowText);
+    if (pal.color(QPalette::WindowText) != ink) {
+        pal.setColor(QPalette::WindowText, ink);
+        m_label->setPalette(pal);
+    }
+    m_button->setVisible(m_model.showsSummary() && !m_outputFolder.isEmpty());
+    m_button->setToolTip(QDir::toNativeSeparators(m_outputFolder));
+}
+
+} // namespace sw::app
