@@ -35,7 +35,10 @@ if [ "$MODE" = thread ]; then
   # Two jobs at most: each instrumented process needs several times its usual memory.
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:history_size=4:suppressions=$ROOT/tests/faults/tsan-suppressions.txt"
   echo "== ThreadSanitizer run"
-  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_)' "$@"
+  # The command-line fault tests run the instrumented program as a child many times over; under
+  # the sanitizer's slowdown they outgrow their time limits, and the in-process fault suite
+  # already drives the same run and job threads.
+  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_test_fault_run)' "$@"
   exit 0
 fi
 
