@@ -3,6 +3,7 @@
 // the in-process converters and checked with FFmpeg's own tools: samples, rate, channels, length.
 #include "ConverterFixture.h"
 
+#include <QMap>
 #include <QProcess>
 #include <cmath>
 
@@ -41,10 +42,10 @@ protected:
         const auto ff = [](const QStringList& args) {
             return testutil::run("ffmpeg", QStringList{"-v", "error", "-y"} + args) == 0;
         };
-        const QString tone = QStringLiteral("sine=frequency=440:duration=1.3:sample_rate=%1");
+        const QString tone = QStringLiteral("sine=frequency=440:duration=1:sample_rate=%1");
         // Noise uses every bit of a 24-bit sample, so a dropped bit shows.
         s_made = ff({"-f", "lavfi", "-i", tone.arg(44100), "-ac", "2", "-sample_fmt", "s16", d + "stereo16.flac"})
-                 && ff({"-f", "lavfi", "-i", "anoisesrc=d=1.1:r=96000:a=0.7", "-ac", "2", "-c:a", "pcm_s24le",
+                 && ff({"-f", "lavfi", "-i", "anoisesrc=d=0.8:r=96000:a=0.7", "-ac", "2", "-c:a", "pcm_s24le",
                         d + "hires24.wav"})
                  && ff({"-f", "lavfi", "-i", tone.arg(48000), "-af", "pan=5.1|c0=c0|c1=0.9*c0|c2=0.8*c0|c3=0.7*c0|c4=0.6*c0|c5=0.5*c0",
                         "-sample_fmt", "s16", d + "surround51.flac"})
@@ -53,7 +54,7 @@ protected:
                  && ff({"-f", "lavfi", "-i", tone.arg(44100), "-ac", "2", "-c:a", "pcm_f32le", d + "float32.wav"})
                  && ff({"-f", "lavfi", "-i", tone.arg(22050), "-ac", "1", "-c:a", "libmp3lame", "-b:a", "64k",
                         d + "mono22k.mp3"})
-                 && ff({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1.3", "-f", "lavfi", "-i",
+                 && ff({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1", "-f", "lavfi", "-i",
                         tone.arg(44100), "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", d + "clip.mp4"})
                  && ff({"-f", "lavfi", "-i", tone.arg(50000), "-ac", "2", "-c:a", "pcm_s16le", d + "odd50k.wav"});
     }
@@ -67,15 +68,46 @@ protected:
 
     static QString src(const Source& s) { return s_dir->filePath(QString::fromLatin1(s.name)); }
 
+    // The audio stream as ffprobe sees it, in one run.
+    struct Stream {
+        QString codec;
+        int rate = 0, chans = 0, bits = 0;
+    };
+    static Stream stream(const QString& path)
+    {
+        QByteArray text;
+        testutil::run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "stream=codec_name,sample_rate,channels,bits_per_raw_sample", "-of",
+                                  "default=noprint_wrappers=1", path}, &text);
+        Stream s;
+        for (const QByteArray& line : text.split('\n')) {
+            const QByteArray key = line.left(line.indexOf('=')), value = line.mid(line.indexOf('=') + 1).trimmed();
+            if (key == "codec_name")
+                s.codec = QString::fromLatin1(value);
+            else if (key == "sample_rate")
+                s.rate = value.toInt();
+            else if (key == "channels")
+                s.chans = value.toInt();
+            else if (key == "bits_per_raw_sample")
+                s.bits = value.toInt();
+        }
+        return s;
+    }
+    // The source's decoded length in seconds, measured once.
+    static double sourceSeconds(const Source& s)
+    {
+        static QMap<QString, double> known;
+        const QString path = src(s);
+        if (!known.contains(path))
+            known.insert(path, double(decodedFrames(path)) / s.rate);
+        return known.value(path);
+    }
+
     // Sample frames FFmpeg decodes from the file's audio (its own priming and padding removed).
     static qint64 decodedFrames(const QString& path)
     {
         const QByteArray pcm = testutil::decodeWithFfmpeg(path, {"-vn", "-ac", "1"});
         return pcm.size() / 2;
-    }
-    static double seconds(const QString& path)
-    {
-        return double(decodedFrames(path)) / testutil::probe(path, "stream=sample_rate").toDouble();
     }
     // Every sample as 32 bits, so 16- and 24-bit files compare exactly.
     static QByteArray samples32(const QString& path)
@@ -108,11 +140,12 @@ TEST_F(NewFormatsTest, FlacKeepsEverySampleRateChannelAndUpTo24Bits)
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
         const QString flac = convert(sw::convert::ConvertToFLAC, s, "flac");
-        EXPECT_EQ(testutil::probe(flac, "stream=codec_name"), "flac");
-        EXPECT_EQ(testutil::probe(flac, "stream=sample_rate").toInt(), s.rate);
-        EXPECT_EQ(testutil::probe(flac, "stream=channels").toInt(), s.chans);
-        EXPECT_EQ(testutil::probe(flac, "stream=bits_per_raw_sample").toInt(), s.bits);
-        EXPECT_EQ(decodedFrames(flac), decodedFrames(src(s)));
+        const Stream st = stream(flac);
+        EXPECT_EQ(st.codec, "flac");
+        EXPECT_EQ(st.rate, s.rate);
+        EXPECT_EQ(st.chans, s.chans);
+        EXPECT_EQ(st.bits, s.bits);
+        EXPECT_EQ(decodedFrames(flac), qRound64(sourceSeconds(s) * s.rate));
         // Lossless sources come back bit for bit (the float one is cut to 24 bits).
         const QString name = QString::fromLatin1(s.name);
         if (name.endsWith(".flac") || name == "hires24.wav" || name == "odd50k.wav") {
@@ -140,10 +173,11 @@ TEST_F(NewFormatsTest, OpusIs48kHzKeepsTheChannelsAndTheLengthWithinAMillisecond
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
         const QString opus = convert(sw::convert::ConvertToOpus, s, "opus");
-        EXPECT_EQ(testutil::probe(opus, "stream=codec_name"), "opus");
-        EXPECT_EQ(testutil::probe(opus, "stream=sample_rate"), "48000");
-        EXPECT_EQ(testutil::probe(opus, "stream=channels").toInt(), s.chans);
-        EXPECT_NEAR(seconds(opus), seconds(src(s)), 0.001);
+        const Stream st = stream(opus);
+        EXPECT_EQ(st.codec, "opus");
+        EXPECT_EQ(st.rate, 48000);
+        EXPECT_EQ(st.chans, s.chans);
+        EXPECT_NEAR(decodedFrames(opus) / 48000.0, sourceSeconds(s), 0.001);
     }
 }
 
@@ -157,9 +191,9 @@ TEST_F(NewFormatsTest, OpusBitrateAndApplicationReachTheEncoder)
     high.sliderOpusBitrate = 256;
     const qint64 lowSize = QFileInfo(convert(sw::convert::ConvertToOpus, s, "16.opus", low)).size();
     const qint64 highSize = QFileInfo(convert(sw::convert::ConvertToOpus, s, "256.opus", high)).size();
-    // 1.3 s: about 2.6 KB at 16 Kbps, about 42 KB at 256 Kbps (VBR wanders a little).
-    EXPECT_LT(lowSize, 5000);
-    EXPECT_GT(highSize, 25000);
+    // 1 s: about 2 KB at 16 Kbps, about 32 KB at 256 Kbps (VBR wanders a little).
+    EXPECT_LT(lowSize, 4000);
+    EXPECT_GT(highSize, 20000);
 }
 
 TEST_F(NewFormatsTest, AacKeepsAllowedRatesMixesDownAbove6ChannelsAndTheLengthWithinAFrame)
@@ -167,12 +201,12 @@ TEST_F(NewFormatsTest, AacKeepsAllowedRatesMixesDownAbove6ChannelsAndTheLengthWi
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
         const QString m4a = convert(sw::convert::ConvertToAAC, s, "m4a");
-        EXPECT_EQ(testutil::probe(m4a, "stream=codec_name"), "aac");
-        const int expectedRate = s.rate == 50000 ? 64000 : s.rate;  // 50 kHz is no AAC rate
-        const int rate = testutil::probe(m4a, "stream=sample_rate").toInt();
-        EXPECT_EQ(rate, expectedRate);
-        EXPECT_EQ(testutil::probe(m4a, "stream=channels").toInt(), std::min(s.chans, 6));
-        EXPECT_NEAR(seconds(m4a), seconds(src(s)), 1024.0 / rate);
+        const Stream st = stream(m4a);
+        EXPECT_EQ(st.codec, "aac");
+        EXPECT_EQ(st.rate, s.rate == 50000 ? 64000 : s.rate);  // 50 kHz is no AAC rate
+        EXPECT_EQ(st.chans, std::min(s.chans, 6));
+        ASSERT_GT(st.rate, 0);
+        EXPECT_NEAR(double(decodedFrames(m4a)) / st.rate, sourceSeconds(s), 1024.0 / st.rate);
         // An .m4a container, as Apple devices expect it.
         QByteArray brand;
         testutil::run("ffprobe", {"-v", "error", "-show_entries", "format_tags=major_brand", "-of",
@@ -208,7 +242,7 @@ TEST_F(NewFormatsTest, StopLeavesAFinishedPlayableFile)
         ASSERT_TRUE(ffmpeg.waitForFinished(30000));
         EXPECT_EQ(ffmpeg.exitCode(), 0);
         EXPECT_TRUE(ffmpeg.readAllStandardError().isEmpty());
-        const double s = seconds(path);
+        const double s = double(decodedFrames(path)) / stream(path).rate;
         EXPECT_GT(s, 0.2);
         EXPECT_LT(s, 1.0);
     }

@@ -68,8 +68,9 @@ TEST_F(DeepDecodeTest, DeepSourcesKeepEveryBitOnlyWhenAsked)
             continue;
         }
         ASSERT_EQ(pcm.size(), pcm16.size() * 2);
-        if (QByteArray(c.name).endsWith("s24.wav") || QByteArray(c.name).endsWith("s24.flac"))
-            EXPECT_TRUE(pcm == ffmpegS32(path)) << "24-bit samples differ";
+        if (c.codec.contains("pcm_f32le"))
+            continue;  // float is rounded to each width on its own
+        EXPECT_TRUE(pcm == ffmpegS32(path)) << "24-bit samples differ";
         // Without the flag the same samples come cut to their top 16 bits, as before.
         bool top = true;
         for (qsizetype i = 0; i + 3 < pcm.size() && top; i += 4)
