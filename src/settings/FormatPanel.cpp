@@ -161,9 +161,10 @@ void FormatPanel::buildPanel()
         {"optFileFormat(1)", 0, {292, 4, 66, 20}, KeepLeft | KeepTop},
         {"optFileFormat(2)", 0, {364, 4, 66, 20}, KeepLeft | KeepTop},
         {"optFileFormat(3)", 0, {436, 4, 66, 20}, KeepLeft | KeepTop},
-        {"optFileFormat(4)", 0, {220, 22, 66, 16}, KeepLeft | KeepTop},
-        {"optFileFormat(5)", 0, {292, 22, 66, 16}, KeepLeft | KeepTop},
-        {"optFileFormat(6)", 0, {364, 22, 110, 16}, KeepLeft | KeepTop},
+        // The later formats in a second row below the first four, above their frames' controls.
+        {"optFileFormat(4)", 0, {220, 21, 66, 16}, KeepLeft | KeepTop},
+        {"optFileFormat(5)", 0, {292, 21, 66, 16}, KeepLeft | KeepTop},
+        {"optFileFormat(6)", 0, {364, 21, 110, 16}, KeepLeft | KeepTop},
         {"frFormat(0)", 0, {10, 30, 509, 186}, KeepAll},
         {"frFormat(1)", 0, {10, 30, 509, 186}, KeepAll},
         {"frFormat(2)", 0, {10, 30, 509, 186}, KeepAll},

@@ -9,12 +9,12 @@ namespace sw::settings {
 namespace {
 
 constexpr controls::Place kTable[] = {
-    {"lblAACBitrate", 40232, {8, 6, 150, 20}},
-    {"sliderAACBitrate", 0, {160, 6, 270, 20}},
-    {"lblSliderAACBitrate", 0, {436, 6, 70, 20}},
-    {"lblAACSmaller", 40234, {160, 27, 135, 16}},
-    {"lblAACBetter", 40235, {295, 27, 135, 16}},
-    {"lblAACNote", 40233, {8, 60, 493, 40}},
+    {"lblAACBitrate", 40232, {8, 16, 150, 20}},
+    {"sliderAACBitrate", 0, {160, 16, 270, 20}},
+    {"lblSliderAACBitrate", 0, {436, 16, 70, 20}},
+    {"lblAACSmaller", 40234, {160, 37, 135, 16}},
+    {"lblAACBetter", 40235, {295, 37, 135, 16}},
+    {"lblAACNote", 40233, {8, 70, 493, 40}},
 };
 
 QString kbps(int value)

@@ -9,12 +9,12 @@ namespace sw::settings {
 namespace {
 
 constexpr controls::Place kTable[] = {
-    {"lblFLACLevel", 40223, {8, 6, 150, 20}},
-    {"sliderFLACLevel", 0, {160, 6, 270, 20}},
-    {"lblSliderFLACLevel", 0, {440, 6, 60, 20}},
-    {"lblFLACFaster", 40224, {160, 27, 135, 16}},
-    {"lblFLACSmaller", 40225, {295, 27, 135, 16}},
-    {"lblFLACNote", 40226, {8, 60, 493, 40}},
+    {"lblFLACLevel", 40223, {8, 16, 150, 20}},
+    {"sliderFLACLevel", 0, {160, 16, 270, 20}},
+    {"lblSliderFLACLevel", 0, {440, 16, 60, 20}},
+    {"lblFLACFaster", 40224, {160, 37, 135, 16}},
+    {"lblFLACSmaller", 40225, {295, 37, 135, 16}},
+    {"lblFLACNote", 40226, {8, 70, 493, 40}},
 };
 
 } // namespace

@@ -11,15 +11,15 @@ namespace sw::settings {
 namespace {
 
 constexpr controls::Place kTable[] = {
-    {"lblOpusBitrate", 40227, {8, 6, 150, 20}},
-    {"sliderOpusBitrate", 0, {160, 6, 270, 20}},
-    {"lblSliderOpusBitrate", 0, {436, 6, 70, 20}},
-    {"lblOpusSmaller", 40234, {160, 27, 135, 16}},
-    {"lblOpusBetter", 40235, {295, 27, 135, 16}},
-    {"lblOpusApplication", 40228, {8, 56, 150, 20}},
-    {"optOpusMusic", 40229, {160, 56, 130, 20}},
-    {"optOpusSpeech", 40230, {300, 56, 130, 20}},
-    {"lblOpusNote", 40231, {8, 92, 493, 40}},
+    {"lblOpusBitrate", 40227, {8, 16, 150, 20}},
+    {"sliderOpusBitrate", 0, {160, 16, 270, 20}},
+    {"lblSliderOpusBitrate", 0, {436, 16, 70, 20}},
+    {"lblOpusSmaller", 40234, {160, 37, 135, 16}},
+    {"lblOpusBetter", 40235, {295, 37, 135, 16}},
+    {"lblOpusApplication", 40228, {8, 66, 150, 20}},
+    {"optOpusMusic", 40229, {160, 66, 130, 20}},
+    {"optOpusSpeech", 40230, {300, 66, 130, 20}},
+    {"lblOpusNote", 40231, {8, 102, 493, 40}},
 };
 
 QString kbps(int value)
