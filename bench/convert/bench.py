@@ -18,6 +18,14 @@ import time
 LAME_ARGS = "--cbr -b 128 -m j --resample 0 -q 4"   # the default MP3 command line
 OGG_ARGS = "-b 128 --quality 3"                       # the default Ogg Vorbis command line
 FORMATS = ["wav", "mp3", "ogg", "wma"]
+# The in-process FFmpeg formats, at their defaults, and the same encoder and settings in ffmpeg.
+FFMPEG_FORMATS = {
+    "flac": "-c:a flac -compression_level 5",
+    "opus": "-c:a libopus -b:a 128k -vbr on -application audio -ar 48000",
+    "m4a": "-c:a aac -b:a 192k",
+}
+# SoundConverter's batch mode at the same settings: (its -f name, its quality argument).
+SOUNDCONVERTER_FORMATS = {"flac": ("flac", None), "opus": ("opus", "128"), "m4a": ("m4a", "192")}
 
 
 def log(msg):
@@ -106,6 +114,8 @@ def ref_one(fmt, src, out_dir, wma_rate=None):
         return f"{ff} -f wav - | oggenc {OGG_ARGS} - -o {q(dst)} 2>/dev/null"
     if fmt == "wma":
         return f"{ff} -c:a wmav2 -b:a {wma_rate} {q(dst)}"
+    if fmt in FFMPEG_FORMATS:
+        return f"{ff} -vn {FFMPEG_FORMATS[fmt]} {q(dst)}"
     raise ValueError(fmt)
 
 
@@ -218,6 +228,12 @@ def build_cases(a, fx, binary, env, work):
 
     batch_audio = fx["batch_s"] * 10
     add_batch("10 flac", fx["flac"], batch_audio, 1.05)
+    for fmt in FFMPEG_FORMATS:
+        cases.append(Case(
+            f"10 flac->{fmt}", batch_audio, 10,
+            lambda d, f=fmt: sw_cmd(binary, f, fx["flac"], d),
+            lambda d, f=fmt: ref_serial(f, fx["flac"], d),
+            1.05))
     add_batch("10 mp3", fx["mp3"], batch_audio, 1.05)
 
     long_min = fx["long_s"] // 60
@@ -250,8 +266,18 @@ def build_cases(a, fx, binary, env, work):
             lambda d: [sc, "-b", "-q", "-m", "audio/mpeg", "-s", ".mp3", "-j", "1", "-o", d]
             + fx["flac"],
             None))
+        for fmt, (sc_format, quality) in SOUNDCONVERTER_FORMATS.items():
+            q_args = ["-q", quality] if quality else []
+            cases.append(Case(
+                f"10 flac->{fmt} jobs 2 vs soundconverter", batch_audio, 10,
+                lambda d, f=fmt: sw_cmd(binary, f, fx["flac"], d, jobs=2),
+                lambda d, sf=sc_format, qa=q_args: [sc, "-b", "-f", sf] + qa + ["-j", "2", "-o", d]
+                + fx["flac"],
+                0.95))
     else:
-        log("soundconverter is not installed: skipping the comparison with its batch mode")
+        log("soundconverter is not installed: skipping the comparison with its batch mode "
+            "(apt-get install soundconverter gstreamer1.0-plugins-good gstreamer1.0-plugins-bad "
+            "gstreamer1.0-plugins-ugly)")
 
     if a.only:
         keys = [k.strip().lower() for k in a.only.split(",")]

@@ -179,6 +179,20 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.wmaTags[index] = v.mid(eq + 1);
              return QString();
          }},
+        {"--flac-level", rangedInt(&CliRequest::flacLevel, 0, 8)},
+        {"--opus-bitrate", rangedInt(&CliRequest::opusBitrateKbps, 6, 256)},
+        {"--opus-application",
+         [](const QString&, const QString& v, CliRequest& r) {
+             const QString m = v.toLower();
+             if (m == QLatin1String("music"))
+                 r.opusSpeech = false;
+             else if (m == QLatin1String("speech"))
+                 r.opusSpeech = true;
+             else
+                 return QStringLiteral("unknown Opus application '%1' (music or speech)").arg(v);
+             return QString();
+         }},
+        {"--aac-bitrate", rangedInt(&CliRequest::aacBitrateKbps, 64, 320)},
         {"--lang",
          [](const QString&, const QString& v, CliRequest& r) {
              if (v.isEmpty())
@@ -355,6 +369,17 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
             o.txtWMATags[static_cast<std::size_t>(index)] = text;
     }
 
+    if (r.flacLevel)
+        o.sliderFLACLevel = *r.flacLevel;
+    if (r.opusBitrateKbps)
+        o.sliderOpusBitrate = *r.opusBitrateKbps;
+    if (r.opusSpeech) {
+        o.optOpusSpeech = *r.opusSpeech;
+        o.optOpusMusic = !*r.opusSpeech;
+    }
+    if (r.aacBitrateKbps)
+        o.sliderAACBitrate = *r.aacBitrateKbps;
+
     if (r.noTags)
         o.chkCopyTags = false;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
@@ -368,7 +393,7 @@ int defaultCliJobs()
 
 QString cliUsage()
 {
-    const QString formats = settings::formatIds().join(u'|');
+    const QString formats = formatChoices();
     return QStringLiteral(
         "Usage: sonwright --convert [options] FILE_OR_FOLDER...\n"
         "\n"
@@ -377,7 +402,7 @@ QString cliUsage()
         "them for this run only and are never stored.\n"
         "\n"
         "Output:\n"
-        "  --format %1   output format\n"
+        "  --format FORMAT            output format: %1\n"
         "  --out DIR                  write every output into DIR (created when missing)\n"
         "  --same-folder              write each output beside its input\n"
         "  -r, --recursive            take folders with all their sub-folders; with --out the\n"
@@ -399,6 +424,14 @@ QString cliUsage()
         "  --wma-tag NAME=TEXT        set a tag (repeatable); NAME: title, artist, album,\n"
         "                             description, rating, copyright, genre, year.\n"
         "                             Each one replaces that field of the source's tags.\n"
+        "FLAC:\n"
+        "  --flac-level 0..8          compression level (8 = smallest files, slowest)\n"
+        "Opus:\n"
+        "  --opus-bitrate 6..256      VBR bitrate in kbps per stereo pair\n"
+        "  --opus-application music|speech\n"
+        "                             what the encoder is tuned for\n"
+        "AAC (M4A):\n"
+        "  --aac-bitrate 64..320      bitrate in kbps\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Run:\n"
@@ -420,7 +453,7 @@ QString cliUsage()
         "\n"
         "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started or\n"
         "refused; 2 bad arguments (nothing is touched).\n")
-        .arg(formats.leftJustified(15));
+        .arg(formats);
 }
 
 } // namespace sw::convert

@@ -18,7 +18,7 @@ enum class CliOggMode { Cbr, Vbr };
 // What the command line asked for; an empty optional means "as stored".
 struct CliRequest {
     bool help = false;
-    std::optional<int> format;             // optFileFormat: 0 WAV, 1 WMA, 2 MP3, 3 OGG
+    std::optional<int> format;             // optFileFormat: 0 WAV ... 6 AAC (M4A)
     std::optional<QString> outDir;         // absolute; selects optOtherFolder
     bool sameFolder = false;               // selects optSameFolder
     bool recursive = false;                // folders are walked with their sub-folders
@@ -33,6 +33,10 @@ struct CliRequest {
     std::optional<int> oggQuality;         // sliderOGG -2..10
     std::optional<int> wmaQuality;         // sliderWMA 0..100
     std::map<int, QString> wmaTags;        // txtWMATags index -> text; any tag ticks chkWMAFileTags
+    std::optional<int> flacLevel;          // sliderFLACLevel 0..8
+    std::optional<int> opusBitrateKbps;    // sliderOpusBitrate 6..256
+    std::optional<bool> opusSpeech;        // --opus-application speech (true) or music (false)
+    std::optional<int> aacBitrateKbps;     // sliderAACBitrate 64..320
     QString langFile;
     std::optional<int> jobs;               // rows converted at once
     bool noTags = false;                   // --no-tags: clears chkCopyTags

@@ -40,6 +40,9 @@ constexpr ConverterTable::Fn ConverterTable::*kSlots[] = {
     &ConverterTable::wav,
     &ConverterTable::wma,
     &ConverterTable::mp3ogg,
+    &ConverterTable::flac,
+    &ConverterTable::opus,
+    &ConverterTable::aac,
 };
 static_assert(std::size(kSlots) == size_t(settings::ConverterSlot::Count));
 
@@ -54,8 +57,11 @@ ConverterTable ConverterTable::standard()
                    JobContext& ctx) { return ConvertToWMA(in, out, o, ctx); };
     table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
                       JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
+    table.flac = ConvertToFLAC;
+    table.opus = ConvertToOpus;
+    table.aac = ConvertToAAC;
     table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
-        if (!o.chkCopyTags || o.optFileFormat < 0 || o.optFileFormat > 3)
+        if (!o.chkCopyTags || o.optFileFormat < 0 || o.optFileFormat > int(tags::Container::M4a))
             return tags::TagNotes{};
         tags::CopyRequest request{in, out, static_cast<tags::Container>(o.optFileFormat), {}};
         if (o.optFileFormat == 1 && o.chkWMAFileTags)

@@ -33,11 +33,14 @@ struct ConverterTable {
     Fn wav;
     Fn wma;
     Fn mp3ogg;  // MP3 and Ogg Vorbis
+    Fn flac;
+    Fn opus;
+    Fn aac;     // AAC in .m4a
     // Runs on the worker after a converter returned Complete: copies the source's tags into the
     // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
     std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
                                  const settings::OutputOptions& options)> tags;
-    // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG.
+    // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG, ConvertToFLAC, ConvertToOpus, ConvertToAAC.
     static ConverterTable standard();
     // The converter a format's registry entry names.
     const Fn& forFormat(const settings::OutputFormat& format) const;

@@ -47,6 +47,13 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
                         const settings::OutputOptions& options, JobContext& ctx);
 RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
                             const settings::OutputOptions& options, JobContext& ctx);
+// FLAC, Opus (.opus) and AAC in .m4a, encoded in-process by FFmpeg.
+RowOutcome ConvertToFLAC(const QString& origfile, const QString& outFile,
+                         const settings::OutputOptions& options, JobContext& ctx);
+RowOutcome ConvertToOpus(const QString& origfile, const QString& outFile,
+                         const settings::OutputOptions& options, JobContext& ctx);
+RowOutcome ConvertToAAC(const QString& origfile, const QString& outFile,
+                        const settings::OutputOptions& options, JobContext& ctx);
 
 // The percentage as the status cell shows it: single precision, up to seven significant
 // digits, no trailing zeros, the locale's decimal separator ("33.33333", "50").

@@ -46,6 +46,9 @@ std::shared_ptr<ChannelEntry> lookup(DWORD handle)
 
 DWORD addChannel(std::unique_ptr<Channel> channel, DWORD flags, bool music, const std::string& path)
 {
+    // Only a stream that really delivers 32-bit samples says so.
+    if (channel->format().bytesPerSample != 4)
+        flags &= ~BASS_SW_SAMPLE_32BIT;
     auto entry = std::make_shared<ChannelEntry>(std::move(channel), flags & ~BASS_UNICODE, music, path);
     return ok(ChannelTable::instance().add(std::move(entry)));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One decoding back-end behind a channel handle: produces interleaved signed 16-bit PCM.
+// One decoding back-end behind a channel handle: produces interleaved signed 16-bit PCM (32-bit
+// for a deep source opened with BASS_SW_SAMPLE_32BIT).
 #include "engine/bass.h"
 
 #include <cstddef>
@@ -16,7 +17,8 @@ struct ChannelFormat {
     DWORD ctype = BASS_CTYPE_STREAM;
     DWORD origres = 16;
     HPLUGIN plugin = 0;
-    DWORD bytesPerFrame() const { return chans * 2; }
+    DWORD bytesPerSample = 2;  // 4 only for a stream opened with BASS_SW_SAMPLE_32BIT
+    DWORD bytesPerFrame() const { return chans * bytesPerSample; }
 };
 
 class Channel {

@@ -179,6 +179,10 @@ int FfmpegStream::openInput()
         const int bits = st->codecpar->bits_per_raw_sample > 0 ? st->codecpar->bits_per_raw_sample
                                                                : av_get_exact_bits_per_sample(st->codecpar->codec_id);
         format_.origres = bits > 0 ? static_cast<DWORD>(bits) : 0;
+        // Deep samples only where asked for (and only for decoding): playing and the other
+        // converters always read 16 bits.
+        format_.bytesPerSample =
+            (flags_ & BASS_SW_SAMPLE_32BIT) && (flags_ & BASS_STREAM_DECODE) && bits > 16 ? 4 : 2;
 
         const AVRational out{1, frame_->sample_rate};
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
@@ -345,7 +349,7 @@ bool FfmpegStream::convertFrame(const AVFrame* f)
             swr_free(&swr_);
             AVChannelLayout outLayout{};
             av_channel_layout_default(&outLayout, static_cast<int>(format_.chans));
-            const int rc = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16,
+            const int rc = swr_alloc_set_opts2(&swr_, &outLayout, static_cast<AVSampleFormat>(outputSampleFormat()),
                                                static_cast<int>(format_.freq), &inLayout,
                                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
                                                nullptr);
@@ -379,12 +383,17 @@ bool FfmpegStream::convertFrame(const AVFrame* f)
     return true;
 }
 
+int FfmpegStream::outputSampleFormat() const
+{
+    return format_.bytesPerSample == 4 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+}
+
 // Makes frame_ readable through cur_/curLeft_, converting only when the frame is not already
-// interleaved 16-bit in the output layout.
+// interleaved in the output's sample format and layout.
 bool FfmpegStream::deliverFrame()
 {
     const AVFrame* f = frame_;
-    if (f->format == AV_SAMPLE_FMT_S16 && f->sample_rate == static_cast<int>(format_.freq) &&
+    if (f->format == outputSampleFormat() && f->sample_rate == static_cast<int>(format_.freq) &&
         f->ch_layout.nb_channels == static_cast<int>(format_.chans) && !swr_) {
         cur_ = f->data[0];
         curLeft_ = static_cast<std::size_t>(f->nb_samples) * format_.bytesPerFrame();

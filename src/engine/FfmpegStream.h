@@ -32,6 +32,7 @@ private:
     void close();
     bool nextFrame(); // false at the end of the stream
     bool deliverFrame();
+    int outputSampleFormat() const; // AVSampleFormat of what read() delivers
     bool convertFrame(const AVFrame* f); // nullptr drains the resampler
     void armDeadline(std::chrono::seconds span);
     QWORD scanLengthFrames(int rate);

@@ -71,6 +71,11 @@ constexpr DWORD BASS_STREAM_DECODE = 0x200000;
 constexpr DWORD BASS_UNICODE = 0x80000000u;
 // Our own: decode a stream with more than two channels as a stereo downmix.
 constexpr DWORD BASS_SW_DOWNMIX_STEREO = 0x1000000;
+// Our own, for decoding streams: a source deeper than 16 bits (24- or 32-bit PCM, float, a
+// lossless codec) is delivered as interleaved signed 32-bit PCM, the source's bits at the top;
+// lengths and positions then count those bytes. The flag stays in BASS_CHANNELINFO::flags only
+// when the stream delivers 32 bits; every other source gives 16-bit PCM as without it.
+constexpr DWORD BASS_SW_SAMPLE_32BIT = 0x2000000;
 
 // Config options.
 constexpr DWORD BASS_CONFIG_FLOATDSP = 9;

@@ -76,6 +76,22 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Adding whole libraries.
     {40181, "chkIncludeSubfolders"},
     {40182, "chkKeepFolderStructure"},
+    // The FLAC, Opus and AAC (M4A) options.
+    {40223, "lblFLACLevel"},
+    {40224, "lblFLACFaster"},
+    {40225, "lblFLACSmaller"},
+    {40226, "lblFLACNote"},
+    {40227, "lblOpusBitrate"},
+    {40228, "lblOpusApplication"},
+    {40229, "optOpusMusic"},
+    {40230, "optOpusSpeech"},
+    {40231, "lblOpusNote"},
+    {40232, "lblAACBitrate"},
+    {40233, "lblAACNote"},
+    {40234, "lblOpusSmaller"},
+    {40234, "lblAACSmaller"},
+    {40235, "lblOpusBetter"},
+    {40235, "lblAACBetter"},
     // The line under the grid.
     {40273, "cmdOpenOutputFolder"},
 });

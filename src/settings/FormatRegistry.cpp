@@ -1,5 +1,7 @@
 #include "settings/FormatRegistry.h"
 
+#include "lang/MessageTable.h"
+
 #include <array>
 
 namespace sw::settings {
@@ -46,6 +48,22 @@ QString describeOgg(const O& o)
            + QStringLiteral(",Quality=") + QString::number(o.sliderOGG);
 }
 
+// The three later formats describe themselves in the user's language.
+QString describeFlac(const O& o)
+{
+    return lang::caption(40220).arg(o.sliderFLACLevel);
+}
+
+QString describeOpus(const O& o)
+{
+    return lang::caption(40221).arg(o.sliderOpusBitrate);
+}
+
+QString describeAac(const O& o)
+{
+    return lang::caption(40222).arg(o.sliderAACBitrate);
+}
+
 StoredSetting option(const char* name, const char* def, bool O::*flag)
 {
     return {name, K::Option, def, flag};
@@ -90,11 +108,28 @@ const std::array kOggSettings{
     index("cmbOGGVBitrate", "6", &O::cmbOGGVBitrate, oggBitrateItems, "cmbOGGvBitrate"),
 };
 
+const std::array kFlacSettings{
+    slider("sliderFLACLevel", "5", &O::sliderFLACLevel, 0, 8),
+};
+
+const std::array kOpusSettings{
+    slider("sliderOpusBitrate", "128", &O::sliderOpusBitrate, 6, 256),
+    option("optOpusMusic", "True", &O::optOpusMusic),
+    option("optOpusSpeech", "False", &O::optOpusSpeech),
+};
+
+const std::array kAacSettings{
+    slider("sliderAACBitrate", "192", &O::sliderAACBitrate, 64, 320),
+};
+
 const std::array kFormats{
     OutputFormat{0, "wav", "WAV", "wav", true, ConverterSlot::Wav, kWavSettings, describeWav},
     OutputFormat{1, "wma", "WMA", "wma", false, ConverterSlot::Wma, kWmaSettings, describeWma},
     OutputFormat{2, "mp3", "MP3", "mp3", false, ConverterSlot::Mp3Ogg, kMp3Settings, describeMp3},
     OutputFormat{3, "ogg", "OGG", "ogg", false, ConverterSlot::Mp3Ogg, kOggSettings, describeOgg},
+    OutputFormat{4, "flac", "FLAC", "flac", true, ConverterSlot::Flac, kFlacSettings, describeFlac},
+    OutputFormat{5, "opus", "Opus", "opus", false, ConverterSlot::Opus, kOpusSettings, describeOpus},
+    OutputFormat{6, "m4a", "AAC (M4A)", "m4a", false, ConverterSlot::Aac, kAacSettings, describeAac},
 };
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace sw::settings {
 
 // Which converter of the run's table a format is handed to (convert/ConverterTable::slot()).
-enum class ConverterSlot { Wav, Wma, Mp3Ogg, Count };
+enum class ConverterSlot { Wav, Wma, Mp3Ogg, Flac, Opus, Aac, Count };
 
 // One value the store keeps for a format, bound to its OutputOptions field.
 struct StoredSetting {
@@ -35,7 +35,7 @@ struct StoredSetting {
 struct OutputFormat {
     int index;             // optFileFormat(index); the stored optFileFormat value
     const char* id;        // command line name: "wav"
-    const char* label;     // the option's text: "WAV"
+    const char* label;     // the option's text: "WAV" (a format's name, never translated)
     const char* extension; // output file extension, without the dot
     bool lossless;
     ConverterSlot converter;
@@ -50,7 +50,7 @@ std::span<const OutputFormat> outputFormats();
 const OutputFormat* formatAt(int index);
 // The entry whose id is `id` (any case), or null.
 const OutputFormat* formatById(const QString& id);
-// The ids in optFileFormat order: "wav", "wma", "mp3", "ogg".
+// The ids in optFileFormat order: "wav", "wma", "mp3", "ogg", "flac", "opus", "m4a".
 QStringList formatIds();
 
 } // namespace sw::settings

@@ -13,7 +13,7 @@ struct OutputOptions {
     QString txtOutPath;              // default: home folder + "/Converted Files"
     // With "Other folder": a file added from a folder's tree goes below the folder's name there.
     bool chkKeepFolderStructure = true;
-    int optFileFormat = 2;           // 0 WAV, 1 WMA, 2 MP3, 3 OGG; -1 none selected
+    int optFileFormat = 2;           // 0 WAV, 1 WMA, 2 MP3, 3 OGG, 4 FLAC, 5 Opus, 6 AAC; -1 none
     int sliderWMA = 50;              // 0..100
     int cmbMP3StereoMode = 2;        // list index, -1 no selection
     int cmbMP3Freq = 0;
@@ -29,6 +29,11 @@ struct OutputOptions {
     bool optOGGVBR = true;
     int cmbOGGCBitrate = 6;
     int cmbOGGVBitrate = 6;
+    int sliderFLACLevel = 5;         // 0..8
+    int sliderOpusBitrate = 128;     // 6..256 kbps per stereo pair, VBR
+    bool optOpusMusic = true;        // the Opus application: music or speech
+    bool optOpusSpeech = false;
+    int sliderAACBitrate = 192;      // 64..320 kbps
     bool chkWMAFileTags = false;
     std::array<QString, 8> txtWMATags{"Title", "Artist", "Album Title", "Description",
                                       "Rating",  "Copyright", "Genere", "Year"};

@@ -39,6 +39,9 @@ TagNotes copyTags(const CopyRequest& request)
         case Container::Wma: ok = writeWmaTags(request.output, record); break;
         case Container::Mp3: ok = writeMp3Tags(request.output, record); break;
         case Container::Ogg: ok = writeOggTags(request.output, record); break;
+        case Container::Flac: ok = writeFlacTags(request.output, record); break;
+        case Container::Opus: ok = writeOpusTags(request.output, record); break;
+        case Container::M4a: ok = writeMp4Tags(request.output, record); break;
         }
     } catch (const std::exception&) {
         ok = false;

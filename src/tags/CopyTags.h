@@ -9,7 +9,8 @@
 
 namespace sw::tags {
 
-enum class Container { Wav = 0, Wma = 1, Mp3 = 2, Ogg = 3 };
+// Numbered as the output formats (optFileFormat).
+enum class Container { Wav = 0, Wma = 1, Mp3 = 2, Ogg = 3, Flac = 4, Opus = 5, M4a = 6 };
 
 struct CopyRequest {
     QString input;

@@ -13,10 +13,11 @@ struct FieldMapping {
     int noteLabel;            // message id of the name a note shows
     const char* propertyKey;  // TagLib's format-neutral key (reading)
     const char* ffmpegKey;    // FFmpeg metadata key (reading where TagLib cannot)
-    const char* vorbis;       // Vorbis comment (Ogg Vorbis output)
+    const char* vorbis;       // Vorbis comment (Ogg Vorbis, FLAC and Opus output)
     const char* id3v2;        // ID3v2.4 frame (MP3, the "id3 " chunk of WAV); "TXXX:desc", "UFID:owner"
     const char* asf;          // ASF attribute (WMA output)
     const char* riffInfo;     // RIFF INFO chunk of WAV; nullptr: INFO has no such field
+    const char* mp4;          // MP4 item of M4A output (Latin-1, "\251nam" is ©nam; "----:mean:name")
 };
 
 const std::vector<FieldMapping>& mappingTable();

@@ -210,6 +210,28 @@ void asfExtras(TagLib::ASF::File& file, TagRecord& record)
         setNumberPair(record, Field::DiscNumber, Field::DiscTotal, text("WM/PartOfSet"));
 }
 
+// MP4 freeform items TagLib's neutral keys leave out (ReplayGain) are read by the names the
+// mapping table writes them under, in any case (taggers write "replaygain_track_gain" and
+// "REPLAYGAIN_TRACK_GAIN" alike).
+void mp4Extras(TagLib::MP4::File& file, TagRecord& record)
+{
+    if (!file.hasMP4Tag())
+        return;
+    const TagLib::MP4::ItemMap& items = file.tag()->itemMap();
+    for (const FieldMapping& m : mappingTable()) {
+        if (record.text.count(m.field) || !QByteArray(m.mp4).startsWith("----:"))
+            continue;
+        for (const auto& [key, item] : items) {
+            if (QString::fromLatin1(key.toCString()).compare(QLatin1String(m.mp4), Qt::CaseInsensitive) != 0)
+                continue;
+            const TagLib::StringList list = item.toStringList();
+            if (!list.isEmpty())
+                record.set(m.field, qs(list.front()));
+            break;
+        }
+    }
+}
+
 QString ffmpegValue(AVDictionary* dict, const char* key)
 {
     const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
@@ -272,6 +294,8 @@ bool readWithTagLib(const QString& path, TagRecord& record, bool& known)
     fromPropertyMap(file->properties(), record);
     if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file))
         asfExtras(*asf, record);
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file))
+        mp4Extras(*mp4, record);
     picturesFromFile(file, record);
     return true;
 }

@@ -17,6 +17,9 @@ bool writeMp3Tags(const QString& path, const TagRecord& record);   // ID3v2.4 + 
 bool writeOggTags(const QString& path, const TagRecord& record);   // Vorbis comments
 bool writeWavTags(const QString& path, const TagRecord& record);   // RIFF INFO + "ID3 " chunk
 bool writeWmaTags(const QString& path, const TagRecord& record);   // ASF attributes
+bool writeFlacTags(const QString& path, const TagRecord& record);  // Vorbis comments + PICTURE
+bool writeOpusTags(const QString& path, const TagRecord& record);  // Vorbis comments
+bool writeMp4Tags(const QString& path, const TagRecord& record);   // MP4 items, covr
 
 // The ID3v2.4 frames of the record (UTF-8), shared by MP3 and WAV.
 void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record);

@@ -56,6 +56,13 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--format", "wma", "a"}, [](OutputOptions& o) { o.optFileFormat = 1; }},
         {{"--format", "MP3", "a"}, [](OutputOptions& o) { o.optFileFormat = 2; }},
         {{"--format=ogg", "a"}, [](OutputOptions& o) { o.optFileFormat = 3; }},
+        {{"--format", "flac", "--flac-level", "0", "a"}, [](OutputOptions& o) { o.optFileFormat = 4; o.sliderFLACLevel = 0; }},
+        {{"--format", "Opus", "--opus-bitrate=6", "a"}, [](OutputOptions& o) { o.optFileFormat = 5; o.sliderOpusBitrate = 6; }},
+        {{"--opus-bitrate", "256", "--opus-application", "speech", "a"},
+         [](OutputOptions& o) { o.sliderOpusBitrate = 256; o.optOpusMusic = false; o.optOpusSpeech = true; }},
+        {{"--opus-application", "MUSIC", "a"}, [](OutputOptions& o) { o.optOpusMusic = true; o.optOpusSpeech = false; }},
+        {{"--format", "m4a", "--aac-bitrate", "320", "a"}, [](OutputOptions& o) { o.optFileFormat = 6; o.sliderAACBitrate = 320; }},
+        {{"--aac-bitrate", "64", "--flac-level", "8", "a"}, [](OutputOptions& o) { o.sliderAACBitrate = 64; o.sliderFLACLevel = 8; }},
         {{"--out", "/tmp/x y", "a"}, [](OutputOptions& o) { o.txtOutPath = "/tmp/x y"; }},
         {{"--out", "rel/dir", "a"}, [&](OutputOptions& o) { o.txtOutPath = cwd + "/rel/dir"; }},
         {{"--same-folder", "a"}, [](OutputOptions& o) { o.optSameFolder = true; o.optOtherFolder = false; }},
@@ -198,7 +205,19 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         {"--format"},
         {"a", "--out"},
         {"--format", "--out", "/tmp/o", "a"},
-        {"--format", "flac", "a"},
+        {"--format", "aac", "a"},  // AAC goes by its file's name, m4a
+        {"--format", "alac", "a"},
+        {"--flac-level", "9", "a"},
+        {"--flac-level", "-1", "a"},
+        {"--flac-level", "best", "a"},
+        {"--opus-bitrate", "5", "a"},
+        {"--opus-bitrate", "257", "a"},
+        {"--opus-bitrate", "128k", "a"},
+        {"--opus-application", "voip", "a"},
+        {"--opus-application", "", "a"},
+        {"--aac-bitrate", "63", "a"},
+        {"--aac-bitrate", "321", "a"},
+        {"--aac-bitrate", "192.5", "a"},
         {"--format=", "a"},
         {"--out=", "a"},
         {"--out", "/tmp/o", "--same-folder", "a"},
@@ -269,7 +288,8 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
     for (const char* option :
          {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
-          "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status"})
+          "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
+          "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

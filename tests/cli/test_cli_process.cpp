@@ -154,9 +154,21 @@ TEST_F(CliProcessTest, BadArgumentsExitTwoWithOneLine)
     EXPECT_FALSE(QFileInfo::exists(path("out")));
     EXPECT_FALSE(QFileInfo::exists(path("config")));
 
+    // The later formats' options are checked as strictly.
+    for (const QStringList& bad : {QStringList{"--format", "opus", "--opus-bitrate", "300"},
+                                   QStringList{"--format", "flac", "--flac-level", "9"},
+                                   QStringList{"--format", "m4a", "--aac-bitrate", "32"},
+                                   QStringList{"--format", "opus", "--opus-application", "voice"}}) {
+        start(bad + QStringList{"--out", path("out"), in("none.flac")});
+        EXPECT_EQ(finish(), 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(errLines().size(), 1) << bad.join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("out")));
+    }
+
     start({"--help"});
     EXPECT_EQ(finish(), 0);
     EXPECT_TRUE(m_out.contains("--jobs"));
+    EXPECT_TRUE(m_out.contains("--opus-application music|speech"));
 }
 
 TEST_F(CliProcessTest, ProgressBarOnATerminal)

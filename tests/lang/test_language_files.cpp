@@ -25,6 +25,9 @@ constexpr int kLastLaterId = 40019;
 // The texts of adding whole libraries (folder trees, cue sheets, CD drives).
 constexpr int kFirstLibraryId = 40180;
 constexpr int kLastLibraryId = 40209;
+// The texts of the FLAC, Opus and AAC (M4A) formats.
+constexpr int kFirstFormatsId = 40220;
+constexpr int kLastFormatsId = 40239;
 
 QStringList shippedLanguageFiles()
 {
@@ -54,7 +57,12 @@ TEST(MessageTable, HoldsEveryIdOnce)
         if (sw::lang::isKnownMessage(id))
             expected.insert(id);
     }
+    for (int id = kFirstFormatsId; id <= kLastFormatsId; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
     EXPECT_TRUE(sw::lang::isKnownMessage(40181));
+    EXPECT_TRUE(sw::lang::isKnownMessage(40220));
     expected.insert(40273);
     expected.insert(100016);
     expected.insert(100024);
@@ -86,6 +94,8 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40130);
     expected.push_back(40181);
     expected.push_back(40182);
+    for (int id = 40223; id <= 40235; ++id)
+        expected.push_back(id);
     expected.push_back(40273);
     EXPECT_EQ(ids, expected);
 
@@ -104,6 +114,8 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(100024), QStringList{"frMain"});
     EXPECT_EQ(controlsOf(40001), QStringList{"lblSimultaneous"});
     EXPECT_EQ(controlsOf(40002), QStringList{"spnSimultaneous"});
+    EXPECT_EQ(controlsOf(40234), (QStringList{"lblOpusSmaller", "lblAACSmaller"}));
+    EXPECT_EQ(controlsOf(40235), (QStringList{"lblOpusBetter", "lblAACBetter"}));
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
@@ -158,7 +170,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             // Texts added after the original set have no translation inherited from elsewhere:
             // each must really be translated, not English left in place.
             const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
-                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId);
+                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
+                               (m.id >= kFirstFormatsId && m.id <= kLastFormatsId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }

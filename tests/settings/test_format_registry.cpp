@@ -91,13 +91,67 @@ TEST(FormatRegistry, IndicesIdsAndExtensionsAreUniqueAndInOrder)
             names << QString::fromLatin1(s.name).toLower();
         }
     }
-    EXPECT_EQ(formatIds(), (QStringList{"wav", "wma", "mp3", "ogg"}));
+    EXPECT_EQ(formatIds(), (QStringList{"wav", "wma", "mp3", "ogg", "flac", "opus", "m4a"}));
     EXPECT_EQ(formatAt(-1), nullptr);
     EXPECT_EQ(formatAt(int(outputFormats().size())), nullptr);
-    EXPECT_EQ(formatById(QStringLiteral("flac")), nullptr);
-    // Only WAV keeps every sample as it is.
+    EXPECT_EQ(formatById(QStringLiteral("aac")), nullptr);  // AAC goes by its file's name
+    EXPECT_EQ(QLatin1String(formatById(QStringLiteral("M4A"))->extension), QLatin1String("m4a"));
+    EXPECT_EQ(QLatin1String(formatById(QStringLiteral("opus"))->extension), QLatin1String("opus"));
+    // Only WAV and FLAC keep every sample as it is.
     for (const OutputFormat& f : outputFormats())
-        EXPECT_EQ(f.lossless, QLatin1String(f.id) == QLatin1String("wav")) << f.id;
+        EXPECT_EQ(f.lossless, QLatin1String(f.id) == QLatin1String("wav") || QLatin1String(f.id) == QLatin1String("flac"))
+            << f.id;
+}
+
+TEST(FormatRegistry, LaterFormatsStoreTheirOptionsUnderTheirOwnNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CRegister reg(dir.filePath(QStringLiteral("later.ini")));
+    OutputOptions o = defaultOutputOptions();
+    o.optFileFormat = 5;
+    o.sliderFLACLevel = 2;
+    o.sliderOpusBitrate = 6;
+    o.optOpusMusic = false;
+    o.optOpusSpeech = true;
+    o.sliderAACBitrate = 320;
+    SaveSettings(reg, o);
+    const auto stored = [&](const char* name) {
+        return reg.REGGetSetting(RegRoot::LocalMachine, kSection, QString::fromLatin1(name), QStringLiteral("<none>"));
+    };
+    EXPECT_EQ(stored("optFileFormat"), "5");
+    EXPECT_EQ(stored("sliderFLACLevel"), "2");
+    EXPECT_EQ(stored("sliderOpusBitrate"), "6");
+    EXPECT_EQ(stored("optOpusMusic"), "False");
+    EXPECT_EQ(stored("optOpusSpeech"), "True");
+    EXPECT_EQ(stored("sliderAACBitrate"), "320");
+
+    OutputOptions loaded = defaultOutputOptions();
+    LoadSettings(reg, loaded);
+    EXPECT_EQ(loaded.optFileFormat, 5);
+    EXPECT_EQ(loaded.sliderFLACLevel, 2);
+    EXPECT_EQ(loaded.sliderOpusBitrate, 6);
+    EXPECT_TRUE(loaded.optOpusSpeech);
+    EXPECT_FALSE(loaded.optOpusMusic);
+    EXPECT_EQ(loaded.sliderAACBitrate, 320);
+
+    // Values out of range are brought into it, as the sliders do.
+    reg.REGSaveSettings(RegRoot::LocalMachine, kSection,
+                        {{QStringLiteral("sliderFLACLevel"), QStringLiteral("12")},
+                         {QStringLiteral("sliderOpusBitrate"), QStringLiteral("1")},
+                         {QStringLiteral("sliderAACBitrate"), QStringLiteral("999")}});
+    LoadSettings(reg, loaded);
+    EXPECT_EQ(loaded.sliderFLACLevel, 8);
+    EXPECT_EQ(loaded.sliderOpusBitrate, 6);
+    EXPECT_EQ(loaded.sliderAACBitrate, 320);
+
+    RestoreDefaults(reg, loaded);
+    EXPECT_EQ(loaded.optFileFormat, 2);
+    EXPECT_EQ(loaded.sliderFLACLevel, 5);
+    EXPECT_EQ(loaded.sliderOpusBitrate, 128);
+    EXPECT_TRUE(loaded.optOpusMusic);
+    EXPECT_FALSE(loaded.optOpusSpeech);
+    EXPECT_EQ(loaded.sliderAACBitrate, 192);
 }
 
 TEST(FormatRegistry, DescriptionsAreTheTextsStepTwoShows)
@@ -123,6 +177,13 @@ TEST(FormatRegistry, DescriptionsAreTheTextsStepTwoShows)
         {"ogg vbr", 3, [](OutputOptions& o) { o.sliderOGG = -2; }, "OGG,Variable Bitrate 128 Kbps,Quality=-2"},
         {"ogg cbr", 3, [](OutputOptions& o) { o.optOGGCBR = true; o.optOGGVBR = false; o.cmbOGGCBitrate = 0; o.sliderOGG = 10; },
          "OGG,Constant Bitrate 320 Kbps,Quality=10"},
+        {"flac default", 4, [](OutputOptions&) {}, "FLAC, level 5"},
+        {"flac level 8", 4, [](OutputOptions& o) { o.sliderFLACLevel = 8; }, "FLAC, level 8"},
+        {"opus default", 5, [](OutputOptions&) {}, "Opus, 128 Kbps VBR"},
+        {"opus speech", 5, [](OutputOptions& o) { o.sliderOpusBitrate = 24; o.optOpusMusic = false; o.optOpusSpeech = true; },
+         "Opus, 24 Kbps VBR"},
+        {"aac default", 6, [](OutputOptions&) {}, "AAC, 192 Kbps"},
+        {"aac 320", 6, [](OutputOptions& o) { o.sliderAACBitrate = 320; }, "AAC, 320 Kbps"},
     };
     for (const Case& k : cases) {
         OutputOptions o = defaultOutputOptions();

@@ -313,3 +313,75 @@ TEST_F(PanelTest, WmaNoticeCoversTheWmaOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelTest, LaterFormatsShowTheirOwnOptionsDescriptionAndRoundTrip)
+{
+    panel->apply(sw::settings::defaultOutputOptions());
+    struct Case {
+        int format;
+        const char* label;
+        const char* frame;
+        const char* control;  // a control of the format's own options
+        const char* description;
+    };
+    const Case cases[] = {
+        {4, "FLAC", "frFormat(5)", "sliderFLACLevel", "FLAC, level 5"},
+        {5, "Opus", "frFormat(6)", "optOpusSpeech", "Opus, 128 Kbps VBR"},
+        {6, "AAC (M4A)", "frFormat(7)", "sliderAACBitrate", "AAC, 192 Kbps"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto* opt = c<QRadioButton>(QStringLiteral("optFileFormat(%1)").arg(k.format));
+        EXPECT_EQ(opt->text(), QString::fromLatin1(k.label));
+        opt->click();
+        auto* frame = c<QWidget>(QString::fromLatin1(k.frame));
+        EXPECT_FALSE(frame->isHidden());
+        EXPECT_EQ(c<QWidget>(QString::fromLatin1(k.control))->parentWidget(), frame);
+        // The first four formats' frames and the WMA notice are all out of sight.
+        for (int j = 0; j < 5; ++j)
+            EXPECT_TRUE(c<QWidget>(QStringLiteral("frFormat(%1)").arg(j))->isHidden()) << j;
+        click(QStringLiteral("cmdHide"));
+        EXPECT_EQ(description(), QString::fromLatin1(k.description));
+        EXPECT_EQ(panel->snapshot().optFileFormat, k.format);
+    }
+
+    OutputOptions o = sw::settings::defaultOutputOptions();
+    o.optFileFormat = 5;
+    o.sliderFLACLevel = 0;
+    o.sliderOpusBitrate = 6;
+    o.optOpusMusic = false;
+    o.optOpusSpeech = true;
+    o.sliderAACBitrate = 320;
+    panel->apply(o);
+    EXPECT_EQ(description(), QStringLiteral("Opus, 6 Kbps VBR"));
+    EXPECT_EQ(c<QLabel>(QStringLiteral("lblSliderFLACLevel"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(c<QLabel>(QStringLiteral("lblSliderOpusBitrate"))->text(), QStringLiteral("6 Kbps"));
+    EXPECT_EQ(c<QLabel>(QStringLiteral("lblSliderAACBitrate"))->text(), QStringLiteral("320 Kbps"));
+    EXPECT_TRUE(c<QRadioButton>(QStringLiteral("optOpusSpeech"))->isChecked());
+    const OutputOptions back = panel->snapshot();
+    EXPECT_EQ(back.sliderFLACLevel, 0);
+    EXPECT_EQ(back.sliderOpusBitrate, 6);
+    EXPECT_TRUE(back.optOpusSpeech);
+    EXPECT_FALSE(back.optOpusMusic);
+    EXPECT_EQ(back.sliderAACBitrate, 320);
+
+    // Out of range: the sliders clamp, as every slider of the panel does.
+    o.sliderFLACLevel = 99;
+    o.sliderAACBitrate = 10;
+    panel->apply(o);
+    EXPECT_EQ(panel->snapshot().sliderFLACLevel, 8);
+    EXPECT_EQ(panel->snapshot().sliderAACBitrate, 64);
+
+    // Restore Defaults puts them back.
+    sw::settings::SaveSettings(*reg, panel->snapshot());
+    click(QStringLiteral("cmdDefaults"));
+    const OutputOptions d = panel->snapshot();
+    EXPECT_EQ(d.sliderFLACLevel, 5);
+    EXPECT_EQ(d.sliderOpusBitrate, 128);
+    EXPECT_TRUE(d.optOpusMusic);
+    EXPECT_EQ(d.sliderAACBitrate, 192);
+}
+
+} // namespace

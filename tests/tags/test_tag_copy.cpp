@@ -1,6 +1,6 @@
 // Tags and covers survive every conversion: a table of tagged sources, each converted to WAV,
-// WMA, MP3 and Ogg by the standard converters and their tag step, read back with TagLib and
-// with ffprobe.
+// WMA, MP3, Ogg, FLAC, Opus and M4A by the standard converters and their tag step, read back
+// with TagLib and with ffprobe.
 #include "tags/TagFixtures.h"
 
 #include "convert/ConversionRun.h"
@@ -20,7 +20,7 @@ namespace {
 using namespace tagtest;
 using sw::convert::RowOutcome;
 
-constexpr const char* kFormats[] = {"wav", "wma", "mp3", "ogg"};
+constexpr const char* kFormats[] = {"wav", "wma", "mp3", "ogg", "flac", "opus", "m4a"};
 
 class TagCopyTest : public ::testing::Test {
 protected:
@@ -50,7 +50,8 @@ protected:
         sw::convert::JobContext ctx;
         ctx.stopRequested = &stop;
         const auto table = sw::convert::ConverterTable::standard();
-        const sw::convert::ConverterTable::Fn fns[] = {table.wav, table.wma, table.mp3ogg, table.mp3ogg};
+        const sw::convert::ConverterTable::Fn fns[] = {table.wav, table.wma, table.mp3ogg, table.mp3ogg,
+                                                       table.flac, table.opus, table.aac};
         const RowOutcome outcome = fns[o.optFileFormat](in, out, o, ctx);
         if (outcome == RowOutcome::Complete) {
             const sw::tags::TagNotes n = table.tags(in, out, o);
@@ -83,7 +84,7 @@ TEST_F(TagCopyTest, EverySourceKeepsItsTagsAndCoverInEveryFormat)
         ASSERT_FALSE(it.value().isEmpty()) << "fixture " << kind.toStdString();
         const bool cue = kind == "cue";
         const bool hasCover = kind != "ogg" && !cue;
-        for (int f = 0; f < 4; ++f) {
+        for (int f = 0; f < int(std::size(kFormats)); ++f) {
             SCOPED_TRACE((kind + " -> " + kFormats[f]).toStdString());
             const QString out = s_dir->filePath(QStringLiteral("out-%1.%2").arg(kind, kFormats[f]));
             sw::tags::TagNotes notes;

@@ -1,8 +1,11 @@
 #include "settings/formats/FormatOptions.h"
 
 #include "controls/Slider.h"
+#include "settings/formats/AacOptions.h"
+#include "settings/formats/FlacOptions.h"
 #include "settings/formats/Mp3Options.h"
 #include "settings/formats/OggOptions.h"
+#include "settings/formats/OpusOptions.h"
 #include "settings/formats/WavOptions.h"
 #include "settings/formats/WmaOptions.h"
 
@@ -13,7 +16,7 @@ namespace sw::settings {
 
 FormatOptions::FormatOptions(QWidget* parent, int index) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("frFormat(%1)").arg(index));
+    setObjectName(frameName(index));
     setFrameShape(QFrame::NoFrame);
     setGeometry(kGeometry);
 }
@@ -24,6 +27,12 @@ void FormatOptions::place(QWidget* container, std::span<const controls::Place> t
     container->setAttribute(Qt::WA_LayoutOnEntireRect);
     auto* layout = new controls::PlacementLayout(container, container->size());
     layout->addTable(table);
+}
+
+QString FormatOptions::frameName(int index)
+{
+    // frFormat(4) has always been the notice over the WMA options; later formats follow it.
+    return QStringLiteral("frFormat(%1)").arg(index < 4 ? index : index + 1);
 }
 
 QLabel* FormatOptions::addLabel(QWidget* parent, const char* name, Qt::Alignment align)
@@ -76,6 +85,9 @@ constexpr OptionsWidget kWidgets[] = {
     {"wma", create<WmaOptions>},
     {"mp3", create<Mp3Options>},
     {"ogg", create<OggOptions>},
+    {"flac", create<FlacOptions>},
+    {"opus", create<OpusOptions>},
+    {"m4a", create<AacOptions>},
 };
 
 } // namespace

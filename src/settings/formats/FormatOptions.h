@@ -28,6 +28,10 @@ public:
 
     FormatOptions(QWidget* parent, int index);
 
+    // The object name of format `index`'s sub-panel: frFormat(0..3) for the first four,
+    // frFormat(5..7) for the later three (frFormat(4) is the WMA notice).
+    static QString frameName(int index);
+
     // Shows `options` in the controls, running each control's handler as a load does.
     virtual void load(const OutputOptions& options) = 0;
     // Writes the controls' values into `options` (only this format's fields).
@@ -51,7 +55,7 @@ protected:
     static void setIndex(QComboBox* list, int index);
 };
 
-// The options widget of `format`, as frFormat(format.index) below `parent`.
+// The options widget of `format`, as frameName(format.index) below `parent`.
 FormatOptions* createFormatOptions(const OutputFormat& format, QWidget* parent);
 
 } // namespace sw::settings

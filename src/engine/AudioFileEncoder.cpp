@@ -1,0 +1,369 @@
+#include "engine/AudioFileEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace sw::engine {
+
+namespace {
+
+constexpr unsigned kMaxChannels = 8;
+constexpr unsigned kAacMaxChannels = 6;  // more is mixed down to 5.1
+// Encoders that take any frame size get this many samples at a time.
+constexpr int kVariableFrameSize = 4096;
+
+// The rates AAC (ISO 14496-3 sampling frequency index) allows, highest first.
+constexpr std::array<unsigned, 13> kAacRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                             22050, 16000, 12000, 11025, 8000, 7350};
+
+// Opus in Ogg (mapping family 1) and Vorbis share one channel order per channel count.
+std::uint64_t vorbisLayoutMask(unsigned chans)
+{
+    static constexpr std::array<std::uint64_t, kMaxChannels> masks{
+        AV_CH_LAYOUT_MONO,         AV_CH_LAYOUT_STEREO,       AV_CH_LAYOUT_SURROUND,
+        AV_CH_LAYOUT_QUAD,         AV_CH_LAYOUT_5POINT0_BACK, AV_CH_LAYOUT_5POINT1_BACK,
+        AV_CH_LAYOUT_6POINT1,      AV_CH_LAYOUT_7POINT1};
+    return masks[chans - 1];
+}
+
+// The layout the codec takes for `chans` channels: the stream's own order when the codec lists it
+// (or lists nothing), else the codec's first layout of that count.
+void codecLayout(const AVCodec* codec, unsigned chans, AVChannelLayout& out)
+{
+    AVChannelLayout wanted{};
+    av_channel_layout_default(&wanted, static_cast<int>(chans));
+    if (!codec->ch_layouts) {
+        av_channel_layout_copy(&out, &wanted);
+        return;
+    }
+    const AVChannelLayout* sameCount = nullptr;
+    for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+        if (av_channel_layout_compare(l, &wanted) == 0) {
+            av_channel_layout_copy(&out, &wanted);
+            return;
+        }
+        if (!sameCount && l->nb_channels == static_cast<int>(chans))
+            sameCount = l;
+    }
+    if (sameCount)
+        av_channel_layout_copy(&out, sameCount);
+    else
+        av_channel_layout_copy(&out, &wanted);
+}
+
+} // namespace
+
+unsigned AudioFileEncoder::aacRateFor(unsigned sourceRate)
+{
+    unsigned chosen = kAacRates.front();
+    for (unsigned r : kAacRates)
+        if (r >= sourceRate)
+            chosen = r;  // the list runs downwards: the last one still above is the nearest
+    return chosen;
+}
+
+std::unique_ptr<AudioFileEncoder> AudioFileEncoder::open(const EncoderSetup& setup, const std::string& utf8Path)
+{
+    if (setup.rate == 0 || setup.chans == 0 || setup.chans > kMaxChannels || utf8Path.empty()
+        || (setup.sampleBytes != 2 && setup.sampleBytes != 4))
+        return nullptr;
+    std::unique_ptr<AudioFileEncoder> enc(new AudioFileEncoder);
+    if (!enc->openCodec(setup))
+        return nullptr;
+    // The "file:" protocol prefix keeps a name containing ':' from being read as a protocol.
+    const std::string url = "file:" + utf8Path;
+    if (avio_open(&enc->fmt_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0)
+        return nullptr;
+    if (avformat_write_header(enc->fmt_, nullptr) < 0)
+        return nullptr;
+    enc->headerWritten_ = true;
+    enc->closed_ = false;
+    return enc;
+}
+
+bool AudioFileEncoder::openCodec(const EncoderSetup& setup)
+{
+    const AVCodec* codec = nullptr;
+    const char* muxer = nullptr;
+    unsigned outRate = setup.rate;
+    unsigned outChans = setup.chans;
+    AVSampleFormat sampleFmt = AV_SAMPLE_FMT_FLTP;
+    AVDictionary* opts = nullptr;
+    inChans_ = setup.chans;
+    inSampleBytes_ = setup.sampleBytes;
+
+    switch (setup.format) {
+    case EncodedFormat::Flac:
+        codec = avcodec_find_encoder(AV_CODEC_ID_FLAC);
+        muxer = "flac";
+        // Lossless: the samples go in untouched, 16 bits as 16, anything deeper as 24.
+        sampleFmt = setup.sampleBytes == 4 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+        bits_ = setup.sampleBytes == 4 ? 24 : 16;
+        break;
+    case EncodedFormat::Opus:
+        codec = avcodec_find_encoder_by_name("libopus");
+        muxer = av_guess_format("opus", nullptr, nullptr) ? "opus" : "ogg";
+        outRate = 48000;
+        sampleFmt = AV_SAMPLE_FMT_FLT;
+        av_dict_set(&opts, "application", setup.opusSpeech ? "voip" : "audio", 0);
+        av_dict_set(&opts, "vbr", "on", 0);
+        break;
+    case EncodedFormat::Aac:
+        codec = avcodec_find_encoder_by_name("aac");
+        muxer = "ipod";
+        outRate = aacRateFor(setup.rate);
+        outChans = std::min(setup.chans, kAacMaxChannels);
+        break;
+    }
+    if (!codec) {
+        av_dict_free(&opts);
+        return false;
+    }
+    if (avformat_alloc_output_context2(&fmt_, nullptr, muxer, nullptr) < 0 || !fmt_) {
+        av_dict_free(&opts);
+        return false;
+    }
+    codec_ = avcodec_alloc_context3(codec);
+    if (!codec_) {
+        av_dict_free(&opts);
+        return false;
+    }
+    codec_->sample_rate = static_cast<int>(outRate);
+    codec_->sample_fmt = sampleFmt;
+    codec_->time_base = AVRational{1, static_cast<int>(outRate)};
+
+    AVChannelLayout inLayout{};
+    av_channel_layout_default(&inLayout, static_cast<int>(setup.chans));
+    switch (setup.format) {
+    case EncodedFormat::Flac: {
+        // FLAC keeps the channels as they are; an order it has no name for is stored unnamed.
+        codecLayout(codec, outChans, codec_->ch_layout);
+        if (av_channel_layout_compare(&codec_->ch_layout, &inLayout) != 0) {
+            av_channel_layout_uninit(&codec_->ch_layout);
+            codec_->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+            codec_->ch_layout.nb_channels = static_cast<int>(outChans);
+        }
+        codec_->bits_per_raw_sample = static_cast<int>(bits_);
+        codec_->compression_level = std::clamp(setup.flacLevel, 0, 8);
+        break;
+    }
+    case EncodedFormat::Opus: {
+        av_channel_layout_from_mask(&codec_->ch_layout, vorbisLayoutMask(outChans));
+        const unsigned pairs = std::max(1u, outChans / 2);
+        codec_->bit_rate = static_cast<std::int64_t>(setup.bitrateKbps) * 1000 * pairs;
+        break;
+    }
+    case EncodedFormat::Aac:
+        codecLayout(codec, outChans, codec_->ch_layout);
+        codec_->bit_rate = static_cast<std::int64_t>(setup.bitrateKbps) * 1000;
+        break;
+    }
+    if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = avcodec_open2(codec_, codec, &opts);
+    av_dict_free(&opts);
+    if (opened < 0) {
+        av_channel_layout_uninit(&inLayout);
+        return false;
+    }
+    frameSize_ = codec_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+                     ? codec_->frame_size
+                     : kVariableFrameSize;
+
+    if (setup.format != EncodedFormat::Flac) {
+        const AVSampleFormat inFmt = setup.sampleBytes == 4 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+        int rc = swr_alloc_set_opts2(&swr_, &codec_->ch_layout, sampleFmt, static_cast<int>(outRate),
+                                     &inLayout, inFmt, static_cast<int>(setup.rate), 0, nullptr);
+        if (rc >= 0 && outRate != setup.rate) {
+            // The best resampler at hand: SoX's at very high precision, else FFmpeg's own with a
+            // long filter.
+            av_opt_set_int(swr_, "resampler", SWR_ENGINE_SOXR, 0);
+            av_opt_set_int(swr_, "precision", 28, 0);
+            if (swr_init(swr_) < 0) {
+                av_opt_set_int(swr_, "resampler", SWR_ENGINE_SWR, 0);
+                av_opt_set_int(swr_, "filter_size", 64, 0);
+                av_opt_set_int(swr_, "phase_shift", 14, 0);
+            }
+        }
+        if (rc < 0 || (!swr_is_initialized(swr_) && swr_init(swr_) < 0)) {
+            av_channel_layout_uninit(&inLayout);
+            return false;
+        }
+    }
+    av_channel_layout_uninit(&inLayout);
+
+    AVStream* st = avformat_new_stream(fmt_, nullptr);
+    if (!st || avcodec_parameters_from_context(st->codecpar, codec_) < 0)
+        return false;
+    st->time_base = codec_->time_base;
+    streamIndex_ = st->index;
+
+    fifo_ = av_audio_fifo_alloc(sampleFmt, static_cast<int>(outChans), frameSize_ * 2);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (!fifo_ || !frame_ || !packet_)
+        return false;
+    frame_->format = sampleFmt;
+    frame_->nb_samples = frameSize_;
+    frame_->sample_rate = codec_->sample_rate;
+    return av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) >= 0
+           && av_frame_get_buffer(frame_, 0) >= 0;
+}
+
+AudioFileEncoder::~AudioFileEncoder()
+{
+    if (!closed_)
+        close();
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+    if (fifo_)
+        av_audio_fifo_free(fifo_);
+    swr_free(&swr_);
+    avcodec_free_context(&codec_);
+    if (fmt_) {
+        if (fmt_->pb)
+            avio_closep(&fmt_->pb);
+        avformat_free_context(fmt_);
+    }
+}
+
+unsigned AudioFileEncoder::outputRate() const
+{
+    return codec_ ? static_cast<unsigned>(codec_->sample_rate) : 0;
+}
+
+unsigned AudioFileEncoder::outputChannels() const
+{
+    return codec_ ? static_cast<unsigned>(codec_->ch_layout.nb_channels) : 0;
+}
+
+unsigned AudioFileEncoder::outputBits() const
+{
+    return bits_;
+}
+
+bool AudioFileEncoder::drainPackets()
+{
+    for (;;) {
+        const int rc = avcodec_receive_packet(codec_, packet_);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return false;
+        packet_->stream_index = streamIndex_;
+        av_packet_rescale_ts(packet_, codec_->time_base, fmt_->streams[streamIndex_]->time_base);
+        const int wr = av_write_frame(fmt_, packet_);
+        av_packet_unref(packet_);
+        if (wr < 0 || (fmt_->pb && fmt_->pb->error < 0))
+            return false;
+    }
+}
+
+bool AudioFileEncoder::sendFrame(int samples)
+{
+    if (av_frame_make_writable(frame_) < 0)
+        return false;
+    frame_->nb_samples = samples;
+    if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), samples) != samples)
+        return false;
+    frame_->pts = nextPts_;
+    nextPts_ += samples;
+    return avcodec_send_frame(codec_, frame_) >= 0 && drainPackets();
+}
+
+bool AudioFileEncoder::encodeFrames(bool final)
+{
+    while (av_audio_fifo_size(fifo_) >= frameSize_)
+        if (!sendFrame(frameSize_))
+            return false;
+    // Encoders that would pad the last frame with silence are told its true length instead.
+    if (final && av_audio_fifo_size(fifo_) > 0)
+        return sendFrame(av_audio_fifo_size(fifo_));
+    return true;
+}
+
+// Converts (when the codec needs it) `frames` whole sample frames into the queue; with no input,
+// drains what the resampler still holds.
+bool AudioFileEncoder::queueInput(const unsigned char* whole, int frames)
+{
+    if (!swr_) {
+        void* planes[1] = {const_cast<unsigned char*>(whole)};
+        return frames == 0 || av_audio_fifo_write(fifo_, planes, frames) == frames;
+    }
+    const int maxOut = swr_get_out_samples(swr_, frames);
+    if (maxOut <= 0)
+        return true;
+    std::uint8_t* planes[kMaxChannels] = {};
+    if (av_samples_alloc(planes, nullptr, codec_->ch_layout.nb_channels, maxOut, codec_->sample_fmt, 0) < 0)
+        return false;
+    const std::uint8_t* in[1] = {whole};
+    const int got = swr_convert(swr_, planes, maxOut, whole ? in : nullptr, frames);
+    const bool ok = got >= 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), got) == got;
+    av_freep(&planes[0]);
+    return ok;
+}
+
+bool AudioFileEncoder::write(const void* pcm, std::size_t bytes)
+{
+    if (closed_ || failed_)
+        return false;
+    const std::size_t frameBytes = std::size_t{inSampleBytes_} * inChans_;
+    const auto* in = static_cast<const unsigned char*>(pcm);
+    const unsigned char* whole = in;
+    std::size_t count = 0;
+    if (partial_.empty()) {
+        // The usual case: whole sample frames straight from the caller's buffer.
+        count = bytes / frameBytes;
+        if (count * frameBytes != bytes)
+            partial_.assign(in + count * frameBytes, in + bytes);
+    } else {
+        partial_.insert(partial_.end(), in, in + bytes);
+        count = partial_.size() / frameBytes;
+        converted_.assign(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
+        partial_.erase(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
+        whole = converted_.data();
+    }
+    if (count > 0 && (!queueInput(whole, static_cast<int>(count)) || !encodeFrames(false)))
+        failed_ = true;
+    return !failed_;
+}
+
+bool AudioFileEncoder::close()
+{
+    if (closed_)
+        return !failed_;
+    closed_ = true;
+    if (!failed_) {
+        if (swr_ && !queueInput(nullptr, 0))
+            failed_ = true;
+        if (!failed_ && !encodeFrames(true))
+            failed_ = true;
+        if (!failed_ && (avcodec_send_frame(codec_, nullptr) < 0 || !drainPackets()))
+            failed_ = true;
+    }
+    if (headerWritten_ && av_write_trailer(fmt_) < 0)
+        failed_ = true;
+    if (fmt_->pb) {
+        avio_flush(fmt_->pb);
+        if (fmt_->pb->error < 0)
+            failed_ = true;
+        if (avio_closep(&fmt_->pb) < 0)
+            failed_ = true;
+    }
+    return !failed_;
+}
+
+} // namespace sw::engine

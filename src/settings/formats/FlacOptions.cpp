@@ -1,0 +1,46 @@
+#include "settings/formats/FlacOptions.h"
+
+#include "controls/Slider.h"
+
+#include <QLabel>
+
+namespace sw::settings {
+
+namespace {
+
+constexpr controls::Place kTable[] = {
+    {"lblFLACLevel", 40223, {8, 16, 150, 20}},
+    {"sliderFLACLevel", 0, {160, 16, 270, 20}},
+    {"lblSliderFLACLevel", 0, {440, 16, 60, 20}},
+    {"lblFLACFaster", 40224, {160, 37, 135, 16}},
+    {"lblFLACSmaller", 40225, {295, 37, 135, 16}},
+    {"lblFLACNote", 40226, {8, 70, 493, 40}},
+};
+
+} // namespace
+
+FlacOptions::FlacOptions(QWidget* parent, int index) : FormatOptions(parent, index)
+{
+    addLabel(this, "lblFLACLevel");
+    m_level = addSlider(this, "sliderFLACLevel", 0, 8, 5);
+    m_value = addLabel(this, "lblSliderFLACLevel");
+    m_value->setText(QStringLiteral("5"));
+    addLabel(this, "lblFLACFaster");
+    addLabel(this, "lblFLACSmaller", Qt::AlignRight | Qt::AlignVCenter);
+    addLabel(this, "lblFLACNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
+    place(this, kTable);
+    connect(m_level, &controls::Slider::Change, this,
+            [this] { m_value->setText(QString::number(m_level->value())); });
+}
+
+void FlacOptions::load(const OutputOptions& o)
+{
+    m_level->setValue(o.sliderFLACLevel);
+}
+
+void FlacOptions::save(OutputOptions& o) const
+{
+    o.sliderFLACLevel = m_level->value();
+}
+
+} // namespace sw::settings

@@ -1,0 +1,19 @@
+#pragma once
+// FLAC: the compression level (0 fastest .. 8 smallest); the audio itself is lossless.
+#include "settings/formats/FormatOptions.h"
+
+namespace sw::settings {
+
+class FlacOptions : public FormatOptions {
+    Q_OBJECT
+public:
+    FlacOptions(QWidget* parent, int index);
+    void load(const OutputOptions& options) override;
+    void save(OutputOptions& options) const override;
+
+private:
+    controls::Slider* m_level = nullptr;
+    QLabel* m_value = nullptr;
+};
+
+} // namespace sw::settings

@@ -1,0 +1,66 @@
+#include "settings/formats/OpusOptions.h"
+
+#include "controls/Slider.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace sw::settings {
+
+namespace {
+
+constexpr controls::Place kTable[] = {
+    {"lblOpusBitrate", 40227, {8, 16, 150, 20}},
+    {"sliderOpusBitrate", 0, {160, 16, 270, 20}},
+    {"lblSliderOpusBitrate", 0, {436, 16, 70, 20}},
+    {"lblOpusSmaller", 40234, {160, 37, 135, 16}},
+    {"lblOpusBetter", 40235, {295, 37, 135, 16}},
+    {"lblOpusApplication", 40228, {8, 66, 150, 20}},
+    {"optOpusMusic", 40229, {160, 66, 130, 20}},
+    {"optOpusSpeech", 40230, {300, 66, 130, 20}},
+    {"lblOpusNote", 40231, {8, 102, 493, 40}},
+};
+
+QString kbps(int value)
+{
+    return QString::number(value) + QStringLiteral(" Kbps");
+}
+
+} // namespace
+
+OpusOptions::OpusOptions(QWidget* parent, int index) : FormatOptions(parent, index)
+{
+    addLabel(this, "lblOpusBitrate");
+    m_bitrate = addSlider(this, "sliderOpusBitrate", 6, 256, 128);
+    m_value = addLabel(this, "lblSliderOpusBitrate");
+    m_value->setText(kbps(128));
+    addLabel(this, "lblOpusSmaller");
+    addLabel(this, "lblOpusBetter", Qt::AlignRight | Qt::AlignVCenter);
+    addLabel(this, "lblOpusApplication");
+    m_music = add<QRadioButton>(this, "optOpusMusic");
+    m_speech = add<QRadioButton>(this, "optOpusSpeech");
+    addLabel(this, "lblOpusNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
+    place(this, kTable);
+    m_group = new QButtonGroup(this);
+    m_group->addButton(m_music);
+    m_group->addButton(m_speech);
+    m_music->setChecked(true);
+    connect(m_bitrate, &controls::Slider::Change, this, [this] { m_value->setText(kbps(m_bitrate->value())); });
+}
+
+void OpusOptions::load(const OutputOptions& o)
+{
+    m_bitrate->setValue(o.sliderOpusBitrate);
+    // Speech only when the store says so; music otherwise (also when neither is set).
+    (o.optOpusSpeech && !o.optOpusMusic ? m_speech : m_music)->setChecked(true);
+}
+
+void OpusOptions::save(OutputOptions& o) const
+{
+    o.sliderOpusBitrate = m_bitrate->value();
+    o.optOpusMusic = m_music->isChecked();
+    o.optOpusSpeech = m_speech->isChecked();
+}
+
+} // namespace sw::settings
