@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutPanel.h"
+#include "app/AddProgress.h"
+#include "app/CdTracksDialog.h"
 #include "app/CaptionPass.h"
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
@@ -75,8 +77,9 @@ constexpr Place kMainFrame[] = {
     {"cmdAddFile", 10004, {36, 86, 130, 26}, L | T},
     {"cmdAddFolder", 10005, {172, 86, 130, 26}, L | T},
     {"cmdAddVideoFile", 10006, {308, 86, 130, 26}, L | T},
+    {"cmdAddCdTracks", 40312, {448, 86, 130, 26}, L | T},
     {"chkIncludeSubfolders", 40181, {460, 60, 258, 20}, R | T},
-    {"Label9", 10054, {448, 82, 270, 34}, L | R | T},
+    {"Label9", 10054, {584, 82, 134, 34}, L | R | T},
     {"Grid", 0, {10, 118, 708, 196}, KeepAll},
     {"chkSelectAll", 10001, {12, 322, 170, 22}, L | B},
     {"cmdRemove", 10020, {184, 320, 112, 26}, L | B},
@@ -116,7 +119,7 @@ constexpr Place kFormatsFrame[] = {
 constexpr const char* kLockedDuringRun[] = {
     "cmdChangeFormat", "cmdRemove",   "cmdPlay",        "cmdPause",      "cmdStop",
     "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
-    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile",
+    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
 };
 
 template <typename W>
@@ -275,7 +278,7 @@ void MainWindow::buildMainFrame()
 
     stepNumber(f, "Label2", QStringLiteral("1"));
     stepHeading(f, "Label1");
-    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile"})
+    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile", "cmdAddCdTracks"})
         make<QPushButton>(f, name);
     make<QCheckBox>(f, "chkIncludeSubfolders");
     auto* hint = make<QLabel>(f, "Label9");
@@ -491,6 +494,9 @@ void MainWindow::Form_QueryUnload()
         m_run->stopAndWait();
         step(QStringLiteral("stopConversion"));
     }
+    // No probe may still use the engine when it is freed below.
+    if (m_adder)
+        m_adder->stopAdding();
     if (m_journal)
         m_journal->closeNormally();
     if (m_player)
@@ -645,6 +651,8 @@ void MainWindow::wireFileList()
     m_adder = std::make_unique<filelist::FileAdder>(*m_grid->fileList(), *m_addMessages, m_addDialogs.get());
     m_adder->setRowAddedHook([selectAll] { selectAll->setChecked(false); });
     m_grid->setFileAdder(m_adder.get());
+    // Batches are probed off this thread and listed in order, with a progress dialog.
+    m_adder->setBackgroundAdding([this](filelist::AddJob& job) { showAddProgress(this, job); });
 
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddAudioFiles(); });
@@ -654,6 +662,15 @@ void MainWindow::wireFileList()
             [this](bool on) { m_adder->setIncludeSubfolders(on); });
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddVideoFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddVideoFiles(); });
+    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddCdTracks")), &QPushButton::clicked, this, [this] {
+        CdTracksDialog::Seams cd = CdTracksDialog::standardSeams();
+        cd.showProblem = [this](const QString& text) {
+            showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text);
+        };
+        const QStringList tracks = chooseCdTracks(this, cd);
+        if (!tracks.isEmpty())
+            m_adder->AddCdTracks(tracks);
+    });
     connect(selectAll, &QCheckBox::clicked, this,
             [this](bool checked) { m_grid->selectAll(checked ? Qt::Checked : Qt::Unchecked); });
     connect(m_grid, &filelist::FileGrid::selectAllCleared, selectAll, [selectAll] { selectAll->setChecked(false); });

@@ -76,6 +76,7 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Adding whole libraries.
     {40181, "chkIncludeSubfolders"},
     {40182, "chkKeepFolderStructure"},
+    {40312, "cmdAddCdTracks"},
 });
 
 } // namespace

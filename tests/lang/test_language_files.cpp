@@ -25,6 +25,9 @@ constexpr int kLastLaterId = 40019;
 // The texts of adding whole libraries (folder trees, cue sheets, CD drives).
 constexpr int kFirstLibraryId = 40180;
 constexpr int kLastLibraryId = 40209;
+// Adding large trees in the background, and CD drives.
+constexpr int kFirstLargeAddId = 40310;
+constexpr int kLastLargeAddId = 40329;
 
 QStringList shippedLanguageFiles()
 {
@@ -55,6 +58,12 @@ TEST(MessageTable, HoldsEveryIdOnce)
             expected.insert(id);
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40181));
+    for (int id = kFirstLargeAddId; id <= kLastLargeAddId; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
+    EXPECT_TRUE(sw::lang::isKnownMessage(40310));
+    EXPECT_TRUE(sw::lang::isKnownMessage(40312));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -85,6 +94,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40130);
     expected.push_back(40181);
     expected.push_back(40182);
+    expected.push_back(40312);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -156,7 +166,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             // Texts added after the original set have no translation inherited from elsewhere:
             // each must really be translated, not English left in place.
             const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
-                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId);
+                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
+                               (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
