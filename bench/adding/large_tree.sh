@@ -6,7 +6,8 @@
 # and m4a. ffmpeg opens them in processes of 200 inputs each (no output, so it stops after
 # reading the inputs' headers), two processes at a time as the adding side uses both cores.
 # Targets: at most 1.5 ms per file, the event loop never later than 50 ms, under 150 MB resident
-# after adding.
+# after adding. The bench also prints the timer's lateness with nothing to do (idle_*), the
+# machine's own noise on a shared machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -51,7 +52,7 @@ best_ffmpeg=
 for run in 1 2 3; do
   t0=$(date +%s.%N)
   ls "$work"/chunk.* | xargs -P 2 -I{} sh -c \
-    'set --; while IFS= read -r f; do set -- "$@" -i "$f"; done <"$1"; ffmpeg -hide_banner "$@" >/dev/null 2>&1 || true' _ {}
+    'list=$1; set --; while IFS= read -r f; do set -- "$@" -i "$f"; done <"$list"; ffmpeg -hide_banner "$@" >/dev/null 2>&1 || true' _ {}
   t1=$(date +%s.%N)
   f=$(awk "BEGIN { print $t1 - $t0 }")
   best_ffmpeg=$(awk "BEGIN { b = \"$best_ffmpeg\"; print (b == \"\" || $f < b + 0) ? $f : b }")

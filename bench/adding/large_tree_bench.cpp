@@ -1,20 +1,21 @@
 // Adds a large folder tree the way the window does: "Include subfolders" on, the batch probed
-// in the background (filelist/AddJob.h) while the list is shown in a table view, and a 10 ms
+// in the background (filelist/AddJob.h) while the list is shown in the window's grid, and a 10 ms
 // precise timer on the user-interface thread recording how late each of its ticks lands.
 // Prints, one "name<TAB>value" a line:
-//   rows, wall_s, ms_per_file, max_late_ms, p99_late_ms, ticks, rss_kb (after adding)
+//   rows, wall_s, ms_per_file, max_late_ms, p99_late_ms, ticks, rss_kb (after adding), and
+//   idle_max_late_ms / idle_p99_late_ms: the same timer alone for 3 seconds before adding, the
+//   machine's own scheduling noise, to tell apart from what adding adds.
 // Usage: bench_large_tree_add FOLDER
 #include "engine/EngineWrappers.h"
 #include "filelist/AddInterfaces.h"
 #include "filelist/AddJob.h"
 #include "filelist/FileAdder.h"
+#include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
-#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,12 +69,12 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     sw::InitEngineForProbing();
 
-    sw::filelist::FileList list;
-    QTableView view;
-    view.setModel(&list);
-    view.horizontalHeader()->setStretchLastSection(true);
-    view.resize(900, 400);
-    view.show();
+    // The window's own grid, at the window's size.
+    sw::filelist::FileGrid grid;
+    grid.SetupGrid();
+    grid.resize(708, 196);
+    grid.show();
+    sw::filelist::FileList& list = *grid.fileList();
 
     CountedMessages messages;
     sw::filelist::FileAdder adder(list, messages, nullptr,
@@ -84,8 +85,11 @@ int main(int argc, char** argv)
         QObject::connect(&job, &sw::filelist::AddJob::finished, &app, &QApplication::quit, Qt::QueuedConnection);
     });
 
+    constexpr int kIdleMs = 3000;
+    std::vector<double> idleMs;
     std::vector<double> lateMs;
     lateMs.reserve(1 << 16);
+    bool adding = false;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
     QObject::connect(&ticker, &QTimer::timeout, [&]() {
         const double elapsed = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
         sinceTick.restart();
-        lateMs.push_back(std::max(0.0, elapsed - kTickMs));
+        (adding ? lateMs : idleMs).push_back(std::max(0.0, elapsed - kTickMs));
     });
 
     QElapsedTimer wall;
@@ -101,8 +105,11 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [&]() {
         sinceTick.start();
         ticker.start();
-        wall.start();
-        adder.AddPaths({folder});
+        QTimer::singleShot(kIdleMs, [&]() {
+            adding = true;
+            wall.start();
+            adder.AddPaths({folder});
+        });
     });
     app.exec();
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
@@ -117,5 +124,7 @@ int main(int argc, char** argv)
     std::printf("p99_late_ms\t%.2f\n", percentile(lateMs, 0.99));
     std::printf("ticks\t%zu\n", lateMs.size());
     std::printf("rss_kb\t%ld\n", residentKb());
+    std::printf("idle_max_late_ms\t%.2f\n", idleMs.empty() ? 0.0 : *std::max_element(idleMs.begin(), idleMs.end()));
+    std::printf("idle_p99_late_ms\t%.2f\n", percentile(idleMs, 0.99));
     return rows > 0 ? 0 : 1;
 }

@@ -13,13 +13,31 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace sw::filelist {
 namespace {
 
 // How long one slice of committing may hold the event loop before it lets other events in.
-constexpr qint64 kSliceNs = 8'000'000;
+constexpr qint64 kSliceNs = 5'000'000;
+
+// Workers run a little below the user-interface thread's priority: on a machine with as many
+// busy workers as cores, the event loop still gets the processor when it has something to do.
+constexpr int kWorkerNice = 5;
+
+void lowerThisThread()
+{
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    // On Linux the nice value is per thread; the pool's threads belong to this job alone.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, tid, std::min(19, ::getpriority(PRIO_PROCESS, tid) + kWorkerNice));
+}
 
 ProbedFile failed(ProbedFile f, int error)
 {
@@ -91,6 +109,7 @@ void AddJob::start(int threads)
 
 void AddJob::gatherTask()
 {
+    lowerThisThread();
     m_plan = m_gather(m_cancel);
     const std::size_t n = m_plan.items.size();
     m_results.resize(n);
@@ -106,6 +125,7 @@ void AddJob::gatherTask()
 
 void AddJob::probeTask()
 {
+    lowerThisThread();
     const std::size_t n = m_plan.items.size();
     while (!m_cancel.load(std::memory_order_relaxed)) {
         const std::size_t i = m_next.fetch_add(1);
