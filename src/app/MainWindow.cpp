@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutPanel.h"
+#include "app/AddProgress.h"
+#include "app/CdTracksDialog.h"
 #include "app/CaptionPass.h"
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
@@ -77,8 +79,9 @@ constexpr Place kMainFrame[] = {
     {"cmdAddFile", 10004, {36, 86, 130, 26}, L | T},
     {"cmdAddFolder", 10005, {172, 86, 130, 26}, L | T},
     {"cmdAddVideoFile", 10006, {308, 86, 130, 26}, L | T},
+    {"cmdAddCdTracks", 40312, {446, 86, 116, 26}, L | T},
     {"chkIncludeSubfolders", 40181, {460, 60, 258, 20}, R | T},
-    {"Label9", 10054, {448, 82, 270, 34}, L | R | T},
+    {"Label9", 10054, {568, 78, 150, 40}, L | R | T},
     {"Grid", 0, {10, 118, 708, 174}, KeepAll},
     // What happened and what is going on, under the grid (the grid gave up the height).
     {"lblStatusLine", 0, {12, 295, 578, 22}, L | R | B},
@@ -121,7 +124,7 @@ constexpr Place kFormatsFrame[] = {
 constexpr const char* kLockedDuringRun[] = {
     "cmdChangeFormat", "cmdRemove",   "cmdPlay",        "cmdPause",      "cmdStop",
     "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
-    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile",
+    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
 };
 
 template <typename W>
@@ -280,7 +283,7 @@ void MainWindow::buildMainFrame()
 
     stepNumber(f, "Label2", QStringLiteral("1"));
     stepHeading(f, "Label1");
-    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile"})
+    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile", "cmdAddCdTracks"})
         make<QPushButton>(f, name);
     make<QCheckBox>(f, "chkIncludeSubfolders");
     auto* hint = make<QLabel>(f, "Label9");
@@ -498,6 +501,9 @@ void MainWindow::Form_QueryUnload()
         m_run->stopAndWait();
         step(QStringLiteral("stopConversion"));
     }
+    // No probe may still use the engine when it is freed below.
+    if (m_adder)
+        m_adder->stopAdding();
     if (m_journal)
         m_journal->closeNormally();
     if (m_player)
@@ -654,6 +660,8 @@ void MainWindow::wireFileList()
     m_adder = std::make_unique<filelist::FileAdder>(*m_grid->fileList(), *m_addMessages, m_addDialogs.get());
     m_adder->setRowAddedHook([selectAll] { selectAll->setChecked(false); });
     m_grid->setFileAdder(m_adder.get());
+    // Batches are probed off this thread and listed in order, with a progress dialog.
+    m_adder->setBackgroundAdding([this](filelist::AddJob& job) { showAddProgress(this, job); });
 
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddAudioFiles(); });
@@ -663,6 +671,15 @@ void MainWindow::wireFileList()
             [this](bool on) { m_adder->setIncludeSubfolders(on); });
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddVideoFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddVideoFiles(); });
+    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddCdTracks")), &QPushButton::clicked, this, [this] {
+        CdTracksDialog::Seams cd = CdTracksDialog::standardSeams();
+        cd.showProblem = [this](const QString& text) {
+            showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text);
+        };
+        const QStringList tracks = chooseCdTracks(this, cd);
+        if (!tracks.isEmpty())
+            m_adder->AddCdTracks(tracks);
+    });
     connect(selectAll, &QCheckBox::clicked, this,
             [this](bool checked) { m_grid->selectAll(checked ? Qt::Checked : Qt::Unchecked); });
     connect(m_grid, &filelist::FileGrid::selectAllCleared, selectAll, [selectAll] { selectAll->setChecked(false); });

@@ -1,5 +1,6 @@
 #include "app/Screenshot.h"
 
+#include "app/CdTracksDialog.h"
 #include "app/MainWindow.h"
 #include "app/PanelSlide.h"
 #include "settings/FormatPanel.h"
@@ -22,6 +23,10 @@ void applyScreenshotState(MainWindow& window, const QString& state)
         } else if (part == QLatin1String("wmanotice")) {
             // Shows the notice as a failed WMA check at start-up would.
             window.formatPanel()->showWmaNotice();
+        } else if (part == QLatin1String("cd")) {
+            // The "Add CD Tracks..." dialog over the window; its picture is taken instead.
+            auto* dialog = new CdTracksDialog(&window);
+            dialog->show();
         } else if (part.startsWith(QLatin1String("formats"))) {
             const int format = part.section(QLatin1Char(':'), 1).toInt();
             if (auto* opt = window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format)))
@@ -37,7 +42,10 @@ void scheduleScreenshot(MainWindow& window, const QString& path, const QString& 
     QTimer::singleShot(300, &window, [&window, path, state] {
         applyScreenshotState(window, state);
         QTimer::singleShot(300, &window, [&window, path] {
-            window.grab().save(path);
+            if (auto* dialog = window.findChild<CdTracksDialog*>())
+                dialog->grab().save(path);
+            else
+                window.grab().save(path);
             window.close();
         });
     });

@@ -1,5 +1,7 @@
 #include "engine/CdTrack.h"
 
+#include "engine/CdDrives.h"
+
 #include "engine/Plugins.h"
 
 #include <cdio/cdio.h>
@@ -221,6 +223,45 @@ bool CdTrack::seekFrame(QWORD frame)
     if (skip > 0 && readSectors())
         bufPos_ = static_cast<std::size_t>(skip * 4);
     return true;
+}
+
+std::vector<std::string> listCdDrives()
+{
+    cdio_loglevel_default = CDIO_LOG_ERROR;
+    std::vector<std::string> drives;
+    char** devices = cdio_get_devices(DRIVER_DEVICE);
+    if (!devices)
+        return drives;
+    for (char** d = devices; *d != nullptr; ++d)
+        drives.emplace_back(*d);
+    cdio_free_device_list(devices);
+    return drives;
+}
+
+CdDisc readCdDisc(const std::string& source)
+{
+    cdio_loglevel_default = CDIO_LOG_ERROR;
+    CdDisc disc;
+    struct stat st {};
+    if (source.empty() || ::stat(source.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return disc;
+    const driver_id_t driver = S_ISREG(st.st_mode) ? driverFor(source) : DRIVER_DEVICE;
+    std::unique_ptr<CdIo_t, void (*)(CdIo_t*)> cdio(cdio_open(source.c_str(), driver), cdio_destroy);
+    if (!cdio)
+        return disc;
+    const track_t first = cdio_get_first_track_num(cdio.get());
+    const track_t count = cdio_get_num_tracks(cdio.get());
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
+        disc.state = CdDisc::State::NoDisc;
+        return disc;
+    }
+    disc.state = CdDisc::State::Ready;
+    disc.tracks = count;
+    for (int t = first; t < first + count; ++t) {
+        if (cdio_get_track_format(cdio.get(), static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO)
+            disc.audioTracks.push_back(t);
+    }
+    return disc;
 }
 
 } // namespace sw::engine

@@ -1,8 +1,8 @@
 #include "filelist/FileAdder.h"
 
 #include "filelist/FileList.h"
-#include "filelist/FolderListing.h"
 #include "common/PrintableText.h"
+#include "filelist/FolderListing.h"
 #include "filelist/MediaProbe.h"
 #include "engine/CueSheet.h"
 #include "engine/bass.h"
@@ -24,6 +24,33 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The audio file of a single-file album comes through its cue sheet, not a second time.
+QStringList withoutCueAudio(const QStringList& paths)
+{
+    QSet<QString> viaCue;
+    for (const QString& p : paths) {
+        const std::string native = QFile::encodeName(p).toStdString();
+        if (!engine::isCueSheetPath(native))
+            continue;
+        if (const auto sheet = engine::readCueSheet(native)) {
+            for (const engine::CueFileEntry& f : sheet->files) {
+                if (f.tracks.empty())
+                    continue;
+                if (const auto span = engine::cueTrackSpan(*sheet, native, f.tracks.front().number))
+                    viaCue.insert(QFile::decodeName(QByteArray::fromStdString(span->audioPath)));
+            }
+        }
+    }
+    if (viaCue.isEmpty())
+        return paths;
+    QStringList kept;
+    for (const QString& p : paths) {
+        if (!viaCue.contains(p))
+            kept << p;
+    }
+    return kept;
+}
+
 } // namespace
 
 FileAdder::FileAdder(FileList& list, MessageSink& messages, AddDialogs* dialogs,
@@ -33,6 +60,8 @@ FileAdder::FileAdder(FileList& list, MessageSink& messages, AddDialogs* dialogs,
 {
 }
 
+FileAdder::~FileAdder() = default;
+
 int FileAdder::AddFile2Grid(QString& path)
 {
     path = normalisePath(path);
@@ -40,51 +69,48 @@ int FileAdder::AddFile2Grid(QString& path)
         refuse(path, RefusalReason::AlreadyListed);
         return 0;
     }
-    if (!isSupportedExtension(extensionOf(path))) {
+    return commitProbed(probeForAdding(path));
+}
+
+int FileAdder::commit(const AddItem& item, const ProbedFile& probed)
+{
+    const int before = m_list.rowCount();
+    const int added = commitProbed(probed);
+    if (added != 0 && !item.treeRoot.isEmpty()) {
+        for (int row = before; row < m_list.rowCount(); ++row)
+            m_list.setTreeRoot(row, item.treeRoot);
+    }
+    return added;
+}
+
+int FileAdder::commitProbed(const ProbedFile& probed)
+{
+    const QString& path = probed.path;
+    if (m_list.contains(path)) {
+        refuse(path, RefusalReason::AlreadyListed);
+        return 0;
+    }
+    switch (probed.outcome) {
+    case ProbedFile::Outcome::Listed:
+        // Listed when its batch began, removed since: it is probed now after all.
+        return commitProbed(probeForAdding(path));
+    case ProbedFile::Outcome::Refused:
         refuse(path, RefusalReason::NotSupported);
         return 0;
-    }
-
-    // Any path the system accepts fits the row; one the system itself refuses (PATH_MAX bytes
-    // or more with its NUL) is reported as the system would.
-    if (QFile::encodeName(path).size() >= PATH_MAX || path.size() > FileList::kMaxFilePath) {
+    case ProbedFile::Outcome::Failed:
         refuse(path, RefusalReason::Unreadable);
-        reportFailure({ENAMETOOLONG, errnoText(ENAMETOOLONG)});
+        reportFailure({probed.error, probed.errorText});
         return 0;
-    }
-
-    if (engine::isCueSheetPath(QFile::encodeName(path).toStdString()))
+    case ProbedFile::Outcome::CueSheet:
         return addCueSheet(path);
-
-    // A CD track is not measured. Any other file must be a readable regular file: its size is
-    // needed, and probing a pipe or a device could block.
-    const bool cdTrack = isCdTrackPath(path);
-    qint64 size = 0;
-    if (!cdTrack) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-            const int error = errno;
-            refuse(path, RefusalReason::Unreadable);
-            reportFailure({error, errnoText(error)});
-            return 0;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            refuse(path, RefusalReason::Unreadable);
-            reportFailure({EISDIR, errnoText(EISDIR)});
-            return 0;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            refuse(path, RefusalReason::Unreadable);
-            reportFailure({ENODEV, errnoText(ENODEV)});
-            return 0;
-        }
-        size = static_cast<qint64>(st.st_size);
+    case ProbedFile::Outcome::Probed:
+        break;
     }
 
     const QString errorText = m_caption(QStringLiteral("20013"), QStringLiteral("Error"));
-    const QString duration = GetFileDuration(path, errorText);
-    const QString sizeText = cdTrack ? m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"))
-                                     : FormatFileSize(size, m_locale);
+    const QString duration = durationText(path, probed.length, errorText);
+    const QString sizeText = probed.cdTrack ? m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"))
+                                            : FormatFileSize(probed.size, m_locale);
     const bool undecodable = duration == errorText;
     const FileList::RowState state =
         undecodable ? FileList::RowState::CodecNotSupported : FileList::RowState::Waiting;
@@ -175,7 +201,6 @@ int FileAdder::addCueSheet(const QString& path)
 
 void FileAdder::AddAudioFiles(const QString& selection)
 {
-    m_refused.clear();
     QString chosen = selection;
     if (chosen.isEmpty()) {
         if (!m_dialogs)
@@ -188,12 +213,11 @@ void FileAdder::AddAudioFiles(const QString& selection)
             return;
         chosen.remove(QString(2, QChar(0)));
     }
-    addSelection(chosen);
+    runBatch(Way::Selection, splitSelection(chosen));
 }
 
 void FileAdder::AddVideoFiles()
 {
-    m_refused.clear();
     if (!m_dialogs)
         return;
     QString chosen = m_dialogs->showOpenFileDialog(
@@ -202,120 +226,195 @@ void FileAdder::AddVideoFiles()
     if (chosen == QLatin1String(kCancelAnswer))
         return;
     chosen.remove(QString(2, QChar(0)));
-    addSelection(chosen);
+    runBatch(Way::Selection, splitSelection(chosen));
 }
 
 void FileAdder::AddFolder()
 {
-    m_refused.clear();
     if (!m_dialogs)
         return;
     // Fixed wording in every language.
     const QString folder = m_dialogs->browseForFolder(QStringLiteral("Select folder to add"), false);
     if (folder.isEmpty())
         return;
-    const FolderResult r = addFolderFiles(folder);
-    if (r.empty) {
-        reportEmptyFolder();
-        return;
-    }
-    reportUnreadable(r.unreadable);
-    if (r.anyRefused)
-        reportRefused();
+    runBatch(Way::Folder, {folder});
 }
 
 void FileAdder::AddDroppedFiles(const QStringList& paths)
 {
-    m_refused.clear();
-    int unreadable = 0;
-    for (QString path : paths) {
-        if (m_includeSubfolders && QFileInfo(path).isDir()) {
-            unreadable += addFolderFiles(path).unreadable;
-            continue;
-        }
-        AddFile2Grid(path);
-    }
-    reportUnreadable(unreadable);
+    runBatch(Way::Dropped, paths);
 }
 
 void FileAdder::AddPaths(const QStringList& paths)
 {
+    runBatch(Way::Paths, paths);
+}
+
+void FileAdder::AddCdTracks(const QStringList& trackPaths)
+{
+    runBatch(Way::CdTracks, trackPaths);
+}
+
+void FileAdder::setBackgroundAdding(std::function<void(AddJob&)> started)
+{
+    m_background = true;
+    m_jobStarted = std::move(started);
+}
+
+void FileAdder::cancelAdding()
+{
+    m_queue.clear();
+    if (m_job)
+        m_job->cancel();
+}
+
+void FileAdder::stopAdding()
+{
+    m_queue.clear();
+    if (m_job)
+        m_job->cancelAndWait();
+}
+
+AddPlan FileAdder::gather(const Batch& batch, const std::atomic<bool>& cancel)
+{
+    AddPlan plan;
+    // The files of a folder, or of its tree; false when there is nothing to add.
+    const auto addFolder = [&](const QString& folder) {
+        const FolderWalk walk = walkFolder(folder, batch.includeSubfolders, &cancel);
+        plan.unreadableFolders += walk.unreadableFolders;
+        // A folder that cannot be listed counts as empty.
+        if (walk.topUnreadable || walk.files.isEmpty())
+            return false;
+        // Only a walked tree has a structure worth keeping; a flat folder keeps the flat naming.
+        QString root;
+        if (batch.includeSubfolders) {
+            root = normalisePath(folder);
+            while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+                root.chop(1);
+        }
+        for (const QString& path : withoutCueAudio(walk.files))
+            plan.items.push_back({path, root});
+        return true;
+    };
+    switch (batch.way) {
+    case Way::Selection:
+    case Way::CdTracks:
+        for (const QString& path : batch.inputs)
+            plan.items.push_back({path, {}});
+        break;
+    case Way::Folder:
+        if (!addFolder(batch.inputs.value(0)))
+            plan.emptyFolders = 1;
+        break;
+    case Way::Dropped:
+        // A dropped folder is refused like any file unless "Include subfolders" is ticked.
+        for (const QString& path : batch.inputs) {
+            if (batch.includeSubfolders && QFileInfo(path).isDir())
+                addFolder(path);
+            else
+                plan.items.push_back({path, {}});
+        }
+        break;
+    case Way::Paths:
+        for (const QString& path : batch.inputs) {
+            if (QFileInfo(path).isDir()) {
+                if (!addFolder(path))
+                    ++plan.emptyFolders;
+            } else {
+                plan.items.push_back({path, {}});
+            }
+        }
+        break;
+    }
+    return plan;
+}
+
+void FileAdder::runBatch(Way way, const QStringList& inputs)
+{
+    Batch batch{way, inputs, m_includeSubfolders};
+    if (m_background) {
+        m_queue.push_back(std::move(batch));
+        if (!m_job)
+            startNextJob();
+        return;
+    }
+    const std::atomic<bool> never{false};
+    const AddPlan plan = gather(batch, never);
     m_refused.clear();
     bool anyRefused = false;
-    int unreadable = 0;
-    for (const QString& given : paths) {
-        if (QFileInfo(given).isDir()) {
-            const FolderResult r = addFolderFiles(given);
-            if (r.empty) {
-                reportEmptyFolder();
-                continue;
-            }
-            unreadable += r.unreadable;
-            anyRefused = r.anyRefused || anyRefused;
-            continue;
-        }
-        QString path = given;
-        if (AddFile2Grid(path) == 0)
+    for (const AddItem& item : plan.items) {
+        const QString path = normalisePath(item.path);
+        if (m_list.contains(path)) {
+            refuse(path, RefusalReason::AlreadyListed);
             anyRefused = true;
+        } else if (commit(item, probeForAdding(path)) == 0) {
+            anyRefused = true;
+        }
     }
-    reportUnreadable(unreadable);
+    finishBatch(way, plan, anyRefused);
+}
+
+void FileAdder::startNextJob()
+{
+    if (m_job || m_queue.empty())
+        return;
+    const Batch batch = std::move(m_queue.front());
+    m_queue.pop_front();
+
+    // Files listed already are not probed again (the commit looks at the list once more).
+    auto listed = std::make_shared<QSet<QString>>();
+    listed->reserve(m_list.rowCount());
+    for (const FileList::Row& row : m_list.rows())
+        listed->insert(row.filePath);
+    auto anyRefused = std::make_shared<bool>(false);
+    m_refused.clear();
+
+    m_job = std::make_unique<AddJob>(
+        [batch](const std::atomic<bool>& cancel) { return gather(batch, cancel); },
+        [listed](const AddItem& item) { return probeForAdding(item.path, listed.get()); },
+        [this, anyRefused](const AddItem& item, const ProbedFile& probed) {
+            if (commit(item, probed) == 0)
+                *anyRefused = true;
+        });
+    AddJob* job = m_job.get();
+    QObject::connect(job, &AddJob::finished, job, [this, job, way = batch.way, anyRefused] {
+        // A cancelled batch says nothing more: the person asked it to stop.
+        if (!job->isCancelled())
+            finishBatch(way, job->plan(), *anyRefused);
+        m_job.release();
+        job->deleteLater();
+        startNextJob();
+    });
+    if (m_jobStarted)
+        m_jobStarted(*job);
+    job->start();
+}
+
+void FileAdder::finishBatch(Way way, const AddPlan& plan, bool anyRefused)
+{
+    switch (way) {
+    case Way::Selection:
+    case Way::CdTracks:
+        break;
+    case Way::Folder:
+        if (plan.emptyFolders > 0) {
+            reportEmptyFolder();
+            return;
+        }
+        reportUnreadable(plan.unreadableFolders);
+        break;
+    case Way::Dropped:
+        // Dropping reports nothing of refused files.
+        reportUnreadable(plan.unreadableFolders);
+        return;
+    case Way::Paths:
+        for (int i = 0; i < plan.emptyFolders; ++i)
+            reportEmptyFolder();
+        reportUnreadable(plan.unreadableFolders);
+        break;
+    }
     if (anyRefused)
         reportRefused();
-}
-
-FileAdder::FolderResult FileAdder::addFolderFiles(const QString& folder)
-{
-    FolderResult result;
-    const FolderWalk walk = walkFolder(folder, m_includeSubfolders);
-    result.unreadable = walk.unreadableFolders;
-    // A folder that cannot be listed counts as empty.
-    if (walk.topUnreadable || walk.files.isEmpty()) {
-        result.empty = true;
-        return result;
-    }
-    // Only a walked tree has a structure worth keeping; a flat folder keeps the flat naming.
-    QString root;
-    if (m_includeSubfolders) {
-        root = normalisePath(folder);
-        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-            root.chop(1);
-    }
-    result.anyRefused = addFiles(walk.files, root);
-    return result;
-}
-
-bool FileAdder::addFiles(const QStringList& paths, const QString& treeRoot)
-{
-    // The audio file of a single-file album comes through its cue sheet, not a second time.
-    QSet<QString> viaCue;
-    for (const QString& p : paths) {
-        const std::string native = QFile::encodeName(p).toStdString();
-        if (!engine::isCueSheetPath(native))
-            continue;
-        if (const auto sheet = engine::readCueSheet(native)) {
-            for (const engine::CueFileEntry& f : sheet->files) {
-                if (f.tracks.empty())
-                    continue;
-                if (const auto span = engine::cueTrackSpan(*sheet, native, f.tracks.front().number))
-                    viaCue.insert(QFile::decodeName(QByteArray::fromStdString(span->audioPath)));
-            }
-        }
-    }
-    bool anyRefused = false;
-    for (QString path : paths) {
-        if (viaCue.contains(path))
-            continue;
-        const int before = m_list.rowCount();
-        if (AddFile2Grid(path) == 0) {
-            anyRefused = true;
-            continue;
-        }
-        if (!treeRoot.isEmpty()) {
-            for (int row = before; row < m_list.rowCount(); ++row)
-                m_list.setTreeRoot(row, treeRoot);
-        }
-    }
-    return anyRefused;
 }
 
 void FileAdder::reportEmptyFolder()
@@ -334,22 +433,6 @@ void FileAdder::reportUnreadable(int folders)
                   QStringLiteral("Folders that could not be read were skipped: %1."))
             .arg(folders),
         MessageIcon::Exclamation);
-}
-
-void FileAdder::addSelection(const QString& selection)
-{
-    if (addPieces(selection))
-        reportRefused();
-}
-
-bool FileAdder::addPieces(const QString& selection)
-{
-    bool anyRefused = false;
-    for (QString path : splitSelection(selection)) {
-        if (AddFile2Grid(path) == 0)
-            anyRefused = true;
-    }
-    return anyRefused;
 }
 
 void FileAdder::reportRefused()

@@ -2,12 +2,15 @@
 // Adding input files to the FileList: the one gate every path passes (AddFile2Grid) and the
 // four ways into it (audio dialog, video dialog, a folder, files dropped on the grid).
 #include "filelist/AddInterfaces.h"
+#include "filelist/AddJob.h"
 #include "filelist/AddRules.h"
 
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
+#include <memory>
 
 namespace sw::filelist {
 
@@ -52,6 +55,27 @@ public:
     // ticked: then its tree is added as Add Folder would add it.
     void AddDroppedFiles(const QStringList& paths);
 
+    // Every audio track of a CD, as "<drive or image>/TrackNN.cda" paths (CdTracks.h); tracks
+    // already listed are reported once, by message 30001, at the end.
+    void AddCdTracks(const QStringList& trackPaths);
+
+    // Background adding (the window): from now on a batch (chosen, dropped or named files, a
+    // folder, a CD) is gathered and probed on worker threads and listed in order from the event
+    // loop (AddJob.h); `started` is handed each job first, to show its progress. A batch asked
+    // for while one is being added follows it. Without this every batch is added before the
+    // call returns.
+    void setBackgroundAdding(std::function<void(AddJob&)> started);
+    // A background batch is being added or waits its turn.
+    bool isAdding() const { return m_job != nullptr || !m_queue.empty(); }
+    // The background batch being added now; null when none.
+    AddJob* currentJob() const { return m_job.get(); }
+    // Cancels the batch being added and every one waiting; rows already listed stay.
+    void cancelAdding();
+    // The same, returning once no probe runs any more: before the engine shuts down.
+    void stopAdding();
+
+    ~FileAdder();
+
     // "Include subfolders": Add Folder, dropped and named folders take the whole tree.
     void setIncludeSubfolders(bool on) { m_includeSubfolders = on; }
     bool includeSubfolders() const { return m_includeSubfolders; }
@@ -66,26 +90,30 @@ private:
         int number;
         QString description;
     };
-    struct FolderResult {
-        bool empty = false;       // nothing to add (or the folder could not be listed)
-        bool anyRefused = false;
-        int unreadable = 0;       // folders of the tree that could not be listed
+    // The ways into the list differ only in what they gather and what they say at the end.
+    enum class Way { Selection, Folder, Dropped, Paths, CdTracks };
+    struct Batch {
+        Way way;
+        QStringList inputs;
+        bool includeSubfolders;
     };
-    // The files of a folder, or of its tree with "Include subfolders".
-    FolderResult addFolderFiles(const QString& folder);
-    // Adds the paths in order; a tree root is recorded on each added row. True when one was
-    // refused.
-    bool addFiles(const QStringList& paths, const QString& treeRoot = {});
+    // Runs on a worker thread for a background batch: touches nothing of the adder.
+    static AddPlan gather(const Batch& batch, const std::atomic<bool>& cancel);
+    void runBatch(Way way, const QStringList& inputs);
+    void startNextJob();
+    // Lists one probed file: the list is looked at again, messages are shown. 1 when a row was
+    // added; the rows it added take the item's tree root.
+    int commit(const AddItem& item, const ProbedFile& probed);
+    int commitProbed(const ProbedFile& probed);
+    // The messages a batch ends with, by its way.
+    void finishBatch(Way way, const AddPlan& plan, bool anyRefused);
     // A cue sheet's audio tracks, one row "<cue>/TrackNN.cda" each.
     int addCueSheet(const QString& path);
     void reportEmptyFolder();
     void reportUnreadable(int folders);
-    void addSelection(const QString& selection);
-    // Adds every file of a selection string; true when one was refused.
-    bool addPieces(const QString& selection);
     void reportRefused();
-    void reportFailure(const Failure& failure);
     void refuse(const QString& path, RefusalReason reason) { m_refused.append({path, reason}); }
+    void reportFailure(const Failure& failure);
 
     FileList& m_list;
     MessageSink& m_messages;
@@ -94,7 +122,12 @@ private:
     QLocale m_locale;
     std::function<void()> m_rowAdded;
     bool m_includeSubfolders = false;
-    QList<Refusal> m_refused;  // since the current way of adding began
+
+    QList<Refusal> m_refused;  // since the current batch began
+    std::function<void(AddJob&)> m_jobStarted;
+    bool m_background = false;
+    std::deque<Batch> m_queue;
+    std::unique_ptr<AddJob> m_job;
 };
 
 } // namespace sw::filelist

@@ -50,22 +50,34 @@ QString formatDuration(double seconds)
     return twoDigits(whole / 60) + QLatin1Char(':') + twoDigits(whole % 60);
 }
 
-QString GetFileDuration(const QString& path, const QString& errorText)
+LengthProbe probeLength(const QString& path)
 {
     if (const HSTREAM stream = CreateFileStream(path, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP)) {
         const double seconds = channelSeconds(stream);
         BASS_StreamFree(stream);
-        const QString text = formatDuration(seconds);
-        return text.isEmpty() ? errorText : text;
+        return {true, seconds};
     }
     if (const HMUSIC music = LoadMusicFile(path, BASS_MUSIC_RAMP | BASS_SAMPLE_LOOP, 0)) {
         const double seconds = channelSeconds(music);
         BASS_MusicFree(music);
-        const QString text = formatDuration(seconds);
-        return text.isEmpty() ? errorText : text;
+        return {true, seconds};
     }
-    offerWindowsMediaIfNeeded(path);
-    return errorText;
+    return {};
+}
+
+QString durationText(const QString& path, const LengthProbe& probe, const QString& errorText)
+{
+    if (!probe.opened) {
+        offerWindowsMediaIfNeeded(path);
+        return errorText;
+    }
+    const QString text = formatDuration(probe.seconds);
+    return text.isEmpty() ? errorText : text;
+}
+
+QString GetFileDuration(const QString& path, const QString& errorText)
+{
+    return durationText(path, probeLength(path), errorText);
 }
 
 QString GetFileDuration(const QString& path)

@@ -14,6 +14,20 @@ double roundHalfEven(double value);
 // length in seconds rounded half to even. Empty for a negative or non-finite length.
 QString formatDuration(double seconds);
 
+// What opening a file with the engine told, without anything shown: whether it opened (as a
+// stream or as a tracker module) and its length in seconds (negative when the engine cannot tell
+// it). Safe on any thread: adding a large tree runs it on worker threads.
+struct LengthProbe {
+    bool opened = false;
+    double seconds = -1.0;
+};
+LengthProbe probeLength(const QString& path);
+
+// The duration text of a probe: formatDuration of its length, or `errorText` when the file did
+// not open or its length is unknown. An unopened file first goes through the Windows Media offer
+// (WmaOffer.h), so this runs on the user-interface thread.
+QString durationText(const QString& path, const LengthProbe& probe, const QString& errorText);
+
 // The playing time of `path`: opened as a stream, else as a tracker module; its length in
 // seconds formatted by formatDuration; the channel is released before returning. When neither
 // opening works, or the engine cannot tell the length, `errorText` (message 20013). An

@@ -94,6 +94,7 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40235, "lblAACBetter"},
     // The line under the grid.
     {40273, "cmdOpenOutputFolder"},
+    {40312, "cmdAddCdTracks"},
 });
 
 } // namespace

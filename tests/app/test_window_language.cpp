@@ -3,6 +3,7 @@
 // right-to-left layout, and the rows' statuses across a switch.
 #include "app/Frame.h"
 #include "app/MainWindow.h"
+#include "common/AddingWait.h"
 #include "common/TestUtil.h"
 #include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
@@ -255,6 +256,7 @@ TEST_F(LanguageTest, ConvertAllAfterASwitchConvertsTheRowsAddedBefore)
     c<QLineEdit>(w, "txtOutPath")->setText(out);
 
     drop(w, inputs + QStringList{broken});
+    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
     ASSERT_EQ(w.grid()->model()->rowCount(), 4);
     EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
               (QStringList{"Waiting Conversion", "Waiting Conversion", "Waiting Conversion", "Codec Not Supported"}));

@@ -3,6 +3,7 @@
 // structure" giving the converted files the same tree in the output folder.
 #include "app/Frame.h"
 #include "app/MainWindow.h"
+#include "common/AddingWait.h"
 #include "common/TestUtil.h"
 #include "convert/ConversionRun.h"
 #include "engine/EngineWrappers.h"
@@ -122,10 +123,12 @@ TEST_F(LibraryWindow, DroppedTreeIsAddedInOrderAndConvertsIntoTheSameTree)
     ASSERT_TRUE(w.Form_Load());
     // Off: a dropped folder is refused like any other file without a supported extension.
     drop(w, {lib});
+    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
     EXPECT_TRUE(paths(w).isEmpty());
 
     w.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->click();
     drop(w, {lib});
+    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
     // The folder's own files first, then its sub-folder with its files before its sub-folders'.
     const QStringList order{files[0], files[1], files[4], files[2], files[3]};
     EXPECT_EQ(paths(w), order);

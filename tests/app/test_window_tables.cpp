@@ -71,7 +71,7 @@ TEST_F(TablesTest, TabWalksTheMainFrameInTableOrder)
     MainWindow w(seams);
     ASSERT_TRUE(w.Form_Load());
     const QStringList expected{
-        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "chkIncludeSubfolders", "Grid", "cmdOpenOutputFolder", "chkSelectAll",
+        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "cmdOpenOutputFolder", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
         "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",

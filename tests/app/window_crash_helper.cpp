@@ -11,6 +11,8 @@
 #include "app/LaunchFiles.h"
 #include "app/MainWindow.h"
 #include "convert/ConversionRun.h"
+#include "filelist/AddJob.h"
+#include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "filelist/ListJournal.h"
@@ -79,10 +81,17 @@ int main(int argc, char** argv)
             QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::rowStarted, &window, dieIfReserved);
         }
         sw::app::attachLaunchFiles(window, nullptr, args.mid(3));
-        // After the files are added (the same queue, in order).
+        // Once the files are listed: they are added in the background, after the event loop starts.
         QTimer::singleShot(0, &window, [&window] {
-            say("CONVERTING");
-            window.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+            const auto convert = [&window] {
+                say("CONVERTING");
+                window.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+            };
+            sw::filelist::AddJob* job = window.grid()->fileAdder()->currentJob();
+            if (job == nullptr)
+                convert();
+            else
+                QObject::connect(job, &sw::filelist::AddJob::finished, &window, convert, Qt::QueuedConnection);
         });
         return app.exec();
     }

@@ -28,6 +28,9 @@ constexpr int kLastLibraryId = 40209;
 // The texts of the FLAC, Opus and AAC (M4A) formats.
 constexpr int kFirstFormatsId = 40220;
 constexpr int kLastFormatsId = 40239;
+// Adding large trees in the background, and CD drives.
+constexpr int kFirstLargeAddId = 40310;
+constexpr int kLastLargeAddId = 40329;
 
 QStringList shippedLanguageFiles()
 {
@@ -64,6 +67,12 @@ TEST(MessageTable, HoldsEveryIdOnce)
     EXPECT_TRUE(sw::lang::isKnownMessage(40181));
     EXPECT_TRUE(sw::lang::isKnownMessage(40220));
     expected.insert(40273);
+    for (int id = kFirstLargeAddId; id <= kLastLargeAddId; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
+    EXPECT_TRUE(sw::lang::isKnownMessage(40310));
+    EXPECT_TRUE(sw::lang::isKnownMessage(40312));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -97,6 +106,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id = 40223; id <= 40235; ++id)
         expected.push_back(id);
     expected.push_back(40273);
+    expected.push_back(40312);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -171,7 +181,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             // each must really be translated, not English left in place.
             const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
                                (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
-                               (m.id >= kFirstFormatsId && m.id <= kLastFormatsId);
+                               (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
+                               (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }

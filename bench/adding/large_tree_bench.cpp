@@ -1,0 +1,130 @@
+// Adds a large folder tree the way the window does: "Include subfolders" on, the batch probed
+// in the background (filelist/AddJob.h) while the list is shown in the window's grid, and a 10 ms
+// precise timer on the user-interface thread recording how late each of its ticks lands.
+// Prints, one "name<TAB>value" a line:
+//   rows, wall_s, ms_per_file, max_late_ms, p99_late_ms, ticks, rss_kb (after adding), and
+//   idle_max_late_ms / idle_p99_late_ms: the same timer alone for 3 seconds before adding, the
+//   machine's own scheduling noise, to tell apart from what adding adds.
+// Usage: bench_large_tree_add FOLDER
+#include "engine/EngineWrappers.h"
+#include "filelist/AddInterfaces.h"
+#include "filelist/AddJob.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileGrid.h"
+#include "filelist/FileList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+class CountedMessages : public sw::filelist::MessageSink {
+public:
+    void showMessage(const QString& text, sw::filelist::MessageIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+};
+
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_large_tree_add FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    sw::InitEngineForProbing();
+
+    // The window's own grid, at the window's size.
+    sw::filelist::FileGrid grid;
+    grid.SetupGrid();
+    grid.resize(708, 196);
+    grid.show();
+    sw::filelist::FileList& list = *grid.fileList();
+
+    CountedMessages messages;
+    sw::filelist::FileAdder adder(list, messages, nullptr,
+                                  [](const QString&, const QString& text) { return text; });
+    adder.setIncludeSubfolders(true);
+    adder.setRowAddedHook([] {});
+    adder.setBackgroundAdding([&app](sw::filelist::AddJob& job) {
+        QObject::connect(&job, &sw::filelist::AddJob::finished, &app, &QApplication::quit, Qt::QueuedConnection);
+    });
+
+    constexpr int kIdleMs = 3000;
+    std::vector<double> idleMs;
+    std::vector<double> lateMs;
+    lateMs.reserve(1 << 16);
+    bool adding = false;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&]() {
+        const double elapsed = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+        sinceTick.restart();
+        (adding ? lateMs : idleMs).push_back(std::max(0.0, elapsed - kTickMs));
+    });
+
+    QElapsedTimer wall;
+    // Started from inside the event loop, as a click would be, with the ticker already running.
+    QTimer::singleShot(0, [&]() {
+        sinceTick.start();
+        ticker.start();
+        QTimer::singleShot(kIdleMs, [&]() {
+            adding = true;
+            wall.start();
+            adder.AddPaths({folder});
+        });
+    });
+    app.exec();
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    ticker.stop();
+
+    const int rows = list.rowCount();
+    const double maxLate = lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end());
+    std::printf("rows\t%d\n", rows);
+    std::printf("wall_s\t%.3f\n", seconds);
+    std::printf("ms_per_file\t%.3f\n", rows > 0 ? seconds * 1000.0 / rows : 0.0);
+    std::printf("max_late_ms\t%.2f\n", maxLate);
+    std::printf("p99_late_ms\t%.2f\n", percentile(lateMs, 0.99));
+    std::printf("ticks\t%zu\n", lateMs.size());
+    std::printf("rss_kb\t%ld\n", residentKb());
+    std::printf("idle_max_late_ms\t%.2f\n", idleMs.empty() ? 0.0 : *std::max_element(idleMs.begin(), idleMs.end()));
+    std::printf("idle_p99_late_ms\t%.2f\n", percentile(idleMs, 0.99));
+    return rows > 0 ? 0 : 1;
+}
