@@ -25,6 +25,9 @@ constexpr int kLastLaterId = 40019;
 // The texts of adding whole libraries (folder trees, cue sheets, CD drives).
 constexpr int kFirstLibraryId = 40180;
 constexpr int kLastLibraryId = 40209;
+// The window's tooltips.
+constexpr int kFirstWindowId = 40240;
+constexpr int kLastWindowId = 40269;
 
 QStringList shippedLanguageFiles()
 {
@@ -55,6 +58,8 @@ TEST(MessageTable, HoldsEveryIdOnce)
             expected.insert(id);
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40181));
+    for (int id = kFirstWindowId; id <= kLastWindowId; ++id)
+        expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -156,7 +161,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             // Texts added after the original set have no translation inherited from elsewhere:
             // each must really be translated, not English left in place.
             const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
-                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId);
+                               (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
+                               (m.id >= kFirstWindowId && m.id <= kLastWindowId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
