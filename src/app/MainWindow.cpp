@@ -9,6 +9,8 @@
 #include "app/PanelSlide.h"
 #include "app/StatusLine.h"
 #include "app/Theme.h"
+#include "app/Tooltips.h"
+#include "app/WindowGeometry.h"
 #include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
 #include "convert/OutputNaming.h"
@@ -21,16 +23,19 @@
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "settings/FormatPanel.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
+#include "settings/WindowPlacement.h"
 #include "wmsupport/WmaProbeHooks.h"
 #include "wmsupport/WmaSupportCheck.h"
 #include "wmsupport/WmfInstaller.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -39,13 +44,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLockFile>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
+
+#include <string_view>
 
 namespace sw::app {
 
@@ -65,8 +77,8 @@ using controls::PlacementLayout;
 constexpr QSize kMainBase{728, 577};  // kMainWidthTwips x kMainHeightTwips
 constexpr unsigned L = KeepLeft, R = KeepRight, T = KeepTop, B = KeepBottom;
 
-// The main frame, in Tab order. The title-bar buttons take no focus; the step numbers and the
-// title-bar glyphs are not messages and are set where the controls are made.
+// The main frame, in Tab order (reading order: the title-bar buttons first). The step numbers
+// and the title-bar glyphs are not messages and are set where the controls are made.
 constexpr Place kMainFrame[] = {
     {"cmdAbout", 0, {630, 2, 21, 21}, R | T},
     {"MyButton1", 0, {653, 2, 21, 21}, R | T},
@@ -107,12 +119,18 @@ constexpr Place kMainFrame[] = {
     {"chkShutdown", 10002, {360, 526, 340, 22}, L | B},
 };
 
-// The window's own children that sit at fixed places: the language list, left of the four
-// title-bar buttons. It belongs to the window, not the main frame, so it stays usable while a
-// panel covers (and disables) the main frame.
+// The window's own children, in Tab order: the language list, left of the four title-bar
+// buttons, then the main frame, which fills the window at every size. The list belongs to the
+// window, not the main frame, so it stays usable while a panel covers (and disables) the frame.
 constexpr Place kWindow[] = {
     {"ComboLang", 0, {472, 1, 150, 22}, R | T},
+    {"frMain", 0, {0, 0, 728, 577}, KeepAll},
 };
+
+// The grid shows at least this many rows at the window's minimum size.
+constexpr int kMinimumGridRows = 3;
+// How close to the window's edge a press resizes the window instead of moving it.
+constexpr int kResizeBorder = 4;
 
 // The formats frame holds the panel below its caption header.
 constexpr Place kFormatsFrame[] = {
@@ -126,6 +144,14 @@ constexpr const char* kLockedDuringRun[] = {
     "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
     "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
 };
+
+constexpr const Place& placeOf(std::span<const Place> table, const char* name)
+{
+    for (const Place& p : table)
+        if (std::string_view(p.name) == name)
+            return p;
+    return table.front();
+}
 
 template <typename W>
 W* make(QWidget* parent, const char* name)
@@ -211,6 +237,7 @@ MainWindow::MainWindow(WindowSeams seams, QWidget* parent)
                                              : std::make_unique<settings::CRegister>(m_seams.storePath);
     buildMainFrame();
     buildPanels();
+    buildShortcuts();
     // The session manager's "die" reaches the program as a Quit event on the application.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -242,10 +269,9 @@ void MainWindow::buildMainFrame()
     m_frMain = new Frame(QStringLiteral("frMain"), this);
     m_frMain->setHeaderHeight(kHeaderHeight);
     m_frMain->setGeometry(QRect(QPoint(12, 12), kMainBase));
-    connect(m_frMain, &Frame::pressed, this, [this] {
-        if (QWindow* w = windowHandle())
-            w->startSystemMove();
-    });
+    // For the resize cursors at the window's edges. Pressing on the frame moves the window
+    // once the mouse is dragged (frameMouseEvent), so a double-click can still maximise it.
+    m_frMain->setMouseTracking(true);
     Frame* f = m_frMain;
 
     struct TitleButton {
@@ -263,7 +289,8 @@ void MainWindow::buildMainFrame()
         b->setText(QString::fromUtf8(t.glyph));
         b->setToolTip(QString::fromLatin1(t.tip));
         b->setProperty("swHoverColor", t.hover);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab; a click does not take the focus from the control the user was in.
+        b->setFocusPolicy(Qt::TabFocus);
         QFont bold = b->font();
         bold.setBold(true);
         b->setFont(bold);
@@ -317,7 +344,7 @@ void MainWindow::buildMainFrame()
 
     m_comboLang = make<QComboBox>(this, "ComboLang");
     m_comboLang->setIconSize(QSize(20, 14));
-    m_comboLang->setFocusPolicy(Qt::NoFocus);
+    m_comboLang->setFocusPolicy(Qt::StrongFocus);
     connect(m_comboLang, &QComboBox::activated, this, &MainWindow::ComboLang_Click);
     describe(this, kMainBase, kWindow);
 }
@@ -331,6 +358,9 @@ void MainWindow::buildPanels()
     describe(m_frFormats, m_frFormats->size(), kFormatsFrame)->applyTabOrder();
     // The main frame's table names the folder box, which exists from here on.
     describe(m_frMain, kMainBase, kMainFrame)->applyTabOrder();
+    // The language list first, then the main frame's controls.
+    static_cast<PlacementLayout*>(layout())->applyTabOrder();
+    m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());
     m_panel->setRegister(m_register.get());
     connect(m_panel, &settings::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
     connect(m_panel, &settings::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
@@ -377,6 +407,7 @@ bool MainWindow::Form_Load()
     if (!InitAudioEngine())
         return false;
     LoadSettings();
+    restoreWindowPlacement();
     wireListJournal();
     m_loading = false;
     step(QStringLiteral("bLoading=false"));
@@ -391,6 +422,7 @@ void MainWindow::InitMainForm()
     setUpLanguage();
     step(QStringLiteral("language"));
     SetCaptions(this);
+    applyTooltips(this);
     step(QStringLiteral("SetCaptions"));
     ApplyColorTheme(this, Theme{});
     step(QStringLiteral("ApplyColorTheme"));
@@ -398,6 +430,7 @@ void MainWindow::InitMainForm()
     step(QStringLiteral("layout"));
 
     m_grid->SetupGrid();
+    setMinimumSize(minimumWindowSize());
     wireFileList();
     wirePlayer();
     wireConversion();
@@ -411,8 +444,8 @@ void MainWindow::InitMainForm()
 
 void MainWindow::layOutWindow()
 {
-    m_frMain->move(0, 0);
-    setFixedSize(m_frMain->size());
+    // The main frame fills the window (the window's table), which opens at its base size.
+    resize(kMainBase);
     m_slide->park(m_frFormats);
     m_slide->park(m_frAbout);
     placeAll();
@@ -463,6 +496,7 @@ void MainWindow::LoadSettings()
 
 void MainWindow::SaveSettings()
 {
+    saveWindowPlacement();
     settings::SaveSettings(*m_register, m_panel->snapshot());
     settings::SaveIncludeSubfolders(
         *m_register, m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
@@ -525,7 +559,190 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // Qt answers the Quit by closing every window; those closes must go through.
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
         m_sessionEnding = true;
+    if (event->type() == QEvent::KeyPress && pressFocusedButton(watched, static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == m_frMain && frameMouseEvent(event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::pressFocusedButton(QObject* watched, const QKeyEvent* key)
+{
+    // Enter presses the focused button, as Space does; Qt's buttons take Enter only in dialogs.
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || button->window() != this || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+Qt::Edges MainWindow::resizeEdges(const QPoint& pos) const
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return {};
+    const QRect r = m_frMain->rect();
+    Qt::Edges edges;
+    if (pos.x() < kResizeBorder)
+        edges |= Qt::LeftEdge;
+    if (pos.x() >= r.width() - kResizeBorder)
+        edges |= Qt::RightEdge;
+    if (pos.y() < kResizeBorder)
+        edges |= Qt::TopEdge;
+    if (pos.y() >= r.height() - kResizeBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+bool MainWindow::frameMouseEvent(QEvent* event)
+{
+    // The frameless window is resized from its edges and maximised by a double-click on the
+    // main frame's header; dragging from anywhere else on the frame moves it.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        const Qt::Edges edges = resizeEdges(pos);
+        m_dragFrom.reset();
+        if (!windowHandle())
+            return false;
+        if (edges && mouse->button() == Qt::LeftButton) {
+            windowHandle()->startSystemResize(edges);
+            return true;
+        }
+        m_dragFrom = pos;
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragFrom.reset();
+        return false;
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || mouse->position().y() >= kHeaderHeight)
+            return false;
+        toggleMaximized();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragFrom && mouse->buttons() != Qt::NoButton) {
+            if ((mouse->position().toPoint() - *m_dragFrom).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_dragFrom.reset();
+            if (QWindow* window = windowHandle())
+                window->startSystemMove();
+            return true;
+        }
+        const Qt::Edges edges = resizeEdges(mouse->position().toPoint());
+        const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+        const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+        if (horizontal && vertical) {
+            const bool falling = (edges & Qt::LeftEdge) ? bool(edges & Qt::TopEdge) : bool(edges & Qt::BottomEdge);
+            m_frMain->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        } else if (horizontal || vertical) {
+            m_frMain->setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        } else {
+            m_frMain->unsetCursor();
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+QSize MainWindow::minimumWindowSize() const
+{
+    // The grid gives up height down to a few rows; a risen panel must still fit in the window.
+    const QRect grid = placeOf(kMainFrame, "Grid").base;
+    const int spare = std::max(0, grid.height() - m_grid->heightForRows(kMinimumGridRows));
+    const int panelBottom =
+        twipsToPixels(PanelSlide::kShownTop) + std::max(m_frFormats->height(), m_frAbout->height());
+    return {kMainBase.width(), std::max(kMainBase.height() - spare, panelBottom)};
+}
+
+void MainWindow::restoreWindowPlacement()
+{
+    const settings::WindowPlacement stored = settings::LoadWindowPlacement(*m_register);
+    QList<QRect> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            screens << screen->availableGeometry();
+    if (const std::optional<QRect> r = restoredGeometry(stored.normal, screens, minimumSize()))
+        setGeometry(*r);
+    if (stored.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::saveWindowPlacement()
+{
+    // A window never shown (a test's, or a start that failed) has no place worth keeping.
+    if (!m_shown)
+        return;
+    settings::WindowPlacement placement;
+    placement.maximised = isMaximized();
+    placement.normal = placement.maximised ? normalGeometry() : geometry();
+    settings::SaveWindowPlacement(*m_register, placement);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    m_shown = true;
+    QWidget::showEvent(event);
+}
+
+void MainWindow::buildShortcuts()
+{
+    // Each shortcut does what its control does, so it is refused whenever the control is
+    // (disabled during a run, or covered by a panel).
+    const auto add = [this](const char* control, std::function<void()> action) {
+        auto* shortcut = new QShortcut(shortcutOf(control), this);
+        shortcut->setObjectName(QStringLiteral("shortcut:") + QString::fromLatin1(control));
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    const auto press = [this](const char* name) {
+        return [this, name] {
+            if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name)))
+                b->click();
+        };
+    };
+    add("cmdAddFile", press("cmdAddFile"));
+    add("cmdAddFolder", press("cmdAddFolder"));
+    add("cmdRemove", press("cmdRemove"));
+    add("chkSelectAll", [this] {
+        auto* selectAll = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
+        if (!selectAll->isEnabled())
+            return;
+        if (!selectAll->isChecked())
+            selectAll->click();
+        else
+            m_grid->selectAll(Qt::Checked);
+    });
+    // Help and closing work whatever panel is up; closing keeps its rules.
+    add("MyButton1", [this] { MyButton1_Click(); });
+    add("cmdClose", [this] { cmdClose_Click(); });
+    // Esc closes the panel that is up, as its own close button does.
+    add("cmdHide", [this, press] {
+        QWidget* panel = m_slide->moveFrame();
+        if (!panel || panel->isHidden())
+            return;
+        press(panel == m_frFormats ? "cmdHide" : "cmdCloseHelp")();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -632,7 +849,10 @@ void MainWindow::ComboLang_Click(int index)
         // Captions, button texts and row statuses from one parse of the new file.
         const lang::CaptionPassScope pass;
         SetCaptions(this);
+        applyTooltips(this);
         refreshConvertButtons();
+        // The status column may need more room for the new language's texts.
+        m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());
         // The rows' statuses follow the new language too (a run picks rows by state).
         if (filelist::FileList* list = m_grid->fileList())
             list->retranslateStatuses();
@@ -833,6 +1053,7 @@ void MainWindow::refreshConvertButtons()
         const auto state = m_run->buttonState(which);
         b->setText(state.caption);
         b->setEnabled(state.enabled);
+        setConvertTooltip(b, state.caption == lang::caption(lang::msg::Stop));
     }
 }
 

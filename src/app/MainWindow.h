@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLockFile;
 class QPushButton;
@@ -97,8 +99,15 @@ public:
     // Brings a panel fully up or down at once (screenshots); the slide's own ticks, run now.
     void finishSlide();
 
+    // The smallest size the window may take: the whole window fits a 1366 x 768 screen, and a
+    // 1920 x 1080 one at 200 %, with the grid still showing three rows.
+    QSize minimumWindowSize() const;
+    // Maximises the window, or brings a maximised one back to its normal size.
+    void toggleMaximized();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -117,6 +126,14 @@ private:
     void buildMainFrame();
     void buildPanels();
     void applyLayoutDirection(Qt::LayoutDirection direction);
+    void buildShortcuts();
+    bool pressFocusedButton(QObject* watched, const QKeyEvent* key);
+    // Edge resizing, header double-click and resize cursors of the frameless window.
+    bool frameMouseEvent(QEvent* event);
+    Qt::Edges resizeEdges(const QPoint& pos) const;
+    // The remembered size, place and maximised state, put back at start and kept at the end.
+    void restoreWindowPlacement();
+    void saveWindowPlacement();
     // Runs every placement table of the window once, at the current size and direction.
     void placeAll();
 
@@ -139,6 +156,8 @@ private:
     bool m_unloaded = false;
     bool m_sessionEnding = false;
     bool m_refusalPending = false;
+    bool m_shown = false;
+    std::optional<QPoint> m_dragFrom;  // where a press on the main frame may start a move
 
     Frame* m_frMain = nullptr;
     Frame* m_frFormats = nullptr;

@@ -1,5 +1,6 @@
 #include "app/PanelSlide.h"
 
+#include <QEvent>
 #include <QWidget>
 #include <cmath>
 
@@ -18,10 +19,32 @@ PanelSlide::PanelSlide(QWidget* mainFrame, int windowHeightTwips, QObject* paren
     m_timer.setObjectName(QStringLiteral("tmrAnimate"));
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &PanelSlide::tick);
+    // The window can be resized: panels follow its bottom edge and the main frame's centre.
+    if (m_mainFrame)
+        m_mainFrame->installEventFilter(this);
+}
+
+bool PanelSlide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainFrame && event->type() == QEvent::Resize)
+        followResize();
+    return QObject::eventFilter(watched, event);
+}
+
+void PanelSlide::followResize()
+{
+    for (const QPointer<QWidget>& panel : std::as_const(m_panels)) {
+        if (!panel)
+            continue;
+        const bool parked = panel->isHidden() && !(m_timer.isActive() && panel == m_moveFrame);
+        setTop(panel, parked ? windowHeightTwips() : topTwips(panel));
+    }
 }
 
 void PanelSlide::park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, int panelHeightTwips)
 {
+    if (!m_panels.contains(panel))
+        m_panels.append(panel);
     const double left = (mainWidthTwips - panelWidthTwips) / 2.0;
     m_left.insert(panel, left);
     panel->resize(twipsToPixels(panelWidthTwips), twipsToPixels(panelHeightTwips));
@@ -32,6 +55,8 @@ void PanelSlide::park(QWidget* panel, int mainWidthTwips, int panelWidthTwips, i
 
 void PanelSlide::park(QWidget* panel)
 {
+    if (!m_panels.contains(panel))
+        m_panels.append(panel);
     m_left.remove(panel);
     setTop(panel, windowHeightTwips());
     panel->hide();

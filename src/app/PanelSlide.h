@@ -55,11 +55,17 @@ public:
     int topTwips(const QWidget* panel) const;
     // Where hidden panels rest: the container's current height, or the fixed one.
     int windowHeightTwips() const;
+    // The window changed size: parked panels move to its new bottom edge, and every panel is
+    // centred on the main frame's new width. A panel that is up or sliding keeps its top.
+    void followResize();
 
 signals:
     // After each tick that moved the panel; and when a downward slide has finished.
     void moved(QWidget* panel, int topTwips);
     void closed(QWidget* panel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SlidePanelUp();
@@ -74,6 +80,7 @@ private:
     int m_moveInterval = 10;         // iMoveInterval
     int m_windowHeight = 0;          // 0: follow the main frame's container
     QHash<const QWidget*, int> m_top;
+    QList<QPointer<QWidget>> m_panels;  // every panel parked so far
     QHash<const QWidget*, double> m_left;  // twips; absent: centred on the main frame
 };
 

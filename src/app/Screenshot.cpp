@@ -17,6 +17,14 @@ void applyScreenshotState(MainWindow& window, const QString& state)
     for (const QString& part : state.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
         if (part.startsWith(QLatin1String("lang:"))) {
             window.ComboLang_Click(window.languageIndex(part.mid(5)));
+        } else if (part == QLatin1String("max")) {
+            window.showMaximized();
+        } else if (part == QLatin1String("min")) {
+            window.resize(window.minimumSize());
+        } else if (part.startsWith(QLatin1String("size:"))) {
+            const QStringList wh = part.mid(5).split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                window.resize(wh[0].toInt(), wh[1].toInt());
         } else if (part == QLatin1String("about")) {
             window.cmdAbout_Click();
             window.finishSlide();

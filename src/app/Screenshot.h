@@ -1,7 +1,8 @@
 #pragma once
 // A hidden aid for documentation and checking the look: after start-up, put the window into a
 // named state, save a picture of it and quit. States: "main", "about", "formats:N" (N = format
-// 0..3), "lang:NAME" (a language of the list), "cd" (the CD tracks dialog), combinable with "+", e.g. "lang:Arabic+formats:2".
+// 0..3), "lang:NAME" (a language of the list), "cd" (the CD tracks dialog), "max" (maximised),
+// "min" (the minimum size), "size:WxH", combinable with "+", e.g. "lang:Arabic+size:1000x700+formats:2".
 #include <QString>
 
 namespace sw::app {

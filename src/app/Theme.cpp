@@ -37,9 +37,11 @@ QString buttonStyleSheet(const Theme& theme, const QColor& hover)
     return QStringLiteral(
                "QPushButton { background-color: %1; border: 1px solid %2; border-radius: 3px;"
                " color: black; padding: 1px 4px; }"
+               // The focus keeps the back colour; a thicker border in the theme's border
+               // colour shows which button Enter and Space would press.
+               "QPushButton:focus { background-color: %1; border: 2px solid %5; padding: 0px 3px; }"
                "QPushButton:hover { background-color: %3; }"
                "QPushButton:pressed { background-color: %4; }"
-               "QPushButton:focus { background-color: %1; }"
                "QPushButton:disabled { background-color: %1; color: rgb(150,110,110); }"
                "QToolTip { background-color: %1; color: black; border: 1px solid %5; }")
         .arg(rgb(theme.back), rgb(theme.shade), rgb(hover), rgb(theme.shade), rgb(theme.border));

@@ -9,11 +9,15 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace sw::filelist {
 
@@ -82,6 +86,8 @@ FileGrid::FileGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setVisible(false);
     setWordWrap(false);
+    // Tab leaves the grid for the next control; the arrow keys move between rows.
+    setTabKeyNavigation(false);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { emit playRequested(index.row()); });
 }
@@ -118,7 +124,62 @@ void FileGrid::applyLayout()
 {
     setColumnHidden(FileList::ColID, true);
     for (int col = FileList::ColCheckBox; col < FileList::ColumnCount; ++col)
-        setColumnWidth(col, qRound(double(kColumnTwips[col]) / kTwipsPerPixel));
+        setColumnWidth(col, columnWidthFor(col, width()));
+}
+
+void FileGrid::setBaseWidth(int pixels)
+{
+    m_baseWidth = pixels;
+    if (m_list)
+        applyLayout();
+}
+
+int FileGrid::columnWidthFor(int column, int gridWidth) const
+{
+    if (column < 0 || column >= FileList::ColumnCount)
+        return 0;
+    const int base = qRound(double(kColumnTwips[column]) / kTwipsPerPixel);
+    const int extra = m_baseWidth > 0 ? gridWidth - m_baseWidth : 0;
+    if (extra <= 0 || (column != FileList::ColStatus && column != FileList::ColFilePath))
+        return base;
+    // The status column takes a third of the extra width, and more if its longest text (in
+    // the current language) needs it; the path takes the rest.
+    const int statusBase = qRound(double(kColumnTwips[FileList::ColStatus]) / kTwipsPerPixel);
+    int longest = 0;
+    for (const auto state : {FileList::RowState::Waiting, FileList::RowState::Cancelled, FileList::RowState::Error,
+                             FileList::RowState::Complete, FileList::RowState::CodecNotSupported})
+        longest = std::max(longest, fontMetrics().horizontalAdvance(FileList::statusText(state)));
+    const int needed = longest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    const int statusExtra = std::clamp(std::max(extra / 3, needed - statusBase), 0, extra);
+    return column == FileList::ColStatus ? statusBase + statusExtra : base + extra - statusExtra;
+}
+
+int FileGrid::heightForRows(int rows) const
+{
+    return horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+}
+
+void FileGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (m_list && m_baseWidth > 0)
+        applyLayout();
+}
+
+void FileGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Space ticks or unticks the current row, whichever of its cells is current.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_list) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            const QModelIndex box = m_list->index(current.row(), FileList::ColCheckBox);
+            const bool ticked = m_list->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+            m_list->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void FileGrid::applyColours()

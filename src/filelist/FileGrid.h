@@ -49,6 +49,13 @@ public:
     // Column widths in twips, 15 twips to a logical pixel.
     static constexpr int kTwipsPerPixel = 15;
     static constexpr int kColumnTwips[6] = {0, 500, 5200, 2000, 1200, 1200};
+    // The grid's width at the window's base size, where the columns have exactly the widths
+    // above. Width beyond it goes to the status and path columns; 0 keeps the widths fixed.
+    void setBaseWidth(int pixels);
+    // Width of a column at a grid width of `gridWidth` (logical pixels).
+    int columnWidthFor(int column, int gridWidth) const;
+    // The height that shows the header and `rows` rows, frame included.
+    int heightForRows(int rows) const;
 
 signals:
     // A row was double-clicked; the window plays it while its Play button is enabled.
@@ -57,6 +64,8 @@ signals:
     void selectAllCleared();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -68,6 +77,7 @@ private:
     FileList* m_list = nullptr;
     StatusDelegate* m_delegate = nullptr;
     FileAdder* m_adder = nullptr;
+    int m_baseWidth = 0;
     std::function<QString()> m_playingFile;
     std::function<void()> m_stopPreview;
     QString m_playingPath;

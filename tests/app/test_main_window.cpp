@@ -179,9 +179,9 @@ TEST_F(WindowTest, WindowIsTheMainFrameWithPanelsParkedAndVersionSet)
     EXPECT_EQ(w.mainFrame()->colors().headerTopLeft, QColor(255, 128, 128));
     EXPECT_EQ(w.formatsFrame()->colors().bodyTopLeft, QColor(255, 192, 192));
     EXPECT_NE(w.findChild<sw::app::Frame*>("MyFrame1")->colors().headerTopLeft, QColor(255, 128, 128));
-    // Title-bar buttons, with their tooltips, left to right.
+    // Title-bar buttons, with their tooltips (and shortcuts), left to right.
     const char* names[] = {"cmdAbout", "MyButton1", "cmdMinimize", "cmdClose"};
-    const char* tips[] = {"About", "Help", "Minimize", "Close"};
+    const char* tips[] = {"About", "Help (F1)", "Minimize", "Close (Ctrl+Q)"};
     int x = -1;
     for (int i = 0; i < 4; ++i) {
         auto* b = w.findChild<QPushButton*>(names[i]);

@@ -66,11 +66,14 @@ protected:
     sw::app::WindowSeams seams;
 };
 
-TEST_F(TablesTest, TabWalksTheMainFrameInTableOrder)
+TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
 {
     MainWindow w(seams);
     ASSERT_TRUE(w.Form_Load());
+    // The language list and the title-bar buttons first, then the main frame's table; round
+    // again to the language list. The parked panels take no part.
     const QStringList expected{
+        "ComboLang",     "cmdAbout",       "MyButton1",       "cmdMinimize",   "cmdClose",
         "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "cmdOpenOutputFolder", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
@@ -81,7 +84,8 @@ TEST_F(TablesTest, TabWalksTheMainFrameInTableOrder)
     QStringList walked;
     QWidget* at = first;
     do {
-        if (w.mainFrame()->isAncestorOf(at) && at->focusPolicy() & Qt::TabFocus)
+        const bool inPanel = w.formatsFrame()->isAncestorOf(at) || w.aboutFrame()->isAncestorOf(at);
+        if (at != &w && !inPanel && !at->isHidden() && at->focusPolicy() & Qt::TabFocus)
             walked << at->objectName();
         at = at->nextInFocusChain();
     } while (at && at != first && walked.size() < 100);

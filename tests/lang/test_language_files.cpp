@@ -31,6 +31,9 @@ constexpr int kLastFormatsId = 40239;
 // Adding large trees in the background, and CD drives.
 constexpr int kFirstLargeAddId = 40310;
 constexpr int kLastLargeAddId = 40329;
+// The window's tooltips.
+constexpr int kFirstWindowId = 40240;
+constexpr int kLastWindowId = 40269;
 
 QStringList shippedLanguageFiles()
 {
@@ -73,6 +76,8 @@ TEST(MessageTable, HoldsEveryIdOnce)
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40310));
     EXPECT_TRUE(sw::lang::isKnownMessage(40312));
+    for (int id = kFirstWindowId; id <= kLastWindowId; ++id)
+        expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -182,7 +187,9 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
             const bool later = (m.id >= kFirstLaterId && m.id <= kLastLaterId) ||
                                (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
                                (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
-                               (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId);
+                               (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
+
+                               (m.id >= kFirstWindowId && m.id <= kLastWindowId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }

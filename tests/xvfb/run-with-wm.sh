@@ -5,6 +5,8 @@
 #
 #   tests/xvfb/run-with-wm.sh COMMAND [ARG...]
 #
+# The screen is 1280x1024x24, or SW_XVFB_SCREEN (for example 1920x1080x24).
+#
 # Starts Xvfb on a display number it picks itself (-displayfd, so parallel runs never collide),
 # then openbox with its default key bindings (Alt+F4 closes the focused window), waits until
 # openbox manages the screen, runs COMMAND with DISPLAY set and QT_QPA_PLATFORM=xcb, and stops
@@ -24,7 +26,7 @@ trap 'exit 130' INT TERM
 
 # Xvfb writes the display number it took to the pipe once it accepts connections.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${SW_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 20 number <"$work/display"; then
     echo "run-with-wm: Xvfb did not start" >&2
