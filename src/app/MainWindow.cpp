@@ -872,11 +872,28 @@ void MainWindow::applyLayoutDirection(Qt::LayoutDirection direction)
 
 // --- subsystems -------------------------------------------------------------------------------
 
+namespace {
+
+// The adding messages handed to a function instead of a box.
+class ForwardedMessages : public filelist::MessageSink {
+public:
+    explicit ForwardedMessages(std::function<void(const QString&)> to) : m_to(std::move(to)) {}
+    void showMessage(const QString& text, filelist::MessageIcon) override { m_to(text); }
+
+private:
+    std::function<void(const QString&)> m_to;
+};
+
+} // namespace
+
 void MainWindow::wireFileList()
 {
     auto* selectAll = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
     m_addDialogs = std::make_unique<filelist::QtAddDialogs>(this);
-    m_addMessages = std::make_unique<filelist::QtMessageSink>(this);
+    if (m_seams.addingMessage)
+        m_addMessages = std::make_unique<ForwardedMessages>(m_seams.addingMessage);
+    else
+        m_addMessages = std::make_unique<filelist::QtMessageSink>(this);
     m_adder = std::make_unique<filelist::FileAdder>(*m_grid->fileList(), *m_addMessages, m_addDialogs.get());
     m_adder->setRowAddedHook([selectAll] { selectAll->setChecked(false); });
     m_grid->setFileAdder(m_adder.get());

@@ -27,6 +27,7 @@ class ListJournal;
 class FileGrid;
 class QtAddDialogs;
 class QtMessageSink;
+class MessageSink;
 }
 namespace sw::playback {
 class GridAccess;
@@ -170,7 +171,7 @@ private:
     QList<lang::LanguageEntry> m_languages;
 
     std::unique_ptr<filelist::QtAddDialogs> m_addDialogs;
-    std::unique_ptr<filelist::QtMessageSink> m_addMessages;
+    std::unique_ptr<filelist::MessageSink> m_addMessages;
     std::unique_ptr<filelist::FileAdder> m_adder;
     std::unique_ptr<playback::GridAccess> m_gridAccess;
     playback::Player* m_player = nullptr;

@@ -5,6 +5,7 @@
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "playback/Player.h"
 
 #include <QDir>
@@ -181,7 +182,11 @@ void StatusLine::show()
         m_label->setPalette(pal);
     }
     m_button->setVisible(m_model.showsSummary() && !m_outputFolder.isEmpty());
-    m_button->setToolTip(QDir::toNativeSeparators(m_outputFolder));
+    // What the button does, then where it goes once a run has told it.
+    QString tip = lang::caption(40331);
+    if (!m_outputFolder.isEmpty())
+        tip += QLatin1Char('\n') + QDir::toNativeSeparators(m_outputFolder);
+    m_button->setToolTip(tip);
 }
 
 } // namespace sw::app

@@ -52,6 +52,10 @@ constexpr Tooltip kTooltips[] = {
     {"chkWMAFileTags", 40267, nullptr},
     {"cmdDownloadWMF", 40268, nullptr},
     {"cmdOpenWMSite", 40269, nullptr},
+    {"cmdAddCdTracks", 40330, nullptr},
+    {"cmdOpenOutputFolder", 40331, nullptr},
+    {"optOpusMusic", 40332, nullptr},
+    {"optOpusSpeech", 40333, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

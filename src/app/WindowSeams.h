@@ -27,6 +27,9 @@ struct WindowSeams {
     std::function<void()> freeEngine;
     // A message box with an OK button.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)> messageBox;
+    // The messages of adding files (refused files, unreadable folders); unset: a box over the
+    // window. Tools that drive the window unattended set it so no box waits for a click.
+    std::function<void(const QString& text)> addingMessage;
     std::function<bool()> checkWmaSupport;
     std::function<void(const QUrl& url)> openUrl;
     // The per-user store; empty for the default one.

@@ -189,6 +189,11 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40324, "CD images"},
     {40325, "Looking for CD drives..."},
     {40326, "Choose a drive or a CD image:"},
+    // Tooltips of the controls added with the CD drives, the line under the grid and Opus.
+    {40330, "Add the audio tracks of a CD or a CD image to the list"},
+    {40331, "Open the folder of the converted files"},
+    {40332, "Tune the encoder for music"},
+    {40333, "Tune the encoder for speech"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

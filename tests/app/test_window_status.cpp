@@ -5,6 +5,7 @@
 // inhibitor taken and given back. Nothing here reaches logind or a notification service: both are
 // fakes, as the power-off is.
 #include "WindowRig.h"
+#include "common/AddingWait.h"
 #include "convert/RunTestSupport.h"
 
 #include "app/RowMenu.h"
@@ -261,6 +262,7 @@ TEST_F(WindowStatus, RefusalMessageNamesTheFilesAndWhy)
     });
     closer.start();
     w.grid()->fileAdder()->AddPaths(paths);
+    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
     closer.stop();
 
     ASSERT_FALSE(boxes.isEmpty());

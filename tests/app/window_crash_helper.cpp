@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     auto seams = sw::app::WindowSeams::standard();
     seams.journalPath = sw::filelist::ListJournal::defaultPath();
     seams.messageBox = [](QMessageBox::Icon, const QString&, const QString& text) { say("MESSAGE\t" + text); };
+    seams.addingMessage = [](const QString& text) { say("MESSAGE\t" + text); };
     seams.openUrl = [](const QUrl&) {};
     seams.askChoice = [](const QString&, const QStringList&) {
         say("ASKED");

@@ -108,7 +108,7 @@ TEST_F(Keyboard, TabWalksEveryControlInReadingOrderAndShowsTheFocus)
     // move between them.
     const QStringList expected{
         "ComboLang",       "cmdAbout",    "MyButton1",          "cmdMinimize",   "cmdClose",
-        "cmdAddFile",      "cmdAddFolder", "cmdAddVideoFile",   "chkIncludeSubfolders", "Grid",
+        "cmdAddFile",      "cmdAddFolder", "cmdAddVideoFile",   "cmdAddCdTracks", "chkIncludeSubfolders", "Grid",
         "chkSelectAll",    "cmdRemove",   "cmdPlay",            "cmdPause",      "cmdStop",
         "cmdPlayPrev",     "cmdPlayNext", "optSameFolder",      "chkKeepFolderStructure", "txtOutPath",
         "cmdBrowse",       "cmdChangeFormat", "cmdConvert",     "cmdConvertSelected", "chkShutdown",

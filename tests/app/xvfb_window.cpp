@@ -108,7 +108,7 @@ TEST_F(WindowSize, ResizeRulesAtThreeSizesInBothDirections)
             EXPECT_EQ(w->mainFrame()->geometry(), QRect(QPoint(0, 0), size));
             // The grid takes all the extra room; what sits below it keeps its distance to the
             // bottom edge, what sits at the right its distance to the right edge.
-            EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + dx, 196 + dy));
+            EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + dx, 174 + dy));
             EXPECT_EQ(at("cmdAddFile"), mirrored({36, 86, 130, 26}, W, rtl));
             EXPECT_EQ(at("chkIncludeSubfolders"), mirrored({460 + dx, 60, 258, 20}, W, rtl));
             EXPECT_EQ(at("cmdPlayNext"), mirrored({638 + dx, 320 + dy, 80, 26}, W, rtl));
@@ -169,7 +169,7 @@ TEST_F(WindowSize, MaximisedTheGridTakesTheWholeScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->size() == screen; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->mainFrame()->size() == screen; }, 5000));
     const int dx = screen.width() - kBase.width(), dy = screen.height() - kBase.height();
-    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + dx, 196 + dy));
+    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + dx, 174 + dy));
     EXPECT_EQ(at("cmdConvertSelected"), QRect(194, 520 + dy, 150, 34));
     EXPECT_EQ(at("cmdClose"), QRect(699 + dx, 2, 21, 21));
     EXPECT_EQ(w->aboutFrame()->y(), screen.height());
@@ -202,7 +202,7 @@ TEST_F(WindowSize, EdgesResizeAndTheHeaderMaximises)
         << w->width() << "x" << w->height();
     EXPECT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(w->pos(), QPoint(100, 100));
-    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + 150, 196 + 90));
+    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + 150, 174 + 90));
 
     // A double-click on the header maximises; another brings the window back.
     const auto doubleClickHeader = [this] {
@@ -230,7 +230,7 @@ TEST_F(WindowSize, SizePlaceAndMaximisedStateComeBackAtTheNextStart)
 
     open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->geometry() == placed; }, 5000)) << w->x() << "," << w->y();
-    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + 172, 196 + 73));
+    EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + 172, 174 + 73));
 
     // Maximised: it opens maximised, and comes back to the same normal rectangle.
     w->showMaximized();

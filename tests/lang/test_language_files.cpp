@@ -34,6 +34,9 @@ constexpr int kLastLargeAddId = 40329;
 // The window's tooltips.
 constexpr int kFirstWindowId = 40240;
 constexpr int kLastWindowId = 40269;
+// Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
+constexpr int kFirstLaterTipId = 40330;
+constexpr int kLastLaterTipId = 40339;
 
 QStringList shippedLanguageFiles()
 {
@@ -77,6 +80,8 @@ TEST(MessageTable, HoldsEveryIdOnce)
     EXPECT_TRUE(sw::lang::isKnownMessage(40310));
     EXPECT_TRUE(sw::lang::isKnownMessage(40312));
     for (int id = kFirstWindowId; id <= kLastWindowId; ++id)
+        expected.insert(id);
+    for (int id = kFirstLaterTipId; id <= 40333; ++id)
         expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
@@ -188,8 +193,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                                (m.id >= kFirstLibraryId && m.id <= kLastLibraryId) ||
                                (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
                                (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
-
-                               (m.id >= kFirstWindowId && m.id <= kLastWindowId);
+                               (m.id >= kFirstWindowId && m.id <= kLastWindowId) ||
+                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
