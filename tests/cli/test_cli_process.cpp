@@ -231,8 +231,10 @@ TEST_F(CliProcessTest, StopSignalsLeaveOnlyCompleteOrCancelledOutputs)
         start({"--format", format, "--jobs", "1", "--out", out, in("short.flac"), in("long.flac")});
         const bool midRow = QTest::qWaitFor(
             [&] {
+                // 400 kB is over 2 s of WAV and more of every compressed format: well past the
+                // one second the cancelled output is checked for below.
                 return QFileInfo::exists(out + "/short." + format)
-                       && QFileInfo(out + "/.long." + format + ".part").size() > 100000;
+                       && QFileInfo(out + "/.long." + format + ".part").size() > 400000;
             },
             120000);
         ASSERT_TRUE(midRow);
