@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowSeams.h"
 #include "convert/ConversionRun.h"
+#include "filelist/AddJob.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
@@ -157,12 +158,19 @@ int main(int argc, char** argv)
         // Added as launch files are: one call from inside the event loop.
         QTimer::singleShot(0, [&] {
             window.grid()->fileAdder()->AddPaths(inputs);
-            // The converting phase starts once the loop has drawn the list.
-            QTimer::singleShot(50, [&] {
-                current = &converting;
-                converting.start();
-                window.findChild<QPushButton*>("cmdConvert")->click();
-            });
+            // The converting phase starts once every row is listed (they are probed in the
+            // background) and the loop has drawn the list.
+            const auto convert = [&] {
+                QTimer::singleShot(50, [&] {
+                    current = &converting;
+                    converting.start();
+                    window.findChild<QPushButton*>("cmdConvert")->click();
+                });
+            };
+            if (sw::filelist::AddJob* job = window.grid()->fileAdder()->currentJob())
+                QObject::connect(job, &sw::filelist::AddJob::finished, &window, convert, Qt::QueuedConnection);
+            else
+                convert();
         });
     });
     app.exec();
