@@ -1,5 +1,7 @@
 #include "engine/AudioFileEncoder.h"
 
+#include "engine/PacketMux.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -257,19 +259,7 @@ unsigned AudioFileEncoder::outputBits() const
 
 bool AudioFileEncoder::drainPackets()
 {
-    for (;;) {
-        const int rc = avcodec_receive_packet(codec_, packet_);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return false;
-        packet_->stream_index = streamIndex_;
-        av_packet_rescale_ts(packet_, codec_->time_base, fmt_->streams[streamIndex_]->time_base);
-        const int wr = av_write_frame(fmt_, packet_);
-        av_packet_unref(packet_);
-        if (wr < 0 || (fmt_->pb && fmt_->pb->error < 0))
-            return false;
-    }
+    return drainEncodedPackets(codec_, fmt_, packet_, streamIndex_);
 }
 
 bool AudioFileEncoder::sendFrame(int samples)
