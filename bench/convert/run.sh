@@ -9,23 +9,10 @@
 # SW_BENCH_BUILD names the build folder (default: build-bench, configured as Release).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-build="${SW_BENCH_BUILD:-$repo/build-bench}"
+source "$here/../prepare.sh"
 
-build_it=1
-args=()
-for a in "$@"; do
-  case "$a" in
-    --no-build) build_it=0 ;;
-    *) args+=("$a") ;;
-  esac
-done
+bench_args "$@"
 
-if [ "$build_it" = 1 ]; then
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  fi
-  cmake --build "$build" --target sonwright bench_convert_loop_latency -j2
-fi
+bench_build sonwright bench_convert_loop_latency
 
 exec python3 "$here/bench.py" --build "$build" "${args[@]}"

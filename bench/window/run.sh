@@ -6,24 +6,11 @@
 #   ./bench/window/run.sh [--rows N] [--jobs N] [--format wav|mp3] [--no-build]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
-build="${SW_BENCH_BUILD:-$repo/build-bench}"
+source "$here/../prepare.sh"
 cache="${SW_BENCH_CACHE:-/tmp/sonwright-bench}"
 
-build_it=1
-args=()
-for a in "$@"; do
-  case "$a" in
-    --no-build) build_it=0 ;;
-    *) args+=("$a") ;;
-  esac
-done
-if [ "$build_it" = 1 ]; then
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  fi
-  cmake --build "$build" --target bench_window_latency -j2
-fi
+bench_args "$@"
+bench_build bench_window_latency
 
 mkdir -p "$cache"
 source="$cache/window-row.wav"
