@@ -18,10 +18,12 @@ import time
 LAME_ARGS = "--cbr -b 128 -m j --resample 0 -q 4"   # the default MP3 command line
 OGG_ARGS = "-b 128 --quality 3"                       # the default Ogg Vorbis command line
 FORMATS = ["wav", "mp3", "ogg", "wma"]
-# The in-process FFmpeg formats, at their defaults, and the same encoder and settings in ffmpeg.
+# The in-process FFmpeg formats, at their defaults, and the same encoder and settings in ffmpeg
+# (Opus: resampled to 48 kHz by the same SoX resampler at the same precision).
 FFMPEG_FORMATS = {
     "flac": "-c:a flac -compression_level 5",
-    "opus": "-c:a libopus -b:a 128k -vbr on -application audio -ar 48000",
+    "opus": "-c:a libopus -b:a 128k -vbr on -application audio "
+            "-af aresample=resampler=soxr:precision=28 -ar 48000",
     "m4a": "-c:a aac -b:a 192k",
 }
 # SoundConverter's batch mode at the same settings: (its -f name, its quality argument).

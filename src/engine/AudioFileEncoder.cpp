@@ -26,6 +26,8 @@ constexpr unsigned kMaxChannels = 8;
 constexpr unsigned kAacMaxChannels = 6;  // more is mixed down to 5.1
 // Encoders that take any frame size get this many samples at a time.
 constexpr int kVariableFrameSize = 4096;
+// Blocks converted ahead of the encoder: enough that neither side waits on the other's bursts.
+constexpr std::size_t kQueuedBlocks = 4;
 
 // The rates AAC (ISO 14496-3 sampling frequency index) allows, highest first.
 constexpr std::array<unsigned, 13> kAacRates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
@@ -66,6 +68,18 @@ void codecLayout(const AVCodec* codec, unsigned chans, AVChannelLayout& out)
         av_channel_layout_copy(&out, &wanted);
 }
 
+// A new thread starts with its creator's vector registers. When their upper halves are in use
+// (AVX code before the thread was made leaves them so), every SSE instruction of the codecs in
+// this thread pays for merging them, until something clears them; libopus never does. Clearing
+// them once at the start saves about an eighth of the Opus encoder's time.
+void clearUpperVectorHalves()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
+}
+
 } // namespace
 
 unsigned AudioFileEncoder::aacRateFor(unsigned sourceRate)
@@ -93,6 +107,7 @@ std::unique_ptr<AudioFileEncoder> AudioFileEncoder::open(const EncoderSetup& set
         return nullptr;
     enc->headerWritten_ = true;
     enc->closed_ = false;
+    enc->encoder_ = std::thread([e = enc.get()] { e->encodeLoop(); });
     return enc;
 }
 
@@ -229,6 +244,7 @@ AudioFileEncoder::~AudioFileEncoder()
 {
     if (!closed_)
         close();
+    stopEncoding();
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     if (fifo_)
@@ -285,29 +301,92 @@ bool AudioFileEncoder::encodeFrames(bool final)
     return true;
 }
 
-// Converts (when the codec needs it) `frames` whole sample frames into the queue; with no input,
-// drains what the resampler still holds.
+// Converts `frames` whole sample frames into the codec's sample format (and rate) and hands them
+// to the encoding thread; with no input, hands over what the resampler still holds.
 bool AudioFileEncoder::queueInput(const unsigned char* whole, int frames)
 {
-    if (!swr_) {
-        void* planes[1] = {const_cast<unsigned char*>(whole)};
-        return frames == 0 || av_audio_fifo_write(fifo_, planes, frames) == frames;
-    }
-    const int maxOut = swr_get_out_samples(swr_, frames);
+    const int maxOut = swr_ ? swr_get_out_samples(swr_, frames) : (whole ? frames : 0);
     if (maxOut <= 0)
         return true;
-    std::uint8_t* planes[kMaxChannels] = {};
-    if (av_samples_alloc(planes, nullptr, codec_->ch_layout.nb_channels, maxOut, codec_->sample_fmt, 0) < 0)
+    Block block;
+    if (av_samples_alloc(block.planes, nullptr, codec_->ch_layout.nb_channels, maxOut, codec_->sample_fmt, 0) < 0)
         return false;
-    const std::uint8_t* in[1] = {whole};
-    const int got = swr_convert(swr_, planes, maxOut, whole ? in : nullptr, frames);
-    const bool ok = got >= 0 && av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), got) == got;
-    av_freep(&planes[0]);
-    return ok;
+    if (swr_) {
+        const std::uint8_t* in[1] = {whole};
+        block.samples = swr_convert(swr_, block.planes, maxOut, whole ? in : nullptr, frames);
+    } else {
+        // The codec takes the PCM as it is (FLAC: interleaved, same width).
+        std::memcpy(block.planes[0], whole, static_cast<std::size_t>(frames) * inSampleBytes_ * inChans_);
+        block.samples = frames;
+    }
+    if (block.samples <= 0) {
+        av_freep(&block.planes[0]);
+        return block.samples == 0;
+    }
+    return handOver(block);
+}
+
+bool AudioFileEncoder::handOver(Block block)
+{
+    std::unique_lock lock(queueMutex_);
+    queueChanged_.wait(lock, [this] { return queue_.size() < kQueuedBlocks || encodeFailed_; });
+    if (encodeFailed_) {
+        av_freep(&block.planes[0]);
+        return false;
+    }
+    queue_.push_back(block);
+    queueChanged_.notify_all();
+    return true;
+}
+
+// The encoding thread: blocks into the codec's frame queue, whole frames through the encoder,
+// packets into the file, until the input has ended (or the file cannot be written).
+void AudioFileEncoder::encodeLoop()
+{
+    clearUpperVectorHalves();
+    for (;;) {
+        Block block;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock, [this] { return !queue_.empty() || inputEnded_; });
+            if (queue_.empty())
+                return;
+            block = queue_.front();
+            queue_.pop_front();
+            queueChanged_.notify_all();
+        }
+        const bool ok = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(block.planes), block.samples)
+                            == block.samples
+                        && encodeFrames(false);
+        av_freep(&block.planes[0]);
+        if (!ok) {
+            std::lock_guard lock(queueMutex_);
+            encodeFailed_ = true;
+            queueChanged_.notify_all();
+            return;
+        }
+    }
+}
+
+// Lets the encoding thread finish what it was given and waits for it.
+void AudioFileEncoder::stopEncoding()
+{
+    {
+        std::lock_guard lock(queueMutex_);
+        inputEnded_ = true;
+    }
+    queueChanged_.notify_all();
+    if (encoder_.joinable())
+        encoder_.join();
+    for (Block& b : queue_)
+        av_freep(&b.planes[0]);
+    queue_.clear();
 }
 
 bool AudioFileEncoder::write(const void* pcm, std::size_t bytes)
 {
+    if (encodeFailed_)
+        failed_ = true;
     if (closed_ || failed_)
         return false;
     const std::size_t frameBytes = std::size_t{inSampleBytes_} * inChans_;
@@ -326,7 +405,7 @@ bool AudioFileEncoder::write(const void* pcm, std::size_t bytes)
         partial_.erase(partial_.begin(), partial_.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
         whole = converted_.data();
     }
-    if (count > 0 && (!queueInput(whole, static_cast<int>(count)) || !encodeFrames(false)))
+    if (count > 0 && !queueInput(whole, static_cast<int>(count)))
         failed_ = true;
     return !failed_;
 }
@@ -336,10 +415,13 @@ bool AudioFileEncoder::close()
     if (closed_)
         return !failed_;
     closed_ = true;
+    if (!failed_ && swr_ && !queueInput(nullptr, 0))
+        failed_ = true;
+    stopEncoding();
+    if (encodeFailed_)
+        failed_ = true;
     if (!failed_) {
-        if (swr_ && !queueInput(nullptr, 0))
-            failed_ = true;
-        if (!failed_ && !encodeFrames(true))
+        if (!encodeFrames(true))
             failed_ = true;
         if (!failed_ && (avcodec_send_frame(codec_, nullptr) < 0 || !drainPackets()))
             failed_ = true;

@@ -2,9 +2,19 @@
 // FLAC, Opus (in Ogg) and AAC (in an .m4a MP4 file), written in-process by FFmpeg's encoders and
 // muxers. Takes interleaved signed PCM (16 or 32 bits, as a decoding stream delivers it) in any
 // block size; whatever the codec needs (its sample format, rate or channel order) is made here.
+//
+// Encoding runs on a thread of its own: write() converts the block (sample format, rate) on the
+// caller's thread and hands it over, so decoding the next block overlaps encoding this one, as a
+// decoder and an encoder in two processes would. At most a few blocks wait between the two.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVAudioFifo;
@@ -51,9 +61,19 @@ public:
     static unsigned aacRateFor(unsigned sourceRate);
 
 private:
+    // A converted block on its way to the encoding thread: the codec's sample format, one buffer
+    // (planes laid out by av_samples_alloc).
+    struct Block {
+        std::uint8_t* planes[8] = {};
+        int samples = 0;
+    };
+
     AudioFileEncoder() = default;
     bool openCodec(const EncoderSetup& setup);
     bool queueInput(const unsigned char* whole, int frames);
+    bool handOver(Block block);
+    void encodeLoop();
+    void stopEncoding();
     bool encodeFrames(bool final);
     bool sendFrame(int samples);
     bool drainPackets();
@@ -74,6 +94,14 @@ private:
     long long nextPts_ = 0;
     bool headerWritten_ = false;
     bool failed_ = false;
+
+    // Between write() and the encoding thread.
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<Block> queue_;
+    bool inputEnded_ = false;
+    std::atomic<bool> encodeFailed_{false};
+    std::thread encoder_;
     bool closed_ = true;  // until open() has finished
 };
 

@@ -214,7 +214,7 @@ TEST_F(FaultCli, DiskFullMidFile)
     const Snapshot before = snapshot(in);
     // 10 s of noise is 1.7 MB as WAV and well over 100 kB in every compressed format: all
     // outgrow the 16 kB the child may write.
-    for (const char* format : {"wav", "mp3", "ogg", "wma"}) {
+    for (const char* format : {"wav", "mp3", "ogg", "wma", "flac", "opus", "m4a"}) {
         SCOPED_TRACE(format);
         const CliResult r = runCli({"--format", format, "--out", out, input}, systemPath(), 16 * 1024);
         EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
