@@ -1,6 +1,7 @@
 #include "convert/ConversionRun.h"
 
 #include "convert/ConvertSteps.h"
+#include "convert/EarlyWriteback.h"
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
 #include "filelist/FileList.h"
@@ -370,7 +371,16 @@ void ConversionRun::startRow(int index)
     const int jobId = m_runner.start(
         [converter, tagger, tagNotes, note, systemError, input, output, part, options, failure](JobContext& ctx) {
             ctx.failure = note;
-            const RowOutcome written = converter(input, part, options, ctx);
+            RowOutcome written = RowOutcome::Error;
+            {
+                EarlyWriteback writeback(part);
+                ctx.progress = [report = ctx.progress, &writeback](float percent) {
+                    writeback.poke();
+                    if (report)
+                        report(percent);
+                };
+                written = converter(input, part, options, ctx);
+            }
             // The temporary file is closed by now; its tags go in before it takes the output's
             // name, so the row reads "Complete" only once its tags are in.
             if (written == RowOutcome::Complete && tagger)
