@@ -179,6 +179,21 @@ def timed(cmd, env, out_dir, check_outputs=None):
     return wall, rss, cpu
 
 
+def bench_env(cache, suffix=""):
+    """The environment sonwright runs in: no display, no sound card, and an empty settings folder
+    (every output option takes its default) of its own under the cache."""
+    env = dict(os.environ)
+    env.update({
+        "QT_QPA_PLATFORM": "offscreen",
+        "SDL_AUDIODRIVER": "dummy",
+        "XDG_CONFIG_HOME": os.path.join(cache, "config" + suffix),
+        "XDG_DATA_HOME": os.path.join(cache, "data" + suffix),
+    })
+    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
+    os.makedirs(env["XDG_CONFIG_HOME"])
+    return env
+
+
 def sw_cmd(binary, fmt, files, out_dir, jobs=1):
     return [binary, "--convert", "--format", fmt, "--out", out_dir, "--jobs", str(jobs)] + files
 
@@ -410,16 +425,7 @@ def main():
     work = os.path.join(a.cache, "work")
     os.makedirs(work, exist_ok=True)
 
-    env = dict(os.environ)
-    env.update({
-        "QT_QPA_PLATFORM": "offscreen",
-        "SDL_AUDIODRIVER": "dummy",
-        # An empty settings folder: every output option takes its default.
-        "XDG_CONFIG_HOME": os.path.join(a.cache, "config"),
-        "XDG_DATA_HOME": os.path.join(a.cache, "data"),
-    })
-    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
-    os.makedirs(env["XDG_CONFIG_HOME"])
+    env = bench_env(a.cache)
 
     results = []
     if not a.no_cases:

@@ -10,7 +10,6 @@ import argparse
 import datetime
 import importlib.util
 import os
-import shutil
 import statistics
 import sys
 
@@ -38,15 +37,7 @@ def main():
     fx = cb.make_fixtures(a.cache, a.quick)
     work = os.path.join(a.cache, "work-flush")
     os.makedirs(work, exist_ok=True)
-    env = dict(os.environ)
-    env.update({
-        "QT_QPA_PLATFORM": "offscreen",
-        "SDL_AUDIODRIVER": "dummy",
-        "XDG_CONFIG_HOME": os.path.join(a.cache, "config-flush"),
-        "XDG_DATA_HOME": os.path.join(a.cache, "data-flush"),
-    })
-    shutil.rmtree(env["XDG_CONFIG_HOME"], ignore_errors=True)
-    os.makedirs(env["XDG_CONFIG_HOME"])
+    env = cb.bench_env(a.cache, "-flush")
     nosync_env = dict(env, LD_PRELOAD=shim)
 
     lines = [f"Flush cost, {datetime.datetime.now():%Y-%m-%d %H:%M}, 10 x {fx['batch_s']} s FLAC, "
