@@ -1006,11 +1006,15 @@ void MainWindow::wireListJournal()
     m_journal = new filelist::ListJournal(list, path, this);
     m_journal->setOutputLookup([this](const QString& input) { return m_run->outputPathOf(input); });
     m_journal->setActiveLookup([this](const QString& input) { return m_run->isRowActive(input); });
+    m_journal->setStoppingLookup([this] { return m_run->isStopRequested(); });
     m_journal->watch();
     // A row's output is written at once, before its temporary file exists (other changes wait
     // for the next write): after a crash the output a row was given is always known, so a row
     // that finished is never redone and a temporary file is never left unknown.
     connect(m_run, &convert::ConversionRun::outputReserving, m_journal, [this] { m_journal->writeNow(); });
+    // Written before the rows in flight hear of Stop: a partial output that then takes its name
+    // comes back "Cancelled" after a crash, not "Complete".
+    connect(m_run, &convert::ConversionRun::stopping, m_journal, [this] { m_journal->writeNow(); });
     m_journal->writeNow();
 }
 

@@ -142,6 +142,7 @@ bool ConversionRun::start(bool selectedOnly)
 
     removeLeftoverParts();
     m_runner.clearStop();
+    m_stopAnnounced = false;
     m_running = true;
     m_selectedOnly = selectedOnly;
     m_idleShown = false;
@@ -186,8 +187,10 @@ int ConversionRun::maxJobs() const
 
 void ConversionRun::stop()
 {
-    if (!m_running || m_runner.stopRequested())
+    if (!m_running || isStopRequested())
         return;
+    m_stopAnnounced = true;
+    emit stopping();
     m_runner.requestStop();
     // Only the block in progress is left to finish; the machine may sleep again.
     releaseInhibitor();
@@ -461,6 +464,7 @@ void ConversionRun::endRun()
     releaseInhibitor();
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();
+    m_stopAnnounced = false;
     const bool any = m_any;
     // The close path never powers off: the program is going away anyway.
     if (any && !m_closing && m_powerOff && m_shutdownTicked && m_shutdownTicked())

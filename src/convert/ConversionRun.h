@@ -94,7 +94,7 @@ public:
     void stopAndWait();
 
     bool isConverting() const { return m_running; }       // bConverting
-    bool isStopRequested() const { return m_runner.stopRequested(); }  // bStopRequested
+    bool isStopRequested() const { return m_stopAnnounced || m_runner.stopRequested(); }  // bStopRequested
     // What the button should show now (captions are looked up at call time, so a language
     // change during a run gets the new texts).
     ButtonState buttonState(Button button) const;
@@ -138,6 +138,10 @@ signals:
     // A converting row's percentage, coalesced as the grid gets it.
     void rowProgress(const QString& input, float percent);
     void rowFinished(const QString& input, sw::convert::RowOutcome outcome);
+    // Stop was pressed: emitted before the rows in flight are told, while isStopRequested() is
+    // already true, so a handler that records it durably (the list journal) does so before any
+    // stopped row's partial output can take its name.
+    void stopping();
     // A row ended "Error", with the reason (the encoder's message, the system's error, the
     // engine's text, a full disk, the output folder gone, ...); emitted just before its
     // rowFinished. The reason also becomes the row's detail (its status tooltip).
@@ -183,6 +187,7 @@ private:
 
     JobRunner m_runner;
     bool m_running = false;
+    bool m_stopAnnounced = false;  // stop() has begun (see stopping())
     bool m_selectedOnly = false;
     bool m_idleShown = true;     // buttons/controls already back to idle (Stop pressed)
     bool m_any = false;

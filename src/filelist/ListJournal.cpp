@@ -64,6 +64,12 @@ QString stateOf(const QString& status)
     return isPercentage(status) ? QStringLiteral("converting") : QStringLiteral("other");
 }
 
+// A row that was being converted when the journal was written.
+bool isInFlight(const QString& state)
+{
+    return state == QLatin1String("converting") || state == QLatin1String("stopping");
+}
+
 QString colorName(const QColor& c)
 {
     return c.isValid() ? c.name() : QString();
@@ -136,7 +142,10 @@ JournalContent ListJournal::capture() const
         JournalRow row;
         row.filePath = r.filePath;
         row.checkBox = r.checkBox;
-        row.state = m_isActive && m_isActive(r.filePath) ? QStringLiteral("converting") : stateOf(r.status);
+        if (m_isActive && m_isActive(r.filePath))
+            row.state = m_isStopping && m_isStopping() ? QStringLiteral("stopping") : QStringLiteral("converting");
+        else
+            row.state = stateOf(r.status);
         row.status = r.status;
         row.duration = r.duration;
         row.fileSize = r.fileSize;
@@ -144,6 +153,9 @@ JournalContent ListJournal::capture() const
         row.durationColor = colorName(r.durationColor);
         if (m_outputOf)
             row.output = m_outputOf(r.filePath);
+        row.note = r.note;
+        row.detail = r.detail;
+        row.treeRoot = r.treeRoot;
         content.rows.push_back(row);
     }
     return content;
@@ -189,6 +201,8 @@ QByteArray ListJournal::serialize(const JournalContent& content)
         o.insert(QStringLiteral("durationColor"), r.durationColor);
         o.insert(QStringLiteral("output"), r.output);
         o.insert(QStringLiteral("note"), r.note);
+        o.insert(QStringLiteral("detail"), r.detail);
+        o.insert(QStringLiteral("treeRoot"), r.treeRoot);
         rows.append(o);
     }
     QJsonObject root;
@@ -235,6 +249,8 @@ bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* w
         r.durationColor = o.value(QStringLiteral("durationColor")).toString();
         r.output = o.value(QStringLiteral("output")).toString();
         r.note = o.value(QStringLiteral("note")).toString();
+        r.detail = o.value(QStringLiteral("detail")).toString();
+        r.treeRoot = o.value(QStringLiteral("treeRoot")).toString();
         content.rows.push_back(r);
     }
     out = std::move(content);
@@ -287,7 +303,7 @@ QStringList ListJournal::unfinishedOutputs(const JournalContent& content)
 {
     QStringList outputs;
     for (const JournalRow& r : content.rows) {
-        if (r.state == QLatin1String("converting") && !r.output.isEmpty() && !QFileInfo::exists(r.output))
+        if (isInFlight(r.state) && !r.output.isEmpty() && !QFileInfo::exists(r.output))
             outputs << r.output;
     }
     return outputs;
@@ -303,18 +319,27 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
         QString status = r.status;
         QColor statusColor = colorOf(r.statusColor);
         QString output = r.output;
-        if (r.state == QLatin1String("converting") && !output.isEmpty() && QFileInfo::exists(output)) {
-            // The row finished after the last write: an output only gets its name once it is
-            // complete, so the name on disk is the proof.
-            status = textOf(kStates[3]);
-            statusColor = kColorGreen;
-        } else if (r.state == QLatin1String("converting")) {
+        QString note = r.note;
+        QString detail = r.detail;
+        if (isInFlight(r.state) && !output.isEmpty() && QFileInfo::exists(output)) {
+            // The row ended after the last write: an output only gets its name once it is
+            // complete, or stopped by Stop, so the name on disk is the proof.
+            if (r.state == QLatin1String("stopping")) {
+                status = textOf(kStates[1]);
+                statusColor = kColorRed;
+            } else {
+                status = textOf(kStates[3]);
+                statusColor = kColorGreen;
+            }
+        } else if (isInFlight(r.state)) {
             // Its output was never finished: only the temporary file exists, and it goes.
             if (!output.isEmpty() && discardUnfinished)
                 discardUnfinished(output);
             output.clear();
             status = textOf(kStates[0]);
             statusColor = QColor();
+            note.clear();
+            detail.clear();
         } else {
             for (const StateText& s : kStates) {
                 if (r.state == QLatin1String(s.state))
@@ -324,6 +349,9 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
         if (!list.appendRow(r.filePath, r.duration, r.fileSize, status, statusColor, colorOf(r.durationColor)))
             continue;
         list.setChecked(list.rowCount() - 1, r.checkBox);
+        list.setTreeRoot(list.rowCount() - 1, r.treeRoot);
+        list.setNoteByPath(r.filePath, note);
+        list.setDetailByPath(r.filePath, detail);
         if (!output.isEmpty())
             outputs.insert(r.filePath, output);
     }

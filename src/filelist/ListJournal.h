@@ -1,5 +1,5 @@
 #pragma once
-// The list journal: the file list (paths, ticks, states, chosen outputs) kept on disk while the
+// The list journal: the file list (paths, ticks, states, chosen outputs, notes) kept on disk while the
 // window runs, so a crash, a kill or a power cut does not take the list with it. Every write
 // replaces the whole file atomically (a reader sees the old journal or the new one, never a
 // mix), and writes are coalesced to at most two a second however fast the list changes.
@@ -17,8 +17,9 @@ class FileList;
 struct JournalRow {
     QString filePath;
     int checkBox = 0;
-    // "waiting", "converting", "cancelled", "complete", "error", "unsupported", or "other" (a
-    // status the program does not know by name; `status` keeps its text).
+    // "waiting", "converting", "stopping" (converting when Stop was pressed), "cancelled",
+    // "complete", "error", "unsupported", or "other" (a status the program does not know by
+    // name; `status` keeps its text).
     QString state;
     QString status;
     QString duration;
@@ -26,7 +27,9 @@ struct JournalRow {
     QString statusColor;    // "#rrggbb", empty for the grid's default
     QString durationColor;
     QString output;         // the output chosen for the row, empty if none yet
-    QString note;
+    QString note;           // what the conversion could not keep
+    QString detail;         // where the output went, or why the row failed
+    QString treeRoot;       // the folder a recursive add started from (outputs may keep its tree)
 };
 
 struct JournalContent {
@@ -54,6 +57,9 @@ public:
     void setOutputLookup(std::function<QString(const QString& input)> lookup) { m_outputOf = std::move(lookup); }
     // Whether an input's row is being converted, before its status shows a percentage. Optional.
     void setActiveLookup(std::function<bool(const QString& input)> lookup) { m_isActive = std::move(lookup); }
+    // Whether the run was told to stop: its converting rows then end "Cancelled", their partial
+    // outputs kept under their names. Optional.
+    void setStoppingLookup(std::function<bool()> lookup) { m_isStopping = std::move(lookup); }
 
     // Starts following the list: each change schedules a write within kWriteIntervalMs.
     void watch();
@@ -97,6 +103,7 @@ private:
     QString m_path;
     std::function<QString(const QString&)> m_outputOf;
     std::function<bool(const QString&)> m_isActive;
+    std::function<bool()> m_isStopping;
     QTimer m_timer;
     bool m_closed = false;
 };

@@ -38,7 +38,7 @@ protected:
                   0);
         ASSERT_TRUE(writeBytes(rig.dir.filePath("Live Ünïcode.bin"), pcm));
         image = rig.dir.filePath("Live Ünïcode.cue");
-        ASSERT_TRUE(writeBytes(image, "FILE \"Live \xc3\x9cn\xc3\xafcode.bin\" BINARY\n"
+        ASSERT_TRUE(writeBytes(image, "FILE \"Live \xc3\x9cn\xc3\xaf" "code.bin\" BINARY\n"
                                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                       "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n"));
     }
@@ -68,9 +68,10 @@ TEST_F(CdDialogTest, WithoutADriveItSaysSoAndTakesACdImage)
     ASSERT_TRUE(dialog.drivesKnown() || listed.wait(20000));
     auto* drives = dialog.findChild<QListWidget*>("lstCdDrives");
     ASSERT_NE(drives, nullptr);
-    if (drives->count() == 0)
+    if (drives->count() == 0) {
         EXPECT_EQ(dialog.findChild<QLabel*>("lblCdDrives")->text(),
                   "No CD drive was found. You can choose a CD image instead.");
+    }
     EXPECT_EQ(dialog.findChild<QPushButton*>("cmdCdAdd")->isEnabled(), drives->count() > 0);
 
     // Choosing nothing leaves the dialog as it was; choosing the image takes it.

@@ -531,8 +531,9 @@ TEST_F(RunTest, RowEndGivesTheTemporaryFileItsNameOrRemovesIt)
         ASSERT_TRUE(waitFinished(finished));
         EXPECT_EQ(statuses(), QStringList{c.status});
         EXPECT_EQ(QFileInfo::exists(out), c.outputKept);
-        if (c.outputKept)
+        if (c.outputKept) {
             EXPECT_EQ(QFileInfo(out).size(), qint64(7));  // the bytes written, under the name
+        }
         EXPECT_FALSE(QFileInfo::exists(part(out)));
     }
     EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -581,6 +582,33 @@ TEST_F(RunTest, OutputFolderGoneForGoodStopsTheRunWithOneMessage)
     EXPECT_EQ(messages.at(0),
               "The output folder has disappeared and cannot be created again. The conversion has stopped.");
     EXPECT_FALSE(run->isConverting());
+}
+
+TEST_F(RunTest, StopIsOnRecordBeforeAStoppedRowsPartialOutputTakesItsName)
+{
+    addRows({"held.mp3"});
+    fake.hold(input("held.mp3"));
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    QSignalSpy started(run.get(), &ConversionRun::rowStarted);
+    ASSERT_TRUE(run->start(false));
+    ASSERT_TRUE(started.count() > 0 || started.wait(kWaitMs));
+    const QString out = started.at(0).at(2).toString();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part(out)).size() > 0, kWaitMs);
+    int announced = 0;
+    QObject::connect(run.get(), &ConversionRun::stopping, run.get(), [&] {
+        ++announced;
+        // What a journal written now records: the row still converting, the run stopping, and
+        // no output under its name yet.
+        EXPECT_TRUE(run->isStopRequested());
+        EXPECT_TRUE(run->isRowActive(input("held.mp3")));
+        EXPECT_FALSE(QFileInfo::exists(out));
+    });
+    run->stop();
+    run->stop();  // a second press changes nothing
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(statuses(), QStringList{kCancelled});
+    EXPECT_TRUE(QFileInfo::exists(out));
 }
 
 TEST_F(RunTest, RowIsOnRecordBeforeItsTemporaryFileExistsAndLeftoversGoFirst)

@@ -51,6 +51,13 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
         outputs.insert(c.path, c.output);
     }
     before.setChecked(2, 1);
+    // What a row says beyond its status, and where a recursive add started, come back too; a row
+    // that was converting starts afresh.
+    before.setNoteByPath("/in/a.flac", "The cover was not kept");
+    before.setDetailByPath("/in/a.flac", "Saved as /out/a.wav");
+    before.setDetailByPath("/in/d.flac", "The disk is full");
+    before.setDetailByPath("/in/b.flac", "half-way text");
+    before.setTreeRoot(3, "/in");
     ListJournal journal(before, QString());
     journal.setOutputLookup([&outputs](const QString& in) { return outputs.value(in); });
 
@@ -76,6 +83,46 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     EXPECT_FALSE(after.row(2).statusColor.isValid());
     EXPECT_EQ(after.row(2).checkBox, 1);
     EXPECT_EQ(discarded, QStringList{"/out/b.wav"});
+    EXPECT_EQ(after.row(1).note, "The cover was not kept");
+    EXPECT_EQ(after.row(1).detail, "Saved as /out/a.wav");
+    EXPECT_EQ(after.row(4).detail, "The disk is full");
+    EXPECT_EQ(after.row(2).detail, QString());
+    EXPECT_EQ(after.row(3).treeRoot, "/in");
+    EXPECT_EQ(after.row(1).treeRoot, QString());
+}
+
+TEST(ListJournal, RowsStoppedByStopComeBackCancelledNotComplete)
+{
+    // Stop was pressed and recorded; then the program died. A stopped row's partial output that
+    // took its name is a cancelled one; a row that had not got that far starts again.
+    QTemporaryDir dir;
+    const QString kept = dir.filePath("a.wav");
+    QFile(kept).open(QIODevice::WriteOnly);
+    FileList before;
+    ASSERT_TRUE(before.appendRow("/in/a.flac", "01:00", "1 MB", "40.0"));
+    ASSERT_TRUE(before.appendRow("/in/b.flac", "01:00", "1 MB", "10.0"));
+    ListJournal journal(before, QString());
+    journal.setOutputLookup([&](const QString& in) { return in.endsWith("a.flac") ? kept : dir.filePath("b.wav"); });
+    journal.setActiveLookup([](const QString&) { return true; });
+    bool stopping = false;
+    journal.setStoppingLookup([&stopping] { return stopping; });
+    EXPECT_EQ(journal.capture().rows.at(0).state, "converting");
+    stopping = true;
+    JournalContent content;
+    ASSERT_TRUE(ListJournal::parse(ListJournal::serialize(journal.capture()), content));
+    EXPECT_EQ(content.rows.at(0).state, "stopping");
+    EXPECT_EQ(ListJournal::unfinishedOutputs(content), QStringList{dir.filePath("b.wav")});
+
+    FileList after;
+    QStringList discarded;
+    const auto restored =
+        ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
+    ASSERT_EQ(after.rowCount(), 2);
+    EXPECT_EQ(after.row(0).status, "Cancelled");
+    EXPECT_EQ(after.row(0).statusColor, sw::filelist::kColorRed);
+    EXPECT_EQ(restored.value("/in/a.flac"), kept);
+    EXPECT_EQ(after.row(1).status, "Waiting Conversion");
+    EXPECT_EQ(discarded, QStringList{dir.filePath("b.wav")});
 }
 
 TEST(ListJournal, UnreadableJournalsAreSetAside)

@@ -131,8 +131,9 @@ TEST(Soak, LongBatchKeepsResourcesFlat)
         run.setMaxJobs(jobs);
         QSignalSpy finished(&run, &sw::convert::ConversionRun::finished);
         EXPECT_TRUE(run.start(false));
-        if (run.isConverting() && finished.isEmpty())
+        if (run.isConverting() && finished.isEmpty()) {
             EXPECT_TRUE(finished.wait(3600 * 1000));
+        }
         run.stopAndWait();
         QStringList outs;
         for (const auto& row : list.rows()) {

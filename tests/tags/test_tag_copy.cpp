@@ -126,8 +126,9 @@ TEST_F(TagCopyTest, EverySourceKeepsItsTagsAndCoverInEveryFormat)
             EXPECT_EQ(p.tags.value("artist"), cue ? "Track Artist" : "The Artist");
             EXPECT_EQ(p.tags.value("album"), cue ? "Disc Title" : "The Album");
             EXPECT_TRUE(p.tags.value("track").startsWith(cue ? "1" : "3"));
-            if (hasCover)
+            if (hasCover) {
                 EXPECT_TRUE(p.attachedPicture);
+            }
         }
     }
 }
