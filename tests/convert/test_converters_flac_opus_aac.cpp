@@ -4,7 +4,6 @@
 #include "ConverterFixture.h"
 
 #include <QMap>
-#include <QProcess>
 #include <cmath>
 
 using convtest::Job;
@@ -236,12 +235,10 @@ TEST_F(NewFormatsTest, StopLeavesAFinishedPlayableFile)
         ASSERT_EQ(c.fn(longer, path, {}, job.ctx), RowOutcome::Cancelled);
         EXPECT_EQ(job.progress.size(), 1u);
         EXPECT_EQ(testutil::probe(path, "stream=codec_name"), c.codec);
-        // Decodes to its end without a complaint, and holds what was written before the stop.
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
-        EXPECT_EQ(ffmpeg.exitCode(), 0);
-        EXPECT_TRUE(ffmpeg.readAllStandardError().isEmpty());
+        // Decodes to its end without a complaint (-xerror: any decoding error fails ffmpeg), and
+        // holds what was written before the stop. Run through fork+exec, not QProcess, whose
+        // vfork start hides this thread's locks from ThreadSanitizer afterwards.
+        EXPECT_EQ(testutil::run("ffmpeg", {"-v", "error", "-xerror", "-i", path, "-f", "null", "-"}), 0);
         const double s = double(decodedFrames(path)) / stream(path).rate;
         EXPECT_GT(s, 0.2);
         EXPECT_LT(s, 1.0);
