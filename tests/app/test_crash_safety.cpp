@@ -18,7 +18,7 @@
 namespace {
 
 constexpr double kShortSeconds = 3.0;
-const char* const kFormats[] = {"wav", "wma", "mp3", "ogg"};
+const char* const kFormats[] = {"wav", "wma", "mp3", "ogg", "flac", "opus", "m4a"};
 
 class CrashSafety : public ::testing::Test {
 protected:

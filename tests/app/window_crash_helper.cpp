@@ -17,6 +17,7 @@
 #include "filelist/FileList.h"
 #include "filelist/ListJournal.h"
 #include "settings/FormatPanel.h"
+#include "settings/FormatRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,9 +59,8 @@ int main(int argc, char** argv)
     sw::filelist::FileList& list = *window.grid()->fileList();
 
     if (args.at(0) == "convert" && args.size() >= 4) {
-        static const QStringList formats{"wav", "wma", "mp3", "ogg"};
         auto options = window.formatPanel()->snapshot();
-        options.optFileFormat = static_cast<int>(formats.indexOf(args.at(1)));
+        options.optFileFormat = static_cast<int>(sw::settings::formatIds().indexOf(args.at(1)));
         options.optSameFolder = false;
         options.optOtherFolder = true;
         options.txtOutPath = args.at(2);
