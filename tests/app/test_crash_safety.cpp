@@ -155,8 +155,9 @@ TEST_F(CrashSafety, KilledWindowComesBackWithItsList)
 
         // That start closed normally with rows: the next one asks. "Always" restores and is
         // remembered, so no start after it asks again.
-        if (format == "wav")
+        if (format == "wav") {
             EXPECT_EQ(run(helper, {"show"}, m_env, "2").value(0), "ASKED");
+        }
         const QStringList again = run(helper, {"show"}, m_env, "1");
         EXPECT_EQ(again.size(), 2);
         EXPECT_FALSE(again.contains("ASKED"));

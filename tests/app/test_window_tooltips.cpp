@@ -76,8 +76,9 @@ TEST(WindowTooltips, EveryButtonAndOptionHasOneInTheCurrentLanguageWithItsShortc
             << language;
         // No button, check box or option of the window is without one.
         for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
-            if (!b->objectName().isEmpty())
+            if (!b->objectName().isEmpty()) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << language << " " << b->objectName().toStdString();
+            }
     }
 }
 

@@ -124,8 +124,9 @@ TEST_F(DecodeFormats, RealFilesFromOtherProgramsDecode)
         const QByteArray pcm = decodeAll(h);
         EXPECT_NEAR(double(pcm.size()) / (c.rate * 2), 1.65, 0.1);
         EXPECT_GE(BASS_ChannelGetLength(h, BASS_POS_BYTE), QWORD(pcm.size()));
-        if (c.sameAsWav)
+        if (c.sameAsWav) {
             EXPECT_TRUE(pcm == wavPcm);
+        }
         BASS_StreamFree(h);
     }
     // Opus opens once its plug-in name is loaded.
