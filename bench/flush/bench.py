@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What writing through a temporary file and flushing it to disk costs a batch.
 
-The same `sonwright --convert` runs the 10-file batch twice per round: as it is, and with fsync and
-fdatasync turned into no-ops by a preloaded library. Rounds alternate which side goes first; the
+The same `sonwright --convert` runs the 10-file batch twice per round: as it is, and with fsync,
+fdatasync and sync_file_range turned into no-ops by a preloaded library. Rounds alternate which side goes first; the
 best wall time of each side counts, and the difference is the flush's share of the batch. The
 temporary name and the rename stay in both sides: they are a few system calls per file.
 """

@@ -15,8 +15,8 @@ public:
     EarlyWriteback(const EarlyWriteback&) = delete;
     EarlyWriteback& operator=(const EarlyWriteback&) = delete;
 
-    // After each block, on the converter's thread: at most every few tenths of a second, asks the
-    // system to start writing what the file holds so far (without waiting for it).
+    // After each block, on the converter's thread: at most every 25 ms, asks the system to start
+    // writing what the file holds so far (without waiting for it).
     void poke();
 
 private:

@@ -350,8 +350,11 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
             continue;
         list.setChecked(list.rowCount() - 1, r.checkBox);
         list.setTreeRoot(list.rowCount() - 1, r.treeRoot);
-        list.setNoteByPath(r.filePath, note);
-        list.setDetailByPath(r.filePath, detail);
+        // Most rows have neither: a long list comes back without a change signal per row for them.
+        if (!note.isEmpty())
+            list.setNoteByPath(r.filePath, note);
+        if (!detail.isEmpty())
+            list.setDetailByPath(r.filePath, detail);
         if (!output.isEmpty())
             outputs.insert(r.filePath, output);
     }

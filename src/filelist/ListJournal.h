@@ -1,7 +1,7 @@
 #pragma once
-// The list journal: the file list (paths, ticks, states, chosen outputs, notes) kept on disk while the
-// window runs, so a crash, a kill or a power cut does not take the list with it. Every write
-// replaces the whole file atomically (a reader sees the old journal or the new one, never a
+// The list journal: the file list (paths, ticks, states, chosen outputs, notes) kept on disk
+// while the window runs, so a crash, a kill or a power cut does not take the list with it. Every
+// write replaces the whole file atomically (a reader sees the old journal or the new one, never a
 // mix), and writes are coalesced to at most two a second however fast the list changes.
 #include <QHash>
 #include <QObject>
