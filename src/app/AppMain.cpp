@@ -56,17 +56,19 @@ int runWindow(int argc, char** argv, const QStringList& paths)
     // Task bars find the name and icon through the desktop entry of this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(SW_APP_ID));
 
-    // A window of this user is already open: it takes the files, and this start ends.
+    // A window of this user is already open: it takes the files, and this start ends. When it
+    // cannot be reached (a stale lock, or no verified window of this user answers), this start
+    // opens a window of its own with the files rather than leaving the user with nothing.
     InstanceServer instance;
     if (!instance.claim()) {
         if (handToRunningWindow(paths))
             return 0;
         useStoredLanguage();
         QTextStream(stderr) << QStringLiteral("sonwright: ")
-                            << SetCaptionfromINI(QStringLiteral("40108"),
-                                                 QStringLiteral("a Sonwright window is already open but did not answer"))
+                            << SetCaptionfromINI(QStringLiteral("40500"),
+                                                 QStringLiteral("a Sonwright window is already open but did not answer; "
+                                                                "opening a new one"))
                             << '\n';
-        return 1;
     }
 
     convert::LogindPowerOff logind;

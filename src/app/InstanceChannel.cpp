@@ -1,5 +1,7 @@
 #include "app/InstanceChannel.h"
 
+#include "common/PrivateDir.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -7,6 +9,7 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace sw::app {
@@ -30,12 +33,23 @@ QByteArray encodePaths(const QStringList& paths)
 
 } // namespace
 
+bool peerIsThisUser(qintptr descriptor)
+{
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (descriptor < 0 ||
+        ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 ||
+        size != sizeof cred)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
 QString instanceSocketPath()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || QDir::isRelativePath(dir) || !QDir(dir).exists())
-        dir = QDir::tempPath();
-    return QDir::cleanPath(dir + QStringLiteral("/sonwright-%1.socket").arg(::getuid()));
+    const QString dir = paths::privateRuntimeDir();
+    if (dir.isEmpty())
+        return {};
+    return dir + QStringLiteral("/sonwright-%1.socket").arg(::geteuid());
 }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
@@ -49,6 +63,9 @@ InstanceServer::~InstanceServer()
 bool InstanceServer::claim()
 {
     const QString path = instanceSocketPath();
+    // No folder of our own to meet in: this window stays alone, and later starts open their own.
+    if (path.isEmpty())
+        return true;
     // The lock decides who listens; a lock left by a process that died is taken over.
     m_lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
@@ -61,6 +78,12 @@ bool InstanceServer::claim()
         return true; // still the one window; later starts will find no one to hand over to
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            // Only this user's own starts may hand over files; anyone else is cut off unread.
+            if (!peerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readClient(socket); });
             readClient(socket);
@@ -101,12 +124,19 @@ QStringList InstanceServer::takePendingPaths()
 bool handToRunningWindow(const QStringList& paths, int timeoutMs)
 {
     const QString path = instanceSocketPath();
+    if (path.isEmpty())
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     // The window may still be starting and not listen yet: try again until the deadline.
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+            // The paths go only to a window of this same user.
+            if (!peerIsThisUser(socket.socketDescriptor())) {
+                socket.abort();
+                return false;
+            }
             socket.write(encodePaths(paths));
             socket.flush();
             while (socket.bytesAvailable() < 1) {

@@ -11,9 +11,13 @@ class QLockFile;
 
 namespace sw::app {
 
-// $XDG_RUNTIME_DIR/sonwright-<uid>.socket, or the same name in the temporary folder when the
-// session has no runtime folder.
+// "sonwright-<uid>.socket" in this user's private runtime folder (paths::privateRuntimeDir()),
+// its lock beside it; empty when there is no such folder, and the channel is then left off.
 QString instanceSocketPath();
+
+// True when the process at the other end of the connected local socket `descriptor` runs as
+// this user (SO_PEERCRED).
+bool peerIsThisUser(qintptr descriptor);
 
 // The running window's side. Paths that arrive wait in pendingPaths() until taken, so a second
 // start during the first one's start-up loses nothing.
@@ -40,8 +44,9 @@ private:
     QStringList m_pending;
 };
 
-// The later start's side: gives `paths` to the running window. True once the window has
-// acknowledged them; false when none answered within `timeoutMs`.
+// The later start's side: gives `paths` to the running window. True once a window of this user
+// has acknowledged them; false when none answered within `timeoutMs`, or the one listening runs
+// as someone else (it is then told nothing).
 bool handToRunningWindow(const QStringList& paths, int timeoutMs = 10000);
 
 } // namespace sw::app

@@ -22,6 +22,7 @@
 #include "filelist/ListJournal.h"
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
+#include "common/PrivateDir.h"
 #include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
@@ -52,7 +53,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
@@ -392,13 +392,13 @@ void MainWindow::buildPanels()
 bool MainWindow::Form_Load()
 {
     // One lock per user session, as the single-instance marker; whether it is taken does not
-    // matter (a second instance runs like the first).
-    QString lockDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (lockDir.isEmpty())
-        lockDir = QDir::tempPath();
-    m_lock = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Orvanesonwright"));
-    m_lock->setStaleLockTime(0);
-    m_lock->tryLock(0);
+    // matter (a second instance runs like the first). It lives only in this user's private
+    // runtime folder, never under a name others could plant in a shared one.
+    if (const QString lockDir = paths::privateRuntimeDir(); !lockDir.isEmpty()) {
+        m_lock = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Orvanesonwright"));
+        m_lock->setStaleLockTime(0);
+        m_lock->tryLock(0);
+    }
     step(QStringLiteral("lock"));
 
     m_loading = true;

@@ -1,5 +1,7 @@
 #include "common/ProgramPaths.h"
 
+#include "common/PrivateDir.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +48,10 @@ QString dataDir()
 
 QString ownFilesDir()
 {
+    // A program folder others may write to (a build in /tmp, a shared folder) is no place for
+    // files with fixed names: someone could plant a link there under that name first.
     const QString dir = programDir();
-    return !isInstalledLayout() && isWritableDir(dir) ? dir : userDataDir();
+    return !isInstalledLayout() && onlyOwnerWrites(dir) && isWritableDir(dir) ? dir : userDataDir();
 }
 
 QString userDataDir()

@@ -16,7 +16,8 @@ QString dataDir();
 // (/usr/bin), which is no place for the files the program writes.
 bool isInstalledLayout();
 // Where the program writes its own files (WMA probe file, downloaded installer): the program
-// folder when it is writable and not an installed bin folder, else userDataDir().
+// folder when it is writable by this user alone and not an installed bin folder, else
+// userDataDir().
 QString ownFilesDir();
 // $XDG_DATA_HOME/Sonwright (default ~/.local/share/Sonwright), created on demand.
 QString userDataDir();

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <mutex>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sw::convert {
 
 QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, const QString& origfile)
@@ -38,13 +43,26 @@ QString fallbackErrorLogPath()
 
 namespace {
 
+// The log sits beside the program folder, which may be in a folder others can write to: a link
+// planted under its name is never followed, and a file that is not ours is never appended to.
 bool appendTo(const QString& path, const QByteArray& text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    const bool ok = f.write(text) == text.size();
-    return f.flush() && ok;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    qsizetype done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 } // namespace

@@ -194,6 +194,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    {40500, "a Sonwright window is already open but did not answer; opening a new one"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -2,10 +2,18 @@
 #include "convert/BassErrorText.h"
 #include "convert/ConverterApi.h"
 #include "convert/ErrorLog.h"
+#include "common/ProgramPaths.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,4 +105,56 @@ TEST(ErrorLog, PathSitsBesideTheProgramFolder)
     qputenv("SW_PROGRAM_DIR", "/opt/trailing/");
     EXPECT_EQ(sw::convert::errorLogPath(), "/opt/trailing Errors.log");
     qunsetenv("SW_PROGRAM_DIR");
+}
+
+// The program folder may sit in a folder everyone can write to (a build in /tmp): a link or
+// someone else's file planted under the log's or the WMA check file's fixed name is never
+// written through; the per-user data folder takes the file instead.
+TEST(ErrorLog, NeverWritesThroughAPlantedName)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(shared + QStringLiteral("/prog"));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    qputenv("SW_PROGRAM_DIR", (shared + QStringLiteral("/prog")).toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString logName = shared + QStringLiteral("/prog Errors.log");
+    const QString fallback = data + QStringLiteral("/Sonwright/Errors.log");
+
+    enum class Plant { Link, OthersFile };
+    for (Plant plant : {Plant::Link, Plant::OthersFile}) {
+        QFile::remove(logName);
+        QFile::remove(fallback);
+        const QString target = dir.filePath(QStringLiteral("precious.txt"));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("keep me\n");
+        }
+        if (plant == Plant::Link) {
+            ASSERT_TRUE(QFile::link(target, logName));
+        } else {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (::geteuid() != 0 || nobody == nullptr)
+                continue; // only root can give a file away
+            ASSERT_TRUE(QFile::copy(target, logName));
+            ASSERT_EQ(::chown(QFile::encodeName(logName).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        QString writtenTo;
+        ASSERT_TRUE(sw::convert::appendErrorLog(5, QStringLiteral("/music/a.flac"), {}, &writtenTo));
+        EXPECT_EQ(writtenTo, fallback);
+        QFile t(plant == Plant::Link ? target : logName);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), QByteArray("keep me\n"));
+    }
+
+    // Files with fixed names (the WMA check file) are kept out of a program folder others can
+    // write to; a folder of the user's own is still used.
+    ::chmod(QFile::encodeName(shared + QStringLiteral("/prog")).constData(), 0777);
+    EXPECT_EQ(sw::paths::ownFilesDir(), data + QStringLiteral("/Sonwright"));
+    ::chmod(QFile::encodeName(shared + QStringLiteral("/prog")).constData(), 0755);
+    EXPECT_EQ(sw::paths::ownFilesDir(), shared + QStringLiteral("/prog"));
+    qunsetenv("SW_PROGRAM_DIR");
+    qunsetenv("XDG_DATA_HOME");
 }

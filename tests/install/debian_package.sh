@@ -34,8 +34,9 @@ if dpkg-query -W -f='${Status}' sonwright 2>/dev/null | grep -q "install ok inst
   echo "skipped: a sonwright package is already installed on this machine" >&2
   exit 77
 fi
-# Other checkouts may run this test at the same time: one package operation at a time.
-exec 9>/tmp/sonwright-deb-test.lock
+# Other checkouts may run this test at the same time: one package operation at a time. The lock
+# sits where only root can create files (never a fixed name in a folder everyone may write to).
+exec 9>>/run/sonwright-deb-test.lock
 flock 9
 export DEBIAN_FRONTEND=noninteractive
 apt_get() { apt-get -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends "$@"; }

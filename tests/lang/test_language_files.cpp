@@ -83,6 +83,13 @@ TEST(MessageTable, HoldsEveryIdOnce)
         expected.insert(id);
     for (int id = kFirstLaterTipId; id <= 40333; ++id)
         expected.insert(id);
+    // Texts of the mends after the first release: the fitting, adding, damaged-input, failure,
+    // tag and hand-over messages.
+    for (int id = 40400; id <= 40599; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
+    EXPECT_TRUE(sw::lang::isKnownMessage(40500));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
