@@ -10,9 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch audio converter")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Sonwright converts audio files in batches. It lists audio files of about
 twenty formats, the sound tracks of video files and audio CD tracks, and
-converts them to WAV, WMA, MP3 or Ogg Vorbis with the chosen encoder options
-while each row shows a live progress bar. A command line converts without a
-window.]=])
+converts them to WAV, WMA, MP3, Ogg Vorbis, FLAC, Opus or AAC (M4A) with the
+chosen encoder options while each row shows a live progress bar. A command
+line converts without a window.]=])
 set(CPACK_PACKAGE_INSTALL_DIRECTORY sonwright)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -26,11 +26,14 @@ EngineInitFailure engineInitFailure(int code)
     case BASS_ERROR_DEVICE:
         codeName = QStringLiteral("BASS_ERROR_DEVICE");
         f.title = QStringLiteral("Initialaization Error");
+        // A machine without a sound device (a headless box, a container) can still convert.
+        f.ends = false;
+        f.goesOnWithoutSound = true;
         break;
     case BASS_ERROR_UNKNOWN: codeName = QStringLiteral("BASS_ERROR_UNKNOWN"); break;
     default: codeName = QStringLiteral("BASS_ERROR_UNKNOWN2"); break;
     }
-    f.text = (f.ends ? kLong : kShort) + QStringLiteral("Error Code:") + codeName;
+    f.text = (code == BASS_ERROR_ALREADY ? kShort : kLong) + QStringLiteral("Error Code:") + codeName;
     return f;
 }
 

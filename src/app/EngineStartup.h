@@ -10,6 +10,9 @@ struct EngineInitFailure {
     QString text;
     QString title;
     bool ends = true;   // the program ends once the box is closed
+    // There is no sound device: once the box is closed the program goes on with the engine's
+    // no-sound device (converting works; nothing can be played).
+    bool goesOnWithoutSound = false;
 };
 
 // The fixed English box for a failed BASS_Init with engine error `code`.

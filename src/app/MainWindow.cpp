@@ -7,6 +7,7 @@
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
 #include "app/PanelSlide.h"
+#include "app/SettingsAutosave.h"
 #include "app/StatusLine.h"
 #include "app/Theme.h"
 #include "app/Tooltips.h"
@@ -207,6 +208,7 @@ WindowSeams WindowSeams::standard()
     s.initEngine = [](void* window) {
         return BASS_Init(1, 44100, 0, window, nullptr) ? BASS_OK : BASS_ErrorGetCode();
     };
+    s.initSilentEngine = [] { return BASS_Init(0, 44100, 0, nullptr, nullptr) ? BASS_OK : BASS_ErrorGetCode(); };
     s.loadPlugin = [](const char* name) { return BASS_PluginLoad(name, 0); };
     s.freeEngine = [] { BASS_Free(); };
     s.messageBox = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -411,6 +413,7 @@ bool MainWindow::Form_Load()
     wireListJournal();
     m_loading = false;
     step(QStringLiteral("bLoading=false"));
+    watchOptions();
     step(QStringLiteral("CheckWMASupport"));
     if (!(m_seams.checkWmaSupport ? m_seams.checkWmaSupport() : true))
         m_panel->showWmaNotice();
@@ -472,6 +475,13 @@ bool MainWindow::InitAudioEngine()
         showMessage(QMessageBox::Critical, failure.title, failure.text);
         if (failure.ends)
             return false;
+        if (failure.goesOnWithoutSound) {
+            const int silent = m_seams.initSilentEngine ? m_seams.initSilentEngine() : BASS_OK;
+            if (silent != BASS_OK && silent != BASS_ERROR_ALREADY)
+                return false;
+            m_noSoundDevice = true;
+            step(QStringLiteral("BASS_Init:no-sound"));
+        }
     }
     for (const char* name : kDecodingPlugins) {
         if (m_seams.loadPlugin)
@@ -496,11 +506,28 @@ void MainWindow::LoadSettings()
 
 void MainWindow::SaveSettings()
 {
+    if (m_autosave)
+        m_autosave->cancel();  // everything is written here
     saveWindowPlacement();
+    saveOptions();
+    step(QStringLiteral("SaveSettings"));
+}
+
+void MainWindow::saveOptions()
+{
     settings::SaveSettings(*m_register, m_panel->snapshot());
     settings::SaveIncludeSubfolders(
         *m_register, m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
-    step(QStringLiteral("SaveSettings"));
+}
+
+void MainWindow::watchOptions()
+{
+    // A changed option is written soon after the change, so a session that never closes (a
+    // crash, a kill) keeps it; a burst of changes is written once.
+    m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
+    m_autosave->watch(m_panel);
+    m_autosave->watch(m_panel->folderBox());
+    m_autosave->watch(m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders")));
 }
 
 void MainWindow::setUpLanguage()
@@ -933,6 +960,10 @@ void MainWindow::wirePlayer()
     hooks.pauseCaption = [pause] { return pause->text(); };
     hooks.setPauseCaption = [pause](const QString& text) { pause->setText(text); };
     hooks.playEnabled = [play] { return play->isEnabled(); };
+    hooks.noSoundDevice = [this] { return m_noSoundDevice; };
+    hooks.showNotice = [this](const QString& text) {
+        showMessage(QMessageBox::Information, QString::fromLatin1(kAppTitle), text);
+    };
     hooks.showError = [this](const QString& text) {
         showMessage(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text);
     };

@@ -46,6 +46,7 @@ namespace sw::app {
 class Frame;
 class PanelSlide;
 class RowMenu;
+class SettingsAutosave;
 class StatusLine;
 
 class MainWindow : public QWidget {
@@ -83,6 +84,8 @@ public:
     void ComboLang_Click(int index);
 
     bool isLoading() const { return m_loading; }             // bLoading
+    // The engine started on its no-sound device (there was no sound device): nothing plays.
+    bool hasNoSoundDevice() const { return m_noSoundDevice; }
     bool isConverting() const;                               // bConverting
     PanelSlide& slide() const { return *m_slide; }
     Frame* mainFrame() const { return m_frMain; }
@@ -119,6 +122,9 @@ private:
     void showStopConversionFirst() const;
 
     void InitMainForm();
+    // The options alone (not the window placement), and their writing as they change.
+    void saveOptions();
+    void watchOptions();
     bool InitAudioEngine();
     void LoadSettings();
     void SaveSettings();
@@ -154,6 +160,7 @@ private:
     std::unique_ptr<settings::CRegister> m_register;
     std::unique_ptr<QLockFile> m_lock;
     bool m_loading = false;
+    bool m_noSoundDevice = false;  // the engine runs on its no-sound device
     bool m_unloaded = false;
     bool m_sessionEnding = false;
     bool m_refusalPending = false;
@@ -180,6 +187,7 @@ private:
     filelist::ListJournal* m_journal = nullptr;
     StatusLine* m_statusLine = nullptr;
     RowMenu* m_rowMenu = nullptr;
+    SettingsAutosave* m_autosave = nullptr;
 };
 
 } // namespace sw::app

@@ -23,6 +23,9 @@ struct WindowSeams {
     std::function<void(const QString& step)> step;
     // BASS_Init(1, 44100, 0, window, none): BASS_OK, or the engine's error code when it failed.
     std::function<int(void* window)> initEngine;
+    // BASS_Init(0, 44100, 0, none, none): the engine's no-sound device, taken when initEngine
+    // found no sound device. BASS_OK, or the engine's error code.
+    std::function<int()> initSilentEngine;
     std::function<HPLUGIN(const char* name)> loadPlugin;
     std::function<void()> freeEngine;
     // A message box with an OK button.

@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace sw::convert {
@@ -34,6 +35,17 @@ QString failureText(OutputFailure failure)
         break;
     }
     return {};
+}
+
+// What the system's error says about the room left, if anything.
+OutputFailure failureOfErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EFBIG: return OutputFailure::DiskFull;
+    case EDQUOT: return OutputFailure::QuotaExceeded;
+    default: return OutputFailure::None;
+    }
 }
 
 // The table's member for each settings::ConverterSlot, in the enum's order.
@@ -150,6 +162,8 @@ bool ConversionRun::start(bool selectedOnly)
     m_summary = RunSummary{};
     m_rowGone = false;
     m_folderUsed = false;
+    m_noRoom = OutputFailure::None;
+    m_noRoomFolder.clear();
     m_closing = false;
     m_cursor = 0;
     m_rowLimit = m_list.rowCount();  // rows dropped on the list during the run are not visited
@@ -335,6 +349,21 @@ void ConversionRun::startRow(int index)
     const int currentRow = m_list.findRow(input);  // FindCurrentRow
     m_list.setDetailByPath(input, QString());
 
+    if (!named.path.isEmpty() && named.reserveError != 0) {
+        // The output cannot even be created (a folder that may not be written, a full disk):
+        // every converter would fail on it in its own words, so the row ends here with the
+        // system's.
+        emit rowStarted(currentRow, input, named.path);
+        m_list.setStateByPath(input, filelist::FileList::RowState::Error);
+        const OutputFailure noRoom = failureOfErrno(named.reserveError);
+        failRow(input, noRoom != OutputFailure::None
+                           ? failureText(noRoom)
+                           : outputFailureReason(QString::fromLocal8Bit(std::strerror(named.reserveError))));
+        emit rowFinished(input, RowOutcome::Error);
+        if (noRoom != OutputFailure::None)
+            stopForNoRoom(noRoom, named.path);
+        return;
+    }
     if (named.path.isEmpty() || !converter) {
         emit rowStarted(currentRow, input, named.path);
         // No name could be given: the converter would only fail on it, so the row ends the way
@@ -427,6 +456,7 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     m_active.erase(it);
 
     using State = filelist::FileList::RowState;
+    OutputFailure noRoom = OutputFailure::None;
     switch (outcome) {
     case RowOutcome::Complete:
         if (done.tagNotes)
@@ -444,8 +474,16 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
         releaseEmptyReservation(done.output);
         // The disk or the folder explains more than what the encoder made of it.
         QString reason;
-        if (done.failure && *done.failure != OutputFailure::None)
-            reason = failureText(*done.failure);
+        noRoom = done.failure ? *done.failure : OutputFailure::None;
+        // A row that failed while the disk under its folder was found full failed of that too,
+        // even when the room freed since (another row's temporary file removed) hides it now;
+        // a row that could not read its input did not.
+        const bool inputFailed = done.note && isInputFailureReason(done.note->reason);
+        if (noRoom == OutputFailure::None && m_noRoom != OutputFailure::None && !inputFailed
+            && QFileInfo(done.output).absolutePath() == m_noRoomFolder)
+            noRoom = m_noRoom;
+        if (noRoom != OutputFailure::None)
+            reason = failureText(noRoom);
         else if (done.note && !done.note->reason.isEmpty())
             reason = done.note->reason;
         else if (done.systemError && !done.systemError->isEmpty())
@@ -455,7 +493,33 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     }
     }
     emit rowFinished(done.input, outcome);
+    if (noRoom == OutputFailure::DiskFull || noRoom == OutputFailure::QuotaExceeded)
+        stopForNoRoom(noRoom, done.output);
     schedule();
+}
+
+void ConversionRun::stopForNoRoom(OutputFailure failure, const QString& output)
+{
+    const QString folder = QFileInfo(output).absolutePath();
+    if (m_noRoom != OutputFailure::None || !m_running)
+        return;  // told once per run
+    m_noRoom = failure;
+    m_noRoomFolder = folder;
+    // Every row left would fail the same way: the run stops as Stop stops it (the rows in
+    // progress end "Cancelled" with what they have written, no row starts), and says why once.
+    stop();
+    const QString text =
+        failure == OutputFailure::QuotaExceeded
+            ? SetCaptionfromINI(QStringLiteral("40442"),
+                                QStringLiteral("Your disk quota is exceeded on the disk that holds %1. "
+                                               "The conversion has stopped."))
+            : SetCaptionfromINI(QStringLiteral("40441"),
+                                QStringLiteral("The disk that holds %1 is full. The conversion has stopped."));
+    const QString shown = text.arg(QDir::toNativeSeparators(folder));
+    if (m_message)
+        m_message(MessageIcon::Error, shown);
+    else
+        QTextStream(stderr) << shown << '\n';
 }
 
 void ConversionRun::endRun()

@@ -170,6 +170,9 @@ private:
     void removeLeftoverParts();
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
+    // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
+    // message naming the folder.
+    void stopForNoRoom(OutputFailure failure, const QString& output);
     void releaseInhibitor();
     int maxJobs() const;
 
@@ -195,6 +198,8 @@ private:
     bool m_closing = false;
     bool m_rowGone = false;
     bool m_folderUsed = false;   // a row of this run was named in the chosen output folder
+    OutputFailure m_noRoom = OutputFailure::None;  // this run stopped for a full disk or quota
+    QString m_noRoomFolder;                        // under this folder
     bool m_scheduling = false;
     bool m_scheduleAgain = false;
     int m_jobsForRun = 1;

@@ -52,6 +52,13 @@ QString inputFailureReason(int code)
         .arg(engineFailureText(code));
 }
 
+bool isInputFailureReason(const QString& reason)
+{
+    const QString lead = SetCaptionfromINI(QStringLiteral("40296"), QStringLiteral("Cannot read the input: %1"))
+                             .section(QStringLiteral("%1"), 0, 0);
+    return !lead.isEmpty() && reason.startsWith(lead);
+}
+
 QString outputFailureReason(const QString& systemText)
 {
     return SetCaptionfromINI(QStringLiteral("40297"), QStringLiteral("Cannot write the output: %1"))

@@ -32,6 +32,8 @@ private:
 QString engineFailureText(int code);
 // The input could not be opened or decoded: "Cannot read the input: <engine text>".
 QString inputFailureReason(int code);
+// True for a reason made by inputFailureReason (in the current language).
+bool isInputFailureReason(const QString& reason);
 // The output could not be written: "Cannot write the output: <system text>".
 QString outputFailureReason(const QString& systemText);
 // An encoder failed: "The encoder reported: <the last thing it printed>" (or the engine's text

@@ -26,24 +26,28 @@ bool entryExists(const QString& path)
 }
 
 // O_EXCL makes "is it free?" and "it is ours now" one step, so nothing can slip in between.
-Claim claim(const QString& path)
+// `error` gets the system's error when the file could not be created.
+Claim claim(const QString& path, int& error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
         ::close(fd);
+        error = 0;
         return Claim::Claimed;
     }
-    return errno == EEXIST ? Claim::Taken : Claim::Unclaimable;
+    error = errno;
+    return error == EEXIST ? Claim::Taken : Claim::Unclaimable;
 }
 
 // True when the candidate is the answer: neither the output nor its temporary file exists (and,
 // when reserving, the temporary file is now created by us). The temporary file is the
 // reservation, so no empty file ever stands under an output name. A candidate that is free but
-// cannot be created (read-only folder) is still the answer; the converter then fails to open it
-// and the row ends "Error".
-bool takeCandidate(const QString& path, const NamingRequest& request)
+// cannot be created (read-only folder) is still the answer, with the system's error in `error`:
+// the row then ends "Error" with that reason.
+bool takeCandidate(const QString& path, const NamingRequest& request, int& error)
 {
+    error = 0;
     const QString part = partPathOf(path);
     if (entryExists(path))
         return false;
@@ -54,7 +58,7 @@ bool takeCandidate(const QString& path, const NamingRequest& request)
         return false;
     if (request.beforeReserve)
         request.beforeReserve(path);
-    const Claim claimed = claim(part);
+    const Claim claimed = claim(part, error);
     if (claimed == Claim::Taken)
         return false;
     if (claimed == Claim::Claimed && entryExists(path)) {
@@ -167,25 +171,27 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
     const QString ext = QLatin1Char('.') + request.extension;
 
     QString candidate = folder + base + ext;
-    if (takeCandidate(candidate, request)) {
+    int& error = result.reserveError;
+    if (takeCandidate(candidate, request, error)) {
         result.path = candidate;
         return result;
     }
     if (!base.endsWith(kConvertedSuffix)) {
         base += kConvertedSuffix;
         candidate = folder + base + ext;
-        if (takeCandidate(candidate, request)) {
+        if (takeCandidate(candidate, request, error)) {
             result.path = candidate;
             return result;
         }
     }
     for (int n = 0; n <= request.maxNumber; ++n) {
         candidate = folder + base + QLatin1Char('_') + QString::number(n) + ext;
-        if (takeCandidate(candidate, request)) {
+        if (takeCandidate(candidate, request, error)) {
             result.path = candidate;
             return result;
         }
     }
+    error = 0;  // every name is taken: no error of the system's
     return result;
 }
 

@@ -13,6 +13,9 @@ namespace sw::convert {
 struct OutputPathResult {
     QString path;               // empty when no name could be given
     bool folderFailed = false;  // the output folder is missing and could not be created
+    // The name is free but its temporary file could not be created: the system's error (EACCES
+    // for a folder that may not be written, EROFS, ENOSPC, EDQUOT, ...); 0 when it was created.
+    int reserveError = 0;
 };
 
 struct NamingRequest {

@@ -194,6 +194,10 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    // Converting without a sound device; a full disk that stops a run.
+    {40440, "No sound device is available: files can be converted, but not played."},
+    {40441, "The disk that holds %1 is full. The conversion has stopped."},
+    {40442, "Your disk quota is exceeded on the disk that holds %1. The conversion has stopped."},
     {40500, "a Sonwright window is already open but did not answer; opening a new one"},
     {100016, "Resume"},
     {100024, "Sonwright"},

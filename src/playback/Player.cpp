@@ -22,6 +22,11 @@ void criticalBox(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("Sonwright"), text, QMessageBox::Ok);
 }
 
+void informationBox(const QString& text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("Sonwright"), text, QMessageBox::Ok);
+}
+
 } // namespace
 
 QString pauseText() { return SetCaptionfromINI(QStringLiteral("10016"), QStringLiteral("Pause")); }
@@ -32,12 +37,20 @@ Player::Player(GridAccess& grid, Hooks hooks, QObject* parent)
 {
     if (!m_hooks.showError)
         m_hooks.showError = criticalBox;
+    if (!m_hooks.showNotice)
+        m_hooks.showNotice = informationBox;
 }
 
 Player::~Player()
 {
     // The engine may already be freed at shutdown; freeing a dead handle is harmless.
     releaseChannel();
+}
+
+QString Player::noSoundDeviceText()
+{
+    return SetCaptionfromINI(QStringLiteral("40440"),
+                             QStringLiteral("No sound device is available: files can be converted, but not played."));
 }
 
 QString Player::engineErrorText(int code)
@@ -77,6 +90,15 @@ void Player::releaseChannel()
 
 void Player::PlayFile(const QString& sFilePath)
 {
+    if (m_hooks.noSoundDevice && m_hooks.noSoundDevice()) {
+        // The no-sound device would "play" without a sound and without an end: nothing starts,
+        // and the user is told why once.
+        if (!m_toldNoSound) {
+            m_toldNoSound = true;
+            m_hooks.showNotice(noSoundDeviceText());
+        }
+        return;
+    }
     if (m_hPlayChannel != 0) {
         StopPlayback();
         // Nothing uses a replaced channel again; freeing it keeps one open file and one engine

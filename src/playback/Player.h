@@ -36,6 +36,10 @@ public:
         // Critical-error box with an OK button, titled with the application's title.
         // Empty: a QMessageBox.
         std::function<void(const QString& text)> showError;
+        // True when the engine runs without a sound device: nothing is previewed, and the first
+        // request to play says why through showNotice (an information box). Empty: a device.
+        std::function<bool()> noSoundDevice;
+        std::function<void(const QString& text)> showNotice;
     };
 
     // `grid` must outlive the player.
@@ -78,6 +82,9 @@ public:
     const QString& playingFile() const { return m_sPlayingFile; }
     QString pauseCaption() const;
 
+    // The notice shown once when something should play and there is no sound device.
+    static QString noSoundDeviceText();
+
     // The error box text for an engine error code: "(Error code: N)".
     static QString engineErrorText(int code);
 
@@ -91,6 +98,7 @@ private:
     Hooks m_hooks;
     HCHANNEL m_hPlayChannel = 0;
     bool m_channelIsMusic = false;
+    bool m_toldNoSound = false;
     QString m_sPlayingFile;
     QString m_ownPauseCaption;
 };

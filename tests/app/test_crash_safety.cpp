@@ -3,6 +3,8 @@
 // and for the window the next start brings the list back with the right states and leaves no
 // temporary file.
 #include "common/TestUtil.h"
+#include "settings/Register.h"
+#include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +191,39 @@ TEST_F(CrashSafety, KillRightAfterAnOutputIsReservedLeavesNoTemporaryFile)
         EXPECT_EQ(QDir(out(format)).entryList(QDir::Files | QDir::Hidden), QStringList{});
         QFile::remove(m_dir.filePath("data/Sonwright/FileList.journal"));
     }
+}
+
+TEST_F(CrashSafety, OptionsChangedInTheWindowSurviveAKill)
+{
+    // Options changed in the window are written soon after the change: a kill before the window
+    // is ever closed loses none of them.
+    const QString helper = testutil::buildDir() + "/tests/app_window_crash_helper";
+    ASSERT_TRUE(QFileInfo(helper).isExecutable());
+    const QString outDir = m_dir.filePath("chosen output");
+    const sw::settings::CRegister store(m_dir.filePath("config/Sonwright/Sonwright.ini"));
+    const auto stored = [&store](const char* name) {
+        return store.REGGetSetting(sw::settings::RegRoot::LocalMachine,
+                                   QString::fromLatin1(sw::settings::kSettingsSection), QString::fromLatin1(name), {});
+    };
+
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(helper, {"options", outDir});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.readAllStandardOutput().contains("CHANGED") || p.state() != QProcess::Running; },
+                                60000));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    // The store takes the changes while the window stays open.
+    const bool written = QTest::qWaitFor(
+        [&] { return stored("txtOutPath") == outDir && stored("chkIncludeSubfolders") == "True"; }, 15000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(written) << "txtOutPath=" << stored("txtOutPath").toStdString();
+
+    // The next start shows every changed option.
+    const QStringList lines = run(helper, {"show-options"}, m_env);
+    EXPECT_EQ(lines, (QStringList{"OPTION\ttxtOutPath\t" + outDir, "OPTION\toptOtherFolder\t1", "OPTION\tformat\tflac",
+                                  "OPTION\tsliderFLACLevel\t8", "OPTION\tsimultaneousConversions\t5",
+                                  "OPTION\tchkCopyTags\t0", "OPTION\tchkIncludeSubfolders\t1"}));
 }

@@ -66,6 +66,10 @@ protected:
             initWindow = win;
             return initCode;
         };
+        seams.initSilentEngine = [this] {
+            steps << QStringLiteral("engine-init-silent");
+            return int(BASS_OK);
+        };
         seams.freeEngine = [this] { steps << QStringLiteral("engine-free"); };
     }
 
@@ -130,7 +134,8 @@ TEST_F(WindowTest, EngineInitFailuresEndOrGoOnAsTheirCodeSays)
     };
     const Case cases[] = {
         {BASS_ERROR_ALREADY, "Digital output", "Error Code:BASS_ERROR_ALREADY", true},
-        {BASS_ERROR_DEVICE, "Initialaization Error", "Error Code:BASS_ERROR_DEVICE", false},
+        // No sound device: the box, then the program goes on with the no-sound device.
+        {BASS_ERROR_DEVICE, "Initialaization Error", "Error Code:BASS_ERROR_DEVICE", true},
         {BASS_ERROR_MEM, "Digital output", "Error Code:BASS_ERROR_MEM", false},
         {BASS_ERROR_DRIVER, "Digital output", "Error Code:BASS_ERROR_DRIVER", false},
         {BASS_ERROR_UNKNOWN, "Digital output", "Error Code:BASS_ERROR_UNKNOWN", false},
@@ -146,9 +151,16 @@ TEST_F(WindowTest, EngineInitFailuresEndOrGoOnAsTheirCodeSays)
         EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
         EXPECT_EQ(boxes[0].title, QString::fromLatin1(k.title));
         EXPECT_TRUE(boxes[0].text.endsWith(QString::fromLatin1(k.codeLine))) << boxes[0].text.toStdString();
-        if (k.goesOn) {
+        if (k.code == BASS_ERROR_ALREADY) {
             EXPECT_EQ(boxes[0].text, QStringLiteral("Error: Couldn't Initialize Digital Output.\r\nError Code:BASS_ERROR_ALREADY"));
             EXPECT_GE(indexOf("LoadSettings"), 0);
+            EXPECT_EQ(indexOf("engine-init-silent"), -1);
+        } else if (k.goesOn) {
+            EXPECT_TRUE(boxes[0].text.startsWith(
+                QStringLiteral("Error: Couldn't Initialize Digital Output, The program will not work correclty.\r\n")));
+            EXPECT_GT(indexOf("engine-init-silent"), indexOf("engine-init"));
+            EXPECT_GT(indexOf("LoadSettings"), indexOf("engine-init-silent"));
+            EXPECT_TRUE(w.hasNoSoundDevice());
         } else {
             EXPECT_TRUE(boxes[0].text.startsWith(
                 QStringLiteral("Error: Couldn't Initialize Digital Output, The program will not work correclty.\r\n"

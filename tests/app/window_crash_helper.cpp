@@ -6,6 +6,11 @@
 //       that finds a temporary file in OUTDIR: the moment right after an output is reserved.
 //   window_crash_helper show  starts (the list journal brings the list back), prints
 //       "LIST\t<status>\t<input>\t<output>" per row, and closes the window normally.
+//   window_crash_helper options OUTDIR  changes options through the window's own controls (the
+//       output folder, the format, the FLAC level slider, simultaneous conversions, copying tags,
+//       "Include subfolders"), prints "CHANGED", and runs until it is killed.
+//   window_crash_helper show-options  starts, prints "OPTION\t<name>\t<value>" for the options
+//       above as the window shows them, and closes the window normally.
 // Message boxes print "MESSAGE\t<text>"; the restore question prints "ASKED" and is answered
 // with the button index in SW_RESTORE_ANSWER.
 #include "app/LaunchFiles.h"
@@ -19,9 +24,15 @@
 #include "settings/FormatPanel.h"
 #include "settings/FormatRegistry.h"
 
+#include "controls/Slider.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <csignal>
@@ -95,6 +106,33 @@ int main(int argc, char** argv)
                 QObject::connect(job, &sw::filelist::AddJob::finished, &window, convert, Qt::QueuedConnection);
         });
         return app.exec();
+    }
+
+    if (args.at(0) == "options" && args.size() >= 2) {
+        window.show();
+        const int flac = static_cast<int>(sw::settings::formatIds().indexOf(QStringLiteral("flac")));
+        window.findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
+        window.findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(args.at(1));
+        window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(flac))->click();
+        window.findChild<sw::controls::Slider*>(QStringLiteral("sliderFLACLevel"))->setValue(8);
+        window.findChild<QSpinBox*>(QStringLiteral("spnSimultaneous"))->setValue(5);
+        window.findChild<QCheckBox*>(QStringLiteral("chkCopyTags"))->click();
+        window.findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->click();
+        say("CHANGED");
+        return app.exec();
+    }
+    if (args.at(0) == "show-options") {
+        const auto options = window.formatPanel()->snapshot();
+        say("OPTION\ttxtOutPath\t" + options.txtOutPath);
+        say(QStringLiteral("OPTION\toptOtherFolder\t%1").arg(options.optOtherFolder));
+        say("OPTION\tformat\t" + sw::settings::formatIds().value(options.optFileFormat));
+        say(QStringLiteral("OPTION\tsliderFLACLevel\t%1").arg(options.sliderFLACLevel));
+        say(QStringLiteral("OPTION\tsimultaneousConversions\t%1").arg(options.simultaneousConversions));
+        say(QStringLiteral("OPTION\tchkCopyTags\t%1").arg(options.chkCopyTags));
+        say(QStringLiteral("OPTION\tchkIncludeSubfolders\t%1")
+                .arg(window.findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked()));
+        window.close();
+        return 0;
     }
 
     for (const auto& row : list.rows())

@@ -2,6 +2,7 @@
 // an encoder killed in the middle of a file, a full disk, and file names built to break a shell.
 // Each case runs the real program in a child process with its own configuration folder.
 #include "FaultSupport.h"
+#include "settings/FormatRegistry.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <pty.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -43,6 +47,23 @@ QString controlsIn(const QByteArray& bytes, const QString& allowed = {})
             found += QStringLiteral(" %1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
     }
     return found;
+}
+
+// Takes from this process, and from every program it starts, what lets root write where the
+// permissions say no: root then meets a read-only folder as any user does.
+void dropPermissionOverride()
+{
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+}
+
+// A disk of `bytes` mounted over `folder`, seen by this process and the programs it starts only
+// (a mount namespace of their own, gone with them). Exits with 77 where mounting is not allowed.
+void mountSmallDisk(const QByteArray& folder, const QByteArray& options)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", folder.constData(), "tmpfs", 0, options.constData()) != 0)
+        ::_exit(77);
 }
 
 // A seccomp filter making fallocate() fail with EDQUOT and letting everything else through.
@@ -125,17 +146,26 @@ protected:
     // quota used up does (this kernel has no quota support to set one up for real).
     CliResult runCli(const QStringList& args, const QString& path, qint64 fileSizeLimit = 0, bool quota = false)
     {
-        QProcess p;
-        prepare(p, path);
+        std::function<void()> setup;
         if (fileSizeLimit > 0) {
-            p.setChildProcessModifier([fileSizeLimit, quota] {
+            setup = [fileSizeLimit, quota] {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 if (quota)
                     answerRoomWithQuota();
-            });
+            };
         }
+        return runCliWith(args, path, setup);
+    }
+
+    // `childSetup`, when given, runs in the child between fork and exec.
+    CliResult runCliWith(const QStringList& args, const QString& path, const std::function<void()>& childSetup)
+    {
+        QProcess p;
+        prepare(p, path);
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
         p.start(program, QStringList{"--convert"} + args);
         CliResult r;
         if (!p.waitForFinished(300000)) {
@@ -247,6 +277,77 @@ TEST_F(FaultCli, QuotaIsToldApartFromAFullDisk)
         EXPECT_EQ(r.statuses, QStringList{kError}) << r.stdoutText.toStdString();
         EXPECT_TRUE(r.stderrText.contains(input + ": " + c.reason)) << r.stderrText.toStdString();
         EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+}
+
+TEST_F(FaultCli, ReadOnlyOutputFolderSaysPermissionDeniedForEveryFormat)
+{
+    const QString input = makeInput("song.flac", 2.0);
+    const QString locked = root.filePath("locked");
+    QDir().mkpath(locked);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const Snapshot before = snapshot(in);
+    for (const QString& format : sw::settings::formatIds()) {
+        SCOPED_TRACE(format.toStdString());
+        const CliResult r = runCliWith({"--format", format, "--out", locked, input}, systemPath(), dropPermissionOverride);
+        EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+        EXPECT_EQ(r.statuses, QStringList{kError}) << r.stdoutText.toStdString();
+        // The system's own words, whichever format: not an encoder's muddle about sample rates.
+        EXPECT_TRUE(r.stderrText.contains(input + ": Cannot write the output: Permission denied"))
+            << r.stderrText.toStdString();
+        EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        faultLine("FAULT\tread-only output folder -> %s\t%s\n", qPrintable(format), qPrintable(r.statuses.join(',')));
+    }
+    EXPECT_TRUE(differences(before, snapshot(in)).isEmpty());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(FaultCli, FailureNamesTheErrorLogReallyWritten)
+{
+    // The log beside the program folder cannot be written (a folder stands under its name): the
+    // line goes to the per-user data folder, and the row's reason names that file.
+    const QString input = makeInput("song.flac", 0.5);
+    ASSERT_TRUE(QDir().mkpath(errorLog()));
+    const QString fallback = root.filePath(".local/share/Sonwright/Errors.log");
+    QFile::remove(fallback);
+    const CliResult r = runCli({"--format", "mp3", "--out", out, input}, bin);  // no lame
+    QDir(errorLog()).removeRecursively();
+    EXPECT_EQ(r.statuses, QStringList{kError}) << r.stdoutText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains("Error log: " + fallback)) << r.stderrText.toStdString();
+    QFile log(fallback);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(input));
+}
+
+TEST_F(FaultCli, FullDiskStopsTheRunOnceForEveryFormat)
+{
+    // Eight files of noise, none of which fits the 64 kB disk in any format; two at a time, so
+    // a row that fails can free room just as the other finds the disk full.
+    QStringList inputs;
+    for (int i = 1; i <= 8; ++i)
+        inputs << makeInput(QStringLiteral("song %1.flac").arg(i), 10.0);
+    const QByteArray folder = QFile::encodeName(out);
+    for (const QString& format : sw::settings::formatIds()) {
+        SCOPED_TRACE(format.toStdString());
+        const CliResult r = runCliWith(QStringList{"--format", format, "--jobs", "2", "--out", out} + inputs,
+                                       systemPath(), [folder] { mountSmallDisk(folder, "size=64k"); });
+        if (r.exitCode == 77)
+            GTEST_SKIP() << "a small disk cannot be mounted here";
+        EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+        // The run stops once, with one message naming the folder.
+        const QString message = "The disk that holds " + out + " is full. The conversion has stopped.";
+        EXPECT_EQ(r.stderrText.count(message), 1) << r.stderrText.toStdString();
+        // Every row that failed says why; the others were cut short or never started.
+        const int failed = int(r.statuses.count(kError));
+        EXPECT_GE(failed, 1) << r.stdoutText.toStdString();
+        EXPECT_EQ(int(r.stderrText.count(": The disk is full")), failed) << r.stderrText.toStdString();
+        EXPECT_FALSE(r.stderrText.contains("The encoder reported")) << r.stderrText.toStdString();
+        EXPECT_FALSE(r.stderrText.contains("The conversion failed")) << r.stderrText.toStdString();
+        EXPECT_EQ(r.statuses.count(kComplete), 0) << r.stdoutText.toStdString();
+        EXPECT_LE(failed + int(r.statuses.count(kCancelled)), 2) << r.stdoutText.toStdString();
+        EXPECT_EQ(r.statuses.count(kWaiting), 8 - failed - int(r.statuses.count(kCancelled)));
+        faultLine("FAULT\tfull disk, 8 rows -> %s\t%s\n", qPrintable(format), qPrintable(r.statuses.join(',')));
     }
 }
 

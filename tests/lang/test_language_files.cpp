@@ -37,6 +37,9 @@ constexpr int kLastWindowId = 40269;
 // Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
 constexpr int kFirstLaterTipId = 40330;
 constexpr int kLastLaterTipId = 40339;
+// Converting without a sound device, the stop of a run on a full disk.
+constexpr int kFirstOutputsId = 40440;
+constexpr int kLastOutputsId = 40459;
 
 QStringList shippedLanguageFiles()
 {
@@ -90,6 +93,7 @@ TEST(MessageTable, HoldsEveryIdOnce)
             expected.insert(id);
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40500));
+    EXPECT_TRUE(sw::lang::isKnownMessage(40440));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -201,7 +205,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                                (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
                                (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
                                (m.id >= kFirstWindowId && m.id <= kLastWindowId) ||
-                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId);
+                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId) ||
+                               (m.id >= kFirstOutputsId && m.id <= kLastOutputsId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
