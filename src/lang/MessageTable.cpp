@@ -194,6 +194,10 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    // Tags: a field an output cannot hold, and the MP3 option for players without ID3v2.4.
+    {40460, "Not kept, this format has no place for: %1."},
+    {40461, "ID3v2.3 tags (older players)"},
+    {40462, "Write the MP3 tags as ID3v2.3, for car radios and players that do not read ID3v2.4"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });
