@@ -83,6 +83,9 @@ TEST(MessageTable, HoldsEveryIdOnce)
         expected.insert(id);
     for (int id = kFirstLaterTipId; id <= 40333; ++id)
         expected.insert(id);
+    // The tag note of a field an output cannot hold, and the MP3 ID3v2.3 option.
+    for (int id = 40460; id <= 40462; ++id)
+        expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -117,6 +120,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40273);
     expected.push_back(40312);
+    expected.push_back(40461);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
