@@ -48,6 +48,7 @@ constexpr Tooltip kTooltips[] = {
     {"optOGGCBR", 40264, nullptr},
     {"optMP3ABR", 40265, nullptr},
     {"optMP3VBR", 40266, nullptr},
+    {"chkMP3Id3v23", 40462, nullptr},
     {"optOGGVBR", 40266, nullptr},
     {"chkWMAFileTags", 40267, nullptr},
     {"cmdDownloadWMF", 40268, nullptr},

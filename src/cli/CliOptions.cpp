@@ -252,6 +252,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.noTags = true;
             continue;
         }
+        if (a == QLatin1String("--id3v2.3")) {
+            r.id3v23 = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -382,6 +386,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
 
     if (r.noTags)
         o.chkCopyTags = false;
+    if (r.id3v23)
+        o.chkMP3Id3v23 = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -415,6 +421,8 @@ QString cliUsage()
         "  --mp3-quality 0..9         encoder quality (9 = best, slowest)\n"
         "  --channel-mode mono|stereo|joint|forced-joint|dual\n"
         "  --resample auto|8|11.025|12|16|22.05|24|32|44.1|48   sampling rate in kHz\n"
+        "  --id3v2.3                  write the tags as ID3v2.3 (for car radios and players\n"
+        "                             that do not read ID3v2.4)\n"
         "Ogg Vorbis:\n"
         "  --ogg-mode cbr|vbr         CBR (managed bitrate) or VBR\n"
         "  --ogg-bitrate KBPS         bitrate of the mode in force: 320 288 256 224 192 160 128 96 64\n"

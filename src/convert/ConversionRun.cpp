@@ -79,6 +79,7 @@ ConverterTable ConverterTable::standard()
         tags::CopyRequest request{in, out, static_cast<tags::Container>(o.optFileFormat), {}};
         if (o.optFileFormat == 1 && o.chkWMAFileTags)
             request.overrides = tags::wmaPanelOverrides(o.txtWMATags);
+        request.id3v23 = o.chkMP3Id3v23;
         return tags::copyTags(request);
     };
     return table;

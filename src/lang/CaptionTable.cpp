@@ -95,6 +95,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // The line under the grid.
     {40273, "cmdOpenOutputFolder"},
     {40312, "cmdAddCdTracks"},
+    // MP3 tags for players that read no ID3v2.4.
+    {40461, "chkMP3Id3v23"},
 });
 
 } // namespace

@@ -199,6 +199,10 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40441, "The disk that holds %1 is full. The conversion has stopped."},
     {40442, "Your disk quota is exceeded on the disk that holds %1. The conversion has stopped."},
     {40500, "a Sonwright window is already open but did not answer; opening a new one"},
+    // Tags: a field an output cannot hold, and the MP3 option for players without ID3v2.4.
+    {40460, "Not kept, this format has no place for: %1."},
+    {40461, "ID3v2.3 tags (older players)"},
+    {40462, "Write the MP3 tags as ID3v2.3, for car radios and players that do not read ID3v2.4"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

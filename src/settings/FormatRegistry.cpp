@@ -69,6 +69,11 @@ StoredSetting option(const char* name, const char* def, bool O::*flag)
     return {name, K::Option, def, flag};
 }
 
+StoredSetting check(const char* name, const char* def, bool O::*flag)
+{
+    return {name, K::Check, def, flag};
+}
+
 StoredSetting slider(const char* name, const char* def, int O::*number, int lo, int hi)
 {
     return {name, K::Slider, def, nullptr, number, lo, hi};
@@ -97,6 +102,7 @@ const std::array kMp3Settings{
     slider("SliderMP3VBR", "5", &O::SliderMP3VBR, 0, 9),
     index("cmbMP3CBitrate", "6", &O::cmbMP3CBitrate, mp3CBitrateItems),
     index("cmbMP3ABitrate", "6", &O::cmbMP3ABitrate, mp3ABitrateItems),
+    check("chkMP3Id3v23", "False", &O::chkMP3Id3v23),
 };
 
 const std::array kOggSettings{

@@ -20,11 +20,12 @@ struct StoredSetting {
         Option, // "True"/"False"; switching one on switches off the others of its format
         Slider, // whole number, clamped to [lo, hi]
         Index,  // index into items(), or -1; anything else is refused
+        Check,  // "True"/"False"; a check box, on or off by itself
     };
     const char* name;       // value name read from the store
     Kind kind;
     const char* defaultText; // what a load takes when nothing is stored
-    bool OutputOptions::*flag = nullptr;  // Option
+    bool OutputOptions::*flag = nullptr;  // Option, Check
     int OutputOptions::*number = nullptr; // Slider, Index
     int lo = 0, hi = 0;                   // Slider
     const QStringList& (*items)() = nullptr; // Index

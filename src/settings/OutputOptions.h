@@ -24,6 +24,7 @@ struct OutputOptions {
     int SliderMP3VBR = 5;            // 0..9
     int cmbMP3CBitrate = 6;
     int cmbMP3ABitrate = 6;
+    bool chkMP3Id3v23 = false;       // MP3 tags as ID3v2.3 (players that read no v2.4)
     int sliderOGG = 3;
     bool optOGGCBR = false;
     bool optOGGVBR = true;

@@ -99,6 +99,10 @@ void applyStored(const Reader& r, const OutputFormat& format, const StoredSettin
                         o.*other.flag = false;
         }
         break;
+    case StoredSetting::Kind::Check:
+        if (const auto on = r.option(setting.name, setting.defaultText))
+            o.*setting.flag = *on;
+        break;
     case StoredSetting::Kind::Slider:
         applySlider(r, setting.name, setting.defaultText, o.*setting.number, setting.lo, setting.hi);
         break;
@@ -110,7 +114,7 @@ void applyStored(const Reader& r, const OutputFormat& format, const StoredSettin
 
 QString storedText(const StoredSetting& setting, const OutputOptions& o)
 {
-    if (setting.kind == StoredSetting::Kind::Option)
+    if (setting.kind == StoredSetting::Kind::Option || setting.kind == StoredSetting::Kind::Check)
         return boolText(o.*setting.flag);
     return QString::number(o.*setting.number);
 }

@@ -32,12 +32,22 @@ TagNotes copyTags(const CopyRequest& request)
     if (record.empty())
         return notes;  // nothing to write: the output stays exactly as the encoder left it
 
+    // Vorbis comments (Ogg, FLAC, Opus) name a field in printable ASCII without '='; a field
+    // another container named otherwise has no place there. Every other container takes any name.
+    if (request.container == Container::Ogg || request.container == Container::Flac
+        || request.container == Container::Opus) {
+        for (const auto& [name, value] : record.extra) {
+            if (!isVorbisFieldName(name))
+                notes.add(Note::NotCarried, -1, 0, name);
+        }
+    }
+
     bool ok = false;
     try {
         switch (request.container) {
         case Container::Wav: ok = writeWavTags(request.output, record); break;
         case Container::Wma: ok = writeWmaTags(request.output, record); break;
-        case Container::Mp3: ok = writeMp3Tags(request.output, record); break;
+        case Container::Mp3: ok = writeMp3Tags(request.output, record, request.id3v23); break;
         case Container::Ogg: ok = writeOggTags(request.output, record); break;
         case Container::Flac: ok = writeFlacTags(request.output, record); break;
         case Container::Opus: ok = writeOpusTags(request.output, record); break;

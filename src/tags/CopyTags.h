@@ -18,6 +18,8 @@ struct CopyRequest {
     Container container = Container::Mp3;
     // Fields that replace the source's (the WMA panel's non-empty tags).
     std::map<Field, QString> overrides;
+    // MP3: ID3v2.3 instead of ID3v2.4, for players that read no other.
+    bool id3v23 = false;
 };
 
 // The WMA panel's txtWMATags(0..7) as overrides (Rating and Copyright are written by the

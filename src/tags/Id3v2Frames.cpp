@@ -18,6 +18,28 @@ TagLib::String ts(const QString& s)
     return TagLib::String(s.toUtf8().constData(), TagLib::String::UTF8);
 }
 
+// Frames ID3v2.3 does not have; TagLib leaves them out of a v2.3 tag, so they go into TXXX
+// under their Vorbis name there. (TDRC and TDOR it turns into their v2.3 frames itself, but
+// TDOR's into a year only.)
+bool onlyInV24(const QByteArray& frame)
+{
+    static const char* const ids[] = {"TSOP", "TSOA", "TSOT", "TSST", "TDOR", "TMOO", "TDRL",
+                                      "TDTG", "TPRO", "TDEN", "TSO2", "TSOC"};
+    for (const char* id : ids) {
+        if (frame == id)
+            return true;
+    }
+    return false;
+}
+
+TagLib::ID3v2::Frame* userText(const QString& description, const QString& value)
+{
+    auto* f = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    f->setDescription(ts(description));
+    f->setText(ts(value));
+    return f;
+}
+
 } // namespace
 
 QString numberPair(const TagRecord& record, Field number, Field total)
@@ -29,7 +51,7 @@ QString numberPair(const TagRecord& record, Field number, Field total)
     return t.isEmpty() ? n : n + QLatin1Char('/') + t;
 }
 
-void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record)
+void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record, bool v23)
 {
     using namespace TagLib::ID3v2;
     const auto enc = TagLib::String::UTF8;
@@ -47,10 +69,9 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record)
             continue;
         const QByteArray frame(m.id3v2);
         if (frame.startsWith("TXXX:")) {
-            auto* f = new UserTextIdentificationFrame(enc);
-            f->setDescription(ts(QString::fromUtf8(frame.mid(5))));
-            f->setText(ts(value));
-            tag.addFrame(f);
+            tag.addFrame(userText(QString::fromUtf8(frame.mid(5)), value));
+        } else if (v23 && onlyInV24(frame)) {
+            tag.addFrame(userText(QString::fromLatin1(m.vorbis), value));
         } else if (frame.startsWith("UFID:")) {
             tag.addFrame(new UniqueFileIdentifierFrame(frame.mid(5).constData(),
                                                        TagLib::ByteVector(value.toUtf8().constData())));
@@ -68,7 +89,31 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record)
             auto* f = new TextIdentificationFrame(TagLib::ByteVector(frame.constData(), 4), enc);
             f->setText(ts(value));
             tag.addFrame(f);
+            if (m.field == Field::Grouping) {
+                // iTunes reads GRP1, most other players the older TIT1.
+                auto* older = new TextIdentificationFrame("TIT1", enc);
+                older->setText(ts(value));
+                tag.addFrame(older);
+            }
         }
+    }
+    // The other fields: the frame TagLib knows for the name (TMOO for MOOD, COMM for
+    // "COMMENT:description", ...), TXXX for the rest.
+    for (const auto& [name, value] : record.extra) {
+        Frame* f = Frame::createTextualFrame(ts(name), TagLib::StringList(ts(value)));
+        if (!f)
+            continue;
+        if (v23 && onlyInV24(QByteArray(f->frameID().data(), f->frameID().size()))) {
+            delete f;
+            f = userText(name, value);
+        }
+        if (auto* text = dynamic_cast<TextIdentificationFrame*>(f))
+            text->setTextEncoding(enc);
+        else if (auto* comment = dynamic_cast<CommentsFrame*>(f))
+            comment->setTextEncoding(enc);
+        else if (auto* lyrics = dynamic_cast<UnsynchronizedLyricsFrame*>(f))
+            lyrics->setTextEncoding(enc);
+        tag.addFrame(f);
     }
     if (record.cover) {
         auto* f = new AttachedPictureFrame;

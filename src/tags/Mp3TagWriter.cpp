@@ -1,4 +1,5 @@
-// MP3: ID3v2.4 with every field and the cover, plus ID3v1 for the fields whose text fits it.
+// MP3: ID3v2.4 (or 2.3) with every field and the cover, plus ID3v1 for the fields whose text
+// fits it.
 #include "tags/TagWriters.h"
 
 #include <QFile>
@@ -43,10 +44,10 @@ bool fillId3v1(TagLib::ID3v1::Tag& v1, const TagRecord& r)
     text(r.value(Field::Title), 30, [&v1](const TagLib::String& s) { v1.setTitle(s); });
     text(r.value(Field::Artist), 30, [&v1](const TagLib::String& s) { v1.setArtist(s); });
     text(r.value(Field::Album), 30, [&v1](const TagLib::String& s) { v1.setAlbum(s); });
+    // No comment: readers that merge ID3v1 into ID3v2 (mutagen, and so beets and Picard) would
+    // show it as a second comment frame ("ID3v1 Comment") beside the ID3v2 one.
     const int track = r.value(Field::TrackNumber).toInt();
     const bool hasTrack = track > 0 && track < 256;
-    // ID3v1.1 keeps the track number in the comment's last two bytes.
-    text(r.value(Field::Comment), hasTrack ? 28 : 30, [&v1](const TagLib::String& s) { v1.setComment(s); });
     if (hasTrack) {
         v1.setTrack(static_cast<unsigned>(track));
         any = true;
@@ -66,16 +67,17 @@ bool fillId3v1(TagLib::ID3v1::Tag& v1, const TagRecord& r)
 
 } // namespace
 
-bool writeMp3Tags(const QString& path, const TagRecord& record)
+bool writeMp3Tags(const QString& path, const TagRecord& record, bool v23)
 {
     const QByteArray name = QFile::encodeName(path);
     TagLib::MPEG::File file(name.constData(), false);
     if (!file.isValid())
         return false;
-    fillId3v2(*file.ID3v2Tag(true), record);
+    fillId3v2(*file.ID3v2Tag(true), record, v23);
     const bool v1 = fillId3v1(*file.ID3v1Tag(true), record);
     const int tags = TagLib::MPEG::File::ID3v2 | (v1 ? TagLib::MPEG::File::ID3v1 : 0);
-    return file.save(tags, TagLib::File::StripOthers, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    return file.save(tags, TagLib::File::StripOthers, v23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                     TagLib::File::DoNotDuplicate);
 }
 
 } // namespace sw::tags

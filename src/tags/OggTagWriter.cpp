@@ -24,6 +24,11 @@ void fillXiphText(TagLib::Ogg::XiphComment& comment, const TagRecord& record)
 {
     for (const auto& [field, value] : record.text)
         comment.addField(mappingOf(field).vorbis, utf8(value), true);
+    // A name a comment cannot hold is left out (the row's note names it).
+    for (const auto& [name, value] : record.extra) {
+        if (isVorbisFieldName(name))
+            comment.addField(utf8(name), utf8(value), true);
+    }
 }
 
 // The record's cover as a front-cover picture; null without one. The caller owns it.
@@ -56,6 +61,17 @@ bool writeOggComment(const QString& path, const TagRecord& record)
 }
 
 } // namespace
+
+bool isVorbisFieldName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7D || c == QLatin1Char('='))
+            return false;
+    }
+    return true;
+}
 
 bool writeOggTags(const QString& path, const TagRecord& record)
 {

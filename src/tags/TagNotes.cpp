@@ -31,7 +31,7 @@ QString one(const NoteItem& item)
     switch (item.kind) {
     case Note::TextTooLong:
         return text(40134, "%1 not copied: the text is longer than a million characters.")
-            .arg(fieldLabel(item.label));
+            .arg(item.label >= 0 ? fieldLabel(item.label) : item.name);
     case Note::PictureTooLarge:
         return text(40131, "Cover picture not copied: it is larger than 16 MB (%1 MB).")
             .arg(item.number);
@@ -39,19 +39,29 @@ QString one(const NoteItem& item)
         return text(40132, "Tags not copied: the tags of the source could not be read.");
     case Note::WriteFailed:
         return text(40133, "Tags not written: the output file could not be tagged; its audio is complete.");
+    case Note::NotCarried:
+        return text(40460, "Not kept, this format has no place for: %1.").arg(item.name);
     }
     return QString();
 }
 
 } // namespace
 
-void TagNotes::add(Note kind, int label, int number)
+void TagNotes::add(Note kind, int label, int number, const QString& name)
 {
-    for (const NoteItem& i : items) {
-        if (i.kind == kind && i.label == label)
+    for (NoteItem& i : items) {
+        if (i.kind != kind || i.label != label)
+            continue;
+        if (kind == Note::NotCarried) {
+            // One note names every field the output could not keep.
+            if (!i.name.split(QStringLiteral(", ")).contains(name))
+                i.name += QStringLiteral(", ") + name;
+            return;
+        }
+        if (i.name == name)
             return;  // one note per kind and field is enough
     }
-    items.push_back({kind, label, number});
+    items.push_back({kind, label, number, name});
 }
 
 QString noteText(const TagNotes& notes)

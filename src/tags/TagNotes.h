@@ -11,17 +11,19 @@ enum class Note {
     PictureTooLarge,  // number: its size in MB
     ReadFailed,       // the source's tags could not be read
     WriteFailed,      // the output's tags could not be written (the audio is kept)
+    NotCarried,       // name: a field the output's container has no place for
 };
 
 struct NoteItem {
     Note kind;
     int label = -1;   // message id of a field name, or -1
     int number = 0;
+    QString name;     // a field's own name (an extra field, or one without a message id)
 };
 
 struct TagNotes {
     std::vector<NoteItem> items;
-    void add(Note kind, int label = -1, int number = 0);
+    void add(Note kind, int label = -1, int number = 0, const QString& name = QString());
     bool empty() const { return items.empty(); }
 };
 

@@ -36,6 +36,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include <algorithm>
 #include <exception>
 
 namespace sw::tags {
@@ -62,16 +63,47 @@ void offerPicture(TagRecord& record, bool& haveFront, bool front, QByteArray dat
     haveFront = front;
 }
 
-void fromPropertyMap(const TagLib::PropertyMap& map, TagRecord& record)
+// Names whose value describes how the source was encoded or laid out, not the music: they would
+// be wrong on an output this program encodes.
+bool notCarried(const QString& key)
+{
+    static const QStringList names{
+        QStringLiteral("ENCODER"), QStringLiteral("ENCODING"), QStringLiteral("ENCODERSETTINGS"),
+        QStringLiteral("ENCODER_OPTIONS"), QStringLiteral("LENGTH"), QStringLiteral("ITUNSMPB"),
+        QStringLiteral("ITUNNORM"), QStringLiteral("ITUNPGAP"), QStringLiteral("COMMENT:ITUNSMPB"),
+        QStringLiteral("COMMENT:ITUNNORM"), QStringLiteral("COMMENT:ITUNPGAP"),
+        QStringLiteral("COMMENT:ID3V1 COMMENT"), QStringLiteral("TRACKNUMBER"),
+        QStringLiteral("DISCNUMBER"), QStringLiteral("TRACKTOTAL"), QStringLiteral("DISCTOTAL"),
+        QStringLiteral("TOTALTRACKS"), QStringLiteral("TOTALDISCS"), QStringLiteral("WAVEFORMATEXTENSIBLE_CHANNEL_MASK"),
+    };
+    return names.contains(key.toUpper());
+}
+
+// Every key the mapping table reads a field from.
+bool mappedKey(const QString& key)
+{
+    for (const FieldMapping& m : mappingTable()) {
+        if (key.compare(QLatin1String(m.propertyKey), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString joined(const TagLib::StringList& list)
+{
+    QStringList values;
+    for (const TagLib::String& s : list)
+        values << qs(s);
+    return values.join(QStringLiteral("; "));
+}
+
+void fromPropertyMap(const TagLib::PropertyMap& map, TagRecord& record, bool mp4 = false)
 {
     const auto get = [&map](const char* key) -> QString {
         const auto it = map.find(key);
         if (it == map.end() || it->second.isEmpty())
             return QString();
-        QStringList values;
-        for (const TagLib::String& s : it->second)
-            values << qs(s);
-        return values.join(QStringLiteral("; "));
+        return joined(it->second);
     };
     for (const FieldMapping& m : mappingTable()) {
         if (m.field == Field::TrackNumber || m.field == Field::DiscNumber)
@@ -84,8 +116,28 @@ void fromPropertyMap(const TagLib::PropertyMap& map, TagRecord& record)
         record.set(Field::TrackTotal, get("TOTALTRACKS"));
     if (!record.text.count(Field::DiscTotal))
         record.set(Field::DiscTotal, get("TOTALDISCS"));
-    if (!record.text.count(Field::Comment))
+    bool descriptionUsed = false;
+    if (!record.text.count(Field::Comment)) {
         record.set(Field::Comment, get("DESCRIPTION"));
+        descriptionUsed = true;
+    }
+    // TagLib names ID3v2's TIT1 "WORK"; most taggers write the grouping there.
+    const QString work = get("WORK");
+    bool workUsed = false;
+    if (!work.isEmpty() && (record.value(Field::Grouping).isEmpty() || record.value(Field::Grouping) == work)) {
+        record.set(Field::Grouping, work);
+        workUsed = true;
+    }
+    for (const auto& [key, values] : map) {
+        const QString name = qs(key);
+        if (mappedKey(name) || notCarried(name) || (descriptionUsed && name == QLatin1String("DESCRIPTION"))
+            || (workUsed && name == QLatin1String("WORK")))
+            continue;
+        // MP4's encoding tool (©too) comes out as ENCODEDBY: the source's encoder again.
+        if (mp4 && name == QLatin1String("ENCODEDBY"))
+            continue;
+        record.setExtra(name, joined(values));
+    }
 }
 
 void picturesFromXiph(const TagLib::List<TagLib::FLAC::Picture*>& list, TagRecord& record, bool& front)
@@ -190,16 +242,21 @@ void picturesFromFile(TagLib::File* file, TagRecord& record)
 void asfExtras(TagLib::ASF::File& file, TagRecord& record)
 {
     const auto& attrs = file.tag()->attributeListMap();
-    const auto text = [&attrs](const char* key) -> QString {
+    const auto value = [](const TagLib::ASF::Attribute& a) -> QString {
+        switch (a.type()) {
+        case TagLib::ASF::Attribute::UnicodeType: return qs(a.toString());
+        case TagLib::ASF::Attribute::DWordType: return QString::number(a.toUInt());
+        case TagLib::ASF::Attribute::QWordType: return QString::number(a.toULongLong());
+        case TagLib::ASF::Attribute::WordType: return QString::number(a.toUShort());
+        case TagLib::ASF::Attribute::BoolType: return a.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        default: return QString();
+        }
+    };
+    const auto text = [&attrs, &value](const char* key) -> QString {
         const auto it = attrs.find(key);
         if (it == attrs.end() || it->second.isEmpty())
             return QString();
-        const TagLib::ASF::Attribute& a = it->second.front();
-        if (a.type() == TagLib::ASF::Attribute::UnicodeType)
-            return qs(a.toString());
-        if (a.type() == TagLib::ASF::Attribute::DWordType)
-            return QString::number(a.toUInt());
-        return QString();
+        return value(it->second.front());
     };
     for (const FieldMapping& m : mappingTable()) {
         if (record.text.count(m.field) || m.field == Field::DiscNumber || m.field == Field::DiscTotal)
@@ -208,6 +265,43 @@ void asfExtras(TagLib::ASF::File& file, TagRecord& record)
     }
     if (!record.text.count(Field::DiscNumber))
         setNumberPair(record, Field::DiscNumber, Field::DiscTotal, text("WM/PartOfSet"));
+
+    // Attributes of other names: FFmpeg writes its own metadata names ("date", "track", ...),
+    // other programs their own. "WM/" names TagLib does not translate are the encoder's.
+    for (const auto& [key, list] : attrs) {
+        const QString name = qs(key);
+        if (list.isEmpty() || name.startsWith(QLatin1String("WM/"), Qt::CaseInsensitive)
+            || name.startsWith(QLatin1String("MusicBrainz/"), Qt::CaseInsensitive))
+            continue;
+        bool known = false;
+        for (const FieldMapping& m : mappingTable()) {
+            if (name == QLatin1String(m.asf) || name.compare(QLatin1String(m.ffmpegKey), Qt::CaseInsensitive) == 0) {
+                known = true;
+                if (record.value(m.field).isEmpty() && m.field != Field::TrackNumber && m.field != Field::DiscNumber)
+                    record.set(m.field, value(list.front()));
+                break;
+            }
+        }
+        if (name.compare(QLatin1String("track"), Qt::CaseInsensitive) == 0) {
+            known = true;
+            if (record.value(Field::TrackNumber).isEmpty())
+                setNumberPair(record, Field::TrackNumber, Field::TrackTotal, value(list.front()));
+        } else if (name.compare(QLatin1String("disc"), Qt::CaseInsensitive) == 0) {
+            known = true;
+            if (record.value(Field::DiscNumber).isEmpty())
+                setNumberPair(record, Field::DiscNumber, Field::DiscTotal, value(list.front()));
+        }
+        static const QStringList internal{
+            QStringLiteral("IsVBR"), QStringLiteral("DeviceConformanceTemplate"),
+            QStringLiteral("WMFSDKVersion"), QStringLiteral("WMFSDKNeeded"), QStringLiteral("Title"),
+            QStringLiteral("Author"), QStringLiteral("Description"), QStringLiteral("Copyright"),
+            QStringLiteral("Rating"), QStringLiteral("TotalTracks"), QStringLiteral("Buffer Average"),
+            QStringLiteral("VBR Peak"), QStringLiteral("ASIN"),
+        };
+        if (!known && !internal.contains(name, Qt::CaseInsensitive) && !notCarried(name)
+            && name.compare(QLatin1String("encoder"), Qt::CaseInsensitive) != 0)
+            record.setExtra(name, value(list.front()));
+    }
 }
 
 // MP4 freeform items TagLib's neutral keys leave out (ReplayGain) are read by the names the
@@ -230,6 +324,37 @@ void mp4Extras(TagLib::MP4::File& file, TagRecord& record)
             break;
         }
     }
+    // Freeform iTunes items TagLib has no name for (it knows LABEL, ISRC, ...).
+    const QString prefix = QStringLiteral("----:com.apple.iTunes:");
+    for (const auto& [key, item] : items) {
+        const QString k = qs(key);
+        if (!k.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString name = k.mid(prefix.size());
+        bool mapped = mappedKey(name);
+        for (const FieldMapping& m : mappingTable())
+            mapped = mapped || k.compare(QLatin1String(m.mp4), Qt::CaseInsensitive) == 0;
+        if (mapped || notCarried(name) || record.extra.count(name.toUpper()))
+            continue;
+        const TagLib::StringList list = item.toStringList();
+        if (!list.isEmpty())
+            record.setExtra(name, joined(list));
+    }
+}
+
+// ID3v2 frames TagLib's neutral keys leave out (TSST) are read by their frame id.
+void id3v2Extras(const TagLib::ID3v2::Tag* tag, TagRecord& record)
+{
+    if (!tag)
+        return;
+    for (const FieldMapping& m : mappingTable()) {
+        const QByteArray id(m.id3v2);
+        if (id.size() != 4 || !id.startsWith('T') || record.text.count(m.field))
+            continue;
+        const TagLib::ID3v2::FrameList frames = tag->frameList(TagLib::ByteVector(id.constData(), 4));
+        if (!frames.isEmpty())
+            record.set(m.field, qs(frames.front()->toString()));
+    }
 }
 
 QString ffmpegValue(AVDictionary* dict, const char* key)
@@ -249,6 +374,22 @@ void fromFfmpegDict(AVDictionary* dict, TagRecord& record)
         setNumberPair(record, Field::TrackNumber, Field::TrackTotal, ffmpegValue(dict, "track"));
     if (!record.text.count(Field::DiscNumber))
         setNumberPair(record, Field::DiscNumber, Field::DiscTotal, ffmpegValue(dict, "disc"));
+    // The rest under their own names, but for what FFmpeg says about the container itself.
+    static const QStringList container{
+        QStringLiteral("major_brand"), QStringLiteral("minor_version"), QStringLiteral("compatible_brands"),
+        QStringLiteral("creation_time"), QStringLiteral("handler_name"), QStringLiteral("vendor_id"),
+        QStringLiteral("language"), QStringLiteral("encoder"), QStringLiteral("encoded_by"),
+        QStringLiteral("track"), QStringLiteral("disc"),
+    };
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const QString key = QString::fromUtf8(e->key);
+        bool mapped = container.contains(key, Qt::CaseInsensitive) || notCarried(key) || mappedKey(key);
+        for (const FieldMapping& m : mappingTable())
+            mapped = mapped || key.compare(QLatin1String(m.ffmpegKey), Qt::CaseInsensitive) == 0;
+        if (!mapped)
+            record.setExtra(key, QString::fromUtf8(e->value));
+    }
 }
 
 QString imageMime(AVCodecID id)
@@ -291,11 +432,18 @@ bool readWithTagLib(const QString& path, TagRecord& record, bool& known)
     known = file != nullptr;  // TagLib knows the format (by its name or contents)
     if (!file || !file->isValid())
         return false;
-    fromPropertyMap(file->properties(), record);
+    auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file);
+    fromPropertyMap(file->properties(), record, mp4 != nullptr);
     if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file))
         asfExtras(*asf, record);
-    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file))
+    if (mp4)
         mp4Extras(*mp4, record);
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file); mpeg && mpeg->hasID3v2Tag())
+        id3v2Extras(mpeg->ID3v2Tag(), record);
+    else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file); wav && wav->hasID3v2Tag())
+        id3v2Extras(wav->ID3v2Tag(), record);
+    else if (auto* aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file); aiff && aiff->hasID3v2Tag())
+        id3v2Extras(aiff->tag(), record);
     picturesFromFile(file, record);
     return true;
 }
@@ -408,6 +556,44 @@ void addCueSheetTexts(const QString& path, TagRecord& record)
     fill(Field::TrackTotal, std::to_string(tracks));
 }
 
+// A single-file album's own audio file often carries the album's tags and cover (a ripper tags
+// the image before the sheet is used). A track takes what neither CD-TEXT nor the sheet gave,
+// but for what belongs to the whole file rather than to one track of it.
+void addAlbumFileTags(const QString& path, TagRecord& record)
+{
+    const auto ref = sw::engine::parseCdTrackPath(QFile::encodeName(path).toStdString());
+    if (!ref || !sw::engine::isCueSheetPath(ref->source))
+        return;
+    const auto sheet = sw::engine::readCueSheet(ref->source);
+    if (!sheet)
+        return;
+    const auto span = sw::engine::cueTrackSpan(*sheet, ref->source, ref->track);
+    if (!span || sw::engine::CueSheet::isRawImageType(span->fileType))
+        return;
+    const QString audio = QFile::decodeName(QByteArray::fromStdString(span->audioPath));
+    TagRecord file;
+    bool known = false;
+    if (!readWithTagLib(audio, file, known) || file.empty())
+        readWithFfmpeg(audio, file);
+    static constexpr Field perTrack[] = {
+        Field::Title, Field::TrackNumber, Field::TrackTotal, Field::Lyrics, Field::Isrc,
+        Field::TitleSort, Field::Bpm, Field::ReplayGainTrackGain, Field::ReplayGainTrackPeak,
+        Field::MusicBrainzTrackId,
+    };
+    for (const auto& [field, value] : file.text) {
+        if (std::find(std::begin(perTrack), std::end(perTrack), field) == std::end(perTrack)
+            && record.value(field).isEmpty())
+            record.set(field, value);
+    }
+    for (const auto& [name, value] : file.extra) {
+        // The sheet itself, embedded, and the whole file's own log describe the file, not a track.
+        if (name != QLatin1String("CUESHEET") && name != QLatin1String("LOG"))
+            record.setExtra(name, value);
+    }
+    if (!record.cover)
+        record.cover = file.cover;
+}
+
 } // namespace
 
 TagRecord readTags(const QString& path, TagNotes& notes)
@@ -417,6 +603,7 @@ TagRecord readTags(const QString& path, TagNotes& notes)
         if (sw::engine::isCdTrackPath(QFile::encodeName(path).toStdString())) {
             readCdText(path, record);
             addCueSheetTexts(path, record);
+            addAlbumFileTags(path, record);
             return record;
         }
         bool known = false;

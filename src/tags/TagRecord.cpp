@@ -15,6 +15,16 @@ void TagRecord::set(Field f, const QString& value)
         text[f] = v;
 }
 
+void TagRecord::setExtra(const QString& name, const QString& value)
+{
+    const QString key = name.trimmed().toUpper();
+    QString v = value.trimmed();
+    v.remove(QChar(0));
+    if (key.isEmpty() || v.isEmpty() || extra.count(key))
+        return;
+    extra[key] = v;
+}
+
 void setNumberPair(TagRecord& record, Field number, Field total, const QString& text)
 {
     const QString t = text.trimmed();
@@ -34,8 +44,18 @@ void applyLimits(TagRecord& record, TagNotes& notes)
 {
     for (auto it = record.text.begin(); it != record.text.end();) {
         if (it->second.size() > kMaxTextChars) {
-            notes.add(Note::TextTooLong, mappingOf(it->first).noteLabel);
+            const FieldMapping& m = mappingOf(it->first);
+            notes.add(Note::TextTooLong, m.noteLabel, 0,
+                      m.noteLabel < 0 ? QString::fromLatin1(m.vorbis) : QString());
             it = record.text.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = record.extra.begin(); it != record.extra.end();) {
+        if (it->second.size() > kMaxTextChars) {
+            notes.add(Note::TextTooLong, -1, 0, it->first);
+            it = record.extra.erase(it);
         } else {
             ++it;
         }

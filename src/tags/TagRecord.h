@@ -18,6 +18,8 @@ enum class Field {
     ReplayGainTrackGain, ReplayGainTrackPeak, ReplayGainAlbumGain, ReplayGainAlbumPeak,
     MusicBrainzTrackId, MusicBrainzAlbumId, MusicBrainzArtistId, MusicBrainzAlbumArtistId,
     MusicBrainzReleaseGroupId,
+    Compilation, ArtistSort, AlbumArtistSort, TitleSort, AlbumSort, OriginalDate, DiscSubtitle,
+    Label, Isrc, Bpm, Conductor, Grouping, ReplayGainReferenceLoudness,
 };
 
 struct Picture {
@@ -34,9 +36,12 @@ inline constexpr qsizetype kMaxPictureBytes = 16 * 1024 * 1024;
 
 struct TagRecord {
     std::map<Field, QString> text;   // only non-empty values
+    // Every other text field of the source, by its Vorbis-comment style name in upper case
+    // ("MOOD", "CATALOGNUMBER", a TXXX description, an MP4 freeform or ASF attribute name).
+    std::map<QString, QString> extra;
     std::optional<Picture> cover;    // the front cover (or the only picture)
 
-    bool empty() const { return text.empty() && !cover; }
+    bool empty() const { return text.empty() && extra.empty() && !cover; }
     QString value(Field f) const
     {
         const auto it = text.find(f);
@@ -44,6 +49,8 @@ struct TagRecord {
     }
     // Stores a trimmed value; empty values are not stored.
     void set(Field f, const QString& value);
+    // Stores an extra field under `name` in upper case unless the record has it already.
+    void setExtra(const QString& name, const QString& value);
 };
 
 // Splits "3/12" into number and total (either may be missing); ignores what is not a number.

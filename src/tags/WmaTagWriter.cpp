@@ -9,6 +9,7 @@
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/asftag.h>
+#include <taglib/tpropertymap.h>
 
 namespace sw::tags {
 
@@ -32,8 +33,23 @@ bool writeWmaTags(const QString& path, const TagRecord& record)
             tag.setComment(ts(value));
         else if (field == Field::TrackNumber)
             tag.setAttribute(key.constData(), TagLib::ASF::Attribute(static_cast<unsigned>(value.toUInt())));
+        else if (field == Field::Compilation)
+            tag.setAttribute(key.constData(), TagLib::ASF::Attribute(isTrue(value)));
         else
             tag.setAttribute(key.constData(), TagLib::ASF::Attribute(ts(value)));
+    }
+    // The other fields: the WM/ attribute TagLib knows for the name (WM/Mood for MOOD, ...),
+    // an attribute of the field's own name for the rest.
+    TagLib::PropertyMap extras;
+    for (const auto& [name, value] : record.extra)
+        extras[ts(name)] = TagLib::StringList(ts(value));
+    TagLib::ASF::Tag known;
+    const TagLib::PropertyMap rest = known.setProperties(extras);
+    for (const auto& [name, list] : known.attributeListMap())
+        tag.setAttribute(name, list);
+    for (const auto& [name, values] : rest) {
+        if (!values.isEmpty())
+            tag.setAttribute(name, TagLib::ASF::Attribute(values.toString("; ")));
     }
     const QString disc = numberPair(record, Field::DiscNumber, Field::DiscTotal);
     if (!disc.isEmpty())

@@ -128,6 +128,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40273);
     expected.push_back(40312);
+    expected.push_back(40461);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {

@@ -27,6 +27,9 @@ void changeValue(const OutputFormat& format, const StoredSetting& s, OutputOptio
                 if (other.kind == StoredSetting::Kind::Option && other.flag != s.flag)
                     o.*other.flag = false;
         break;
+    case StoredSetting::Kind::Check:
+        o.*s.flag = !(o.*s.flag);
+        break;
     case StoredSetting::Kind::Slider:
         o.*s.number = o.*s.number == s.lo ? s.hi : s.lo;
         break;
@@ -55,7 +58,7 @@ TEST(FormatRegistry, EveryStoredSettingRoundTripsAndRestoreDefaultsClearsIt)
             OutputOptions loaded = defaultOutputOptions();
             LoadSettings(reg, loaded);
             EXPECT_EQ(loaded.optFileFormat, format.index) << s.name;
-            if (s.kind == StoredSetting::Kind::Option)
+            if (s.kind == StoredSetting::Kind::Option || s.kind == StoredSetting::Kind::Check)
                 EXPECT_EQ(loaded.*s.flag, changed.*s.flag) << s.name;
             else
                 EXPECT_EQ(loaded.*s.number, changed.*s.number) << s.name;
@@ -66,7 +69,7 @@ TEST(FormatRegistry, EveryStoredSettingRoundTripsAndRestoreDefaultsClearsIt)
                       QStringLiteral("<none>"))
                 << s.name;
             const OutputOptions d = defaultOutputOptions();
-            if (s.kind == StoredSetting::Kind::Option)
+            if (s.kind == StoredSetting::Kind::Option || s.kind == StoredSetting::Kind::Check)
                 EXPECT_EQ(restored.*s.flag, d.*s.flag) << s.name;
             else
                 EXPECT_EQ(restored.*s.number, d.*s.number) << s.name;

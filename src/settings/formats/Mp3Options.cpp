@@ -3,6 +3,7 @@
 #include "controls/Slider.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -33,6 +34,7 @@ constexpr controls::Place kTable[] = {
     {"SliderMP3VBR", 0, {262, 112, 242, 20}},
     {"Label23", 10038, {262, 134, 120, 44}},
     {"Label24", 10039, {384, 134, 120, 44}},
+    {"chkMP3Id3v23", 40461, {8, 146, 240, 22}},
 };
 
 // Sets an option the way a program sets one: switching it on runs its click handler; switching
@@ -80,6 +82,7 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
     m_vbrQuality = addSlider(this, "SliderMP3VBR", 0, 9, 5);
     addLabel(this, "Label23", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
     addLabel(this, "Label24", Qt::AlignRight | Qt::AlignTop)->setWordWrap(true);
+    m_id3v23 = add<QCheckBox>(this, "chkMP3Id3v23");
     place(this, kTable);
 
     m_group = new QButtonGroup(this);
@@ -134,6 +137,7 @@ void Mp3Options::load(const OutputOptions& o)
     m_vbrQuality->setValue(o.SliderMP3VBR);
     setIndex(m_cbrRate, o.cmbMP3CBitrate);
     setIndex(m_abrRate, o.cmbMP3ABitrate);
+    m_id3v23->setChecked(o.chkMP3Id3v23);
     m_cbrRate->setEnabled(m_cbr->isChecked());
     m_abrRate->setEnabled(m_abr->isChecked());
     m_vbrQuality->setEnabled(m_vbr->isChecked());
@@ -150,6 +154,7 @@ void Mp3Options::save(OutputOptions& o) const
     o.SliderMP3VBR = m_vbrQuality->value();
     o.cmbMP3CBitrate = m_cbrRate->currentIndex();
     o.cmbMP3ABitrate = m_abrRate->currentIndex();
+    o.chkMP3Id3v23 = m_id3v23->isChecked();
 }
 
 } // namespace sw::settings

@@ -1,9 +1,10 @@
 #pragma once
 // MP3: channel mode, sampling rate, encoder quality, and the encoding mode (CBR, ABR or VBR)
-// with the bitrate list or quality slider of each.
+// with the bitrate list or quality slider of each; whether the tags are ID3v2.3 rather than 2.4.
 #include "settings/formats/FormatOptions.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QRadioButton;
 
 namespace sw::settings {
@@ -33,6 +34,7 @@ private:
     QComboBox* m_abrRate = nullptr;
     controls::Slider* m_vbrQuality = nullptr;
     QLabel* m_vbrQualityValue = nullptr;
+    QCheckBox* m_id3v23 = nullptr;  // tags as ID3v2.3
 };
 
 } // namespace sw::settings
