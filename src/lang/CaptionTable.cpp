@@ -95,6 +95,12 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // The line under the grid.
     {40273, "cmdOpenOutputFolder"},
     {40312, "cmdAddCdTracks"},
+    // The MP3 and Ogg Vorbis mode options; Ogg's variable mode says what its list's label says.
+    {40480, "optMP3CBR"},
+    {40481, "optMP3ABR"},
+    {40482, "optMP3VBR"},
+    {40483, "optOGGCBR"},
+    {10046, "optOGGVBR"},
 });
 
 } // namespace

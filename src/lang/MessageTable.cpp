@@ -194,6 +194,11 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    // The MP3 and Ogg Vorbis mode options.
+    {40480, "Constant Bitrate (CBR):"},
+    {40481, "Average Bitrate (ABR):"},
+    {40482, "Variable Bitrate (VBR):"},
+    {40483, "Constant Bitrate (CBR)"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

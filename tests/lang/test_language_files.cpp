@@ -37,6 +37,9 @@ constexpr int kLastWindowId = 40269;
 // Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
 constexpr int kFirstLaterTipId = 40330;
 constexpr int kLastLaterTipId = 40339;
+// The MP3 and Ogg Vorbis mode options.
+constexpr int kFirstModeId = 40480;
+constexpr int kLastModeId = 40499;
 
 QStringList shippedLanguageFiles()
 {
@@ -83,6 +86,11 @@ TEST(MessageTable, HoldsEveryIdOnce)
         expected.insert(id);
     for (int id = kFirstLaterTipId; id <= 40333; ++id)
         expected.insert(id);
+    for (int id = kFirstModeId; id <= kLastModeId; ++id) {
+        if (sw::lang::isKnownMessage(id))
+            expected.insert(id);
+    }
+    EXPECT_TRUE(sw::lang::isKnownMessage(40480));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -117,6 +125,9 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40273);
     expected.push_back(40312);
+    for (int id = 40480; id <= 40483; ++id)
+        expected.push_back(id);
+    expected.push_back(10046);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -136,6 +147,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(40002), QStringList{"spnSimultaneous"});
     EXPECT_EQ(controlsOf(40234), (QStringList{"lblOpusSmaller", "lblAACSmaller"}));
     EXPECT_EQ(controlsOf(40235), (QStringList{"lblOpusBetter", "lblAACBetter"}));
+    EXPECT_EQ(controlsOf(10046), (QStringList{"Label34", "optOGGVBR"}));
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
@@ -194,7 +206,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                                (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
                                (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
                                (m.id >= kFirstWindowId && m.id <= kLastWindowId) ||
-                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId);
+                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId) ||
+                               (m.id >= kFirstModeId && m.id <= kLastModeId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
