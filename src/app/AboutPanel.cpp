@@ -59,7 +59,7 @@ void buildAboutPanel(QWidget* frame, int headerHeight)
     static constexpr int kTop = 34;
     static constexpr Place kAbout[] = {
         {"Image1", 0, {14, kTop, 64, 64}, KeepLeft | KeepTop},
-        {"Label37", 0, {92, kTop, 60, 22}, KeepLeft | KeepTop},
+        {"Label37", 0, {92, kTop, 56, 22}, KeepLeft | KeepTop},
         {"Label38", 0, {150, kTop, 100, 22}, KeepLeft | KeepTop},
         {"lblVer", 0, {250, kTop, 120, 22}, KeepLeft | KeepTop},
         {"Label39", 10049, {92, kTop + 28, 378, 86}, KeepAll},

@@ -1,6 +1,7 @@
 #include "app/CaptionPass.h"
 
 #include "app/Frame.h"
+#include "controls/PlacementLayout.h"
 #include "lang/CaptionTable.h"
 #include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
@@ -59,7 +60,16 @@ void SetCaptions(QWidget* root)
         for (QWidget* w : targets)
             setControlCaption(w, text);
     }
+    fitCaptions(root);
+}
 
+void fitCaptions(QWidget* root)
+{
+    QList<QWidget*> containers = root->findChildren<QWidget*>();
+    containers.prepend(root);
+    for (QWidget* container : containers)
+        if (auto* layout = dynamic_cast<controls::PlacementLayout*>(container->layout()))
+            layout->fitCaptions();
 }
 
 } // namespace sw::app

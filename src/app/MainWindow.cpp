@@ -12,6 +12,7 @@
 #include "app/Theme.h"
 #include "app/Tooltips.h"
 #include "app/WindowGeometry.h"
+#include "controls/CaptionFit.h"
 #include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
 #include "convert/OutputNaming.h"
@@ -89,16 +90,16 @@ constexpr Place kMainFrame[] = {
     // Step 1: adding files, the grid, the select/remove commands and the preview buttons.
     {"Label2", 0, {10, 58, 24, 34}, L | T},
     {"Label1", 10024, {36, 60, 420, 22}, L | T},
-    {"cmdAddFile", 10004, {36, 86, 130, 26}, L | T},
-    {"cmdAddFolder", 10005, {172, 86, 130, 26}, L | T},
-    {"cmdAddVideoFile", 10006, {308, 86, 130, 26}, L | T},
-    {"cmdAddCdTracks", 40312, {446, 86, 116, 26}, L | T},
-    {"chkIncludeSubfolders", 40181, {460, 60, 258, 20}, R | T},
+    {"cmdAddFile", 10004, {36, 84, 130, 32}, L | T},
+    {"cmdAddFolder", 10005, {172, 84, 130, 32}, L | T},
+    {"cmdAddVideoFile", 10006, {308, 84, 130, 32}, L | T},
+    {"cmdAddCdTracks", 40312, {444, 84, 118, 32}, L | T},
+    {"chkIncludeSubfolders", 40181, {460, 58, 258, 20}, R | T},
     {"Label9", 10054, {568, 78, 150, 40}, L | R | T},
     {"Grid", 0, {10, 118, 708, 174}, KeepAll},
     // What happened and what is going on, under the grid (the grid gave up the height).
-    {"lblStatusLine", 0, {12, 295, 578, 22}, L | R | B},
-    {"cmdOpenOutputFolder", 40273, {594, 294, 124, 24}, R | B},
+    {"lblStatusLine", 0, {12, 295, 548, 22}, L | R | B},
+    {"cmdOpenOutputFolder", 40273, {564, 294, 154, 24}, R | B},
     {"chkSelectAll", 10001, {12, 322, 170, 22}, L | B},
     {"cmdRemove", 10020, {184, 320, 112, 26}, L | B},
     {"cmdPlay", 10017, {308, 320, 76, 26}, R | B},
@@ -110,7 +111,7 @@ constexpr Place kMainFrame[] = {
     // Step 2: output folder and format (the folder box belongs to the formats panel).
     {"Label3", 0, {10, 360, 24, 34}, L | B},
     {"Label4", 10050, {36, 362, 420, 22}, L | B},
-    {"folderBox", 0, {24, 386, 700, 96}, L | R | B},
+    {"folderBox", 0, {36, 386, 682, 96}, L | R | B},
     {"Line2", 0, {10, 482, 708, 2}, L | R | B},
     // Step 3: converting.
     {"Label7", 0, {10, 488, 24, 34}, L | B},
@@ -146,12 +147,13 @@ constexpr const char* kLockedDuringRun[] = {
     "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
 };
 
-constexpr const Place& placeOf(std::span<const Place> table, const char* name)
+// A name the table lacks is a fault of the program, not another entry's rectangle.
+const Place& placeOf(std::span<const Place> table, const char* name)
 {
-    for (const Place& p : table)
-        if (std::string_view(p.name) == name)
-            return p;
-    return table.front();
+    static constexpr Place kNowhere{"", 0, {}, 0};
+    const Place* p = controls::findPlace(table, name);
+    Q_ASSERT_X(p, "placeOf", name);
+    return p ? *p : kNowhere;
 }
 
 template <typename W>
@@ -452,6 +454,8 @@ void MainWindow::layOutWindow()
     m_slide->park(m_frFormats);
     m_slide->park(m_frAbout);
     placeAll();
+    // Again now that the theme has given the buttons their borders and padding.
+    fitCaptions(this);
     m_comboLang->raise();
 }
 
@@ -880,9 +884,14 @@ void MainWindow::ComboLang_Click(int index)
         refreshConvertButtons();
         // The status column may need more room for the new language's texts.
         m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());
-        // The rows' statuses follow the new language too (a run picks rows by state).
+        // The rows' statuses follow the new language too (a run picks rows by state), as do
+        // the column headers, the format description and the line under the grid.
         if (filelist::FileList* list = m_grid->fileList())
             list->retranslateStatuses();
+        m_grid->retranslateHeaders();
+        m_panel->retranslateDescription();
+        if (m_statusLine)
+            m_statusLine->retranslate();
         // Kept for the next start as well.
         settings::storeLanguageChoice(*m_register, file);
     }
@@ -957,8 +966,11 @@ void MainWindow::wirePlayer()
     auto* play = m_frMain->findChild<QPushButton*>(QStringLiteral("cmdPlay"));
     m_gridAccess = std::make_unique<playback::SelectionModelGrid>([this] { return m_grid->selectionModel(); });
     playback::Player::Hooks hooks;
-    hooks.pauseCaption = [pause] { return pause->text(); };
-    hooks.setPauseCaption = [pause](const QString& text) { pause->setText(text); };
+    hooks.pauseCaption = [pause] { return controls::givenCaption(pause); };
+    hooks.setPauseCaption = [pause](const QString& text) {
+        pause->setText(text);
+        PlacementLayout::fitCaptionOf(pause);
+    };
     hooks.playEnabled = [play] { return play->isEnabled(); };
     hooks.noSoundDevice = [this] { return m_noSoundDevice; };
     hooks.showNotice = [this](const QString& text) {
@@ -1104,6 +1116,7 @@ void MainWindow::refreshConvertButtons()
         auto* b = m_frMain->findChild<QPushButton*>(QString::fromLatin1(name));
         const auto state = m_run->buttonState(which);
         b->setText(state.caption);
+        PlacementLayout::fitCaptionOf(b);
         b->setEnabled(state.enabled);
         setConvertTooltip(b, state.caption == lang::caption(lang::msg::Stop));
     }

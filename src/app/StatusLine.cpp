@@ -1,5 +1,6 @@
 #include "app/StatusLine.h"
 
+#include "controls/CaptionFit.h"
 #include "convert/ConversionRun.h"
 #include "convert/Notifier.h"
 #include "filelist/FileGrid.h"
@@ -62,6 +63,8 @@ void makeStatusLineControls(QWidget* frame)
 {
     auto* label = new ElidedLabel(frame);
     label->setObjectName(QStringLiteral("lblStatusLine"));
+    // It elides on purpose (its tooltip holds the whole text): no caption fit.
+    controls::excludeFromFitting(label);
     auto* button = new QPushButton(frame);
     button->setObjectName(QStringLiteral("cmdOpenOutputFolder"));
     button->hide();
@@ -119,7 +122,8 @@ void StatusLine::onRunFinished(bool anyConverted)
 {
     m_model.progress.clear();
     if (anyConverted) {
-        m_model.summary = convert::outcomeText(m_parts.run->lastSummary(), m_batch.elapsedMs());
+        m_lastRunMs = m_batch.elapsedMs();
+        m_model.summary = convert::outcomeText(m_parts.run->lastSummary(), m_lastRunMs);
         m_outputFolder = m_firstOutput.isEmpty() ? QString() : QFileInfo(m_firstOutput).absolutePath();
         // Someone who went elsewhere during a long batch hears of its end.
         if (m_parts.notifier && m_parts.window && !m_parts.window->isActiveWindow())
@@ -151,6 +155,13 @@ void StatusLine::refresh()
     else
         m_timer.stop();
     refreshRowFailure();
+}
+
+void StatusLine::retranslate()
+{
+    if (!m_model.summary.isEmpty())
+        m_model.summary = convert::outcomeText(m_parts.run->lastSummary(), m_lastRunMs);
+    refresh();
 }
 
 void StatusLine::refreshRowFailure()

@@ -68,6 +68,8 @@ public:
 
     // Re-reads everything now (after a click that changed the preview, say).
     void refresh();
+    // Says everything again in the current language (after a language switch).
+    void retranslate();
 
 private:
     void onRunStarted(const QStringList& inputs);
@@ -84,6 +86,7 @@ private:
     StatusLineModel m_model;
     QString m_outputFolder;
     QString m_firstOutput;
+    qint64 m_lastRunMs = 0;  // how long the last run took, for its outcome in another language
 };
 
 } // namespace sw::app

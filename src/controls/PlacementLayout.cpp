@@ -1,7 +1,10 @@
 #include "controls/PlacementLayout.h"
 
+#include "controls/CaptionFit.h"
+
 #include <QStyle>
 #include <QWidget>
+#include <string_view>
 
 namespace sw::controls {
 
@@ -28,6 +31,14 @@ QRect placedRect(const Place& place, QSize baseSize, QSize size)
     const auto [y, h] = placeAxis(place.base.y(), place.base.height(), size.height() - baseSize.height(),
                                   place.keep & KeepTop, place.keep & KeepBottom);
     return {x, y, w, h};
+}
+
+const Place* findPlace(std::span<const Place> table, const char* name)
+{
+    for (const Place& p : table)
+        if (std::string_view(p.name) == name)
+            return &p;
+    return nullptr;
 }
 
 PlacementLayout::PlacementLayout(QWidget* container, QSize baseSize) : QLayout(container), m_base(baseSize)
@@ -58,10 +69,45 @@ void PlacementLayout::addPlaced(QWidget* child, const Place& place)
 void PlacementLayout::addTable(std::span<const Place> table)
 {
     for (const Place& p : table) {
-        QWidget* w = parentWidget()->findChild<QWidget*>(QString::fromLatin1(p.name), Qt::FindDirectChildrenOnly);
-        if (w)
-            addPlaced(w, p);
+        const QString name = QString::fromLatin1(p.name);
+        const QList<QWidget*> found = parentWidget()->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        if (found.size() == 1) {
+            addPlaced(found.front(), p);
+            continue;
+        }
+        const QString fault = found.isEmpty() ? name + QStringLiteral(": no control")
+                                              : name + QStringLiteral(": %1 controls").arg(found.size());
+        m_faults.append(fault);
+        Q_ASSERT_X(false, "PlacementLayout::addTable", qPrintable(fault));
     }
+}
+
+void PlacementLayout::fitCaptions()
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (QWidget* w = m_items[i]->widget())
+            fitCaption(w, m_places[i].base.size());
+}
+
+const Place* PlacementLayout::placeOf(const QWidget* control)
+{
+    QWidget* container = control ? control->parentWidget() : nullptr;
+    auto* layout = container ? dynamic_cast<PlacementLayout*>(container->layout()) : nullptr;
+    if (!layout)
+        return nullptr;
+    for (qsizetype i = 0; i < layout->m_items.size(); ++i)
+        if (layout->m_items[i]->widget() == control)
+            return &layout->m_places[i];
+    return nullptr;
+}
+
+bool PlacementLayout::fitCaptionOf(QWidget* control)
+{
+    const Place* place = placeOf(control);
+    if (!place)
+        return false;
+    fitCaption(control, place->base.size());
+    return true;
 }
 
 QWidget* PlacementLayout::widgetAt(int index) const

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 #include <span>
 
 namespace sw::controls {
@@ -33,6 +34,9 @@ struct Place {
 // kept on neither, it keeps its share of the extra space centred.
 QRect placedRect(const Place& place, QSize baseSize, QSize size);
 
+// The entry of `table` named `name`; null when there is none.
+const Place* findPlace(std::span<const Place> table, const char* name);
+
 class PlacementLayout : public QLayout {
 public:
     // The layout becomes `container`'s layout; `baseSize` is the size the table was drawn for.
@@ -41,8 +45,12 @@ public:
 
     // Adds a child under the table entry; the child is reparented to the container and named.
     void addPlaced(QWidget* child, const Place& place);
-    // Adds children already below the container, found by name; entries without one are skipped.
+    // Adds children already below the container, found by name. Every entry must name exactly
+    // one direct child: one that names none or several is left out, recorded in tableFaults()
+    // and, in a debug build, stops the program.
     void addTable(std::span<const Place> table);
+    // "name: no control" or "name: N controls" for every entry addTable could not resolve.
+    const QStringList& tableFaults() const { return m_faults; }
 
     QSize baseSize() const { return m_base; }
     // The entries in table order, as the Tab order and the caption pass read them.
@@ -56,6 +64,14 @@ public:
     // Places the table now against the container's current size and direction, also while the
     // container is hidden (Qt only re-runs a layout by itself on a visible container).
     void placeNow();
+    // Fits every placed control's caption into its rectangle at the base size (CaptionFit.h):
+    // after the captions were set, and again whenever they change language or style.
+    void fitCaptions();
+    // Fits one placed control's caption again after its text changed; false when `control` is
+    // not placed by a table.
+    static bool fitCaptionOf(QWidget* control);
+    // The entry `control` is placed by, in the table of its container; null when none.
+    static const Place* placeOf(const QWidget* control);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -69,6 +85,7 @@ private:
     QSize m_base;
     QList<QLayoutItem*> m_items;
     QList<Place> m_places;
+    QStringList m_faults;
 };
 
 } // namespace sw::controls

@@ -102,11 +102,7 @@ bool FileGrid::SetupGrid()
     }
     applyLayout();
 
-    m_list->setHeaderTexts({QString(), QStringLiteral(" "),
-                            SetCaptionfromINI(QStringLiteral("20009"), QStringLiteral("File Path")),
-                            SetCaptionfromINI(QStringLiteral("20010"), QStringLiteral("Conversion Status")),
-                            SetCaptionfromINI(QStringLiteral("20011"), QStringLiteral("Time Length")),
-                            SetCaptionfromINI(QStringLiteral("20012"), QStringLiteral("File Size"))});
+    retranslateHeaders();
 
     applyColours();
 
@@ -118,6 +114,17 @@ bool FileGrid::SetupGrid()
         setItemDelegateForColumn(FileList::ColFileSize, leftToRight);
     }
     return true;
+}
+
+void FileGrid::retranslateHeaders()
+{
+    if (!m_list)
+        return;
+    m_list->setHeaderTexts({QString(), QStringLiteral(" "),
+                            SetCaptionfromINI(QStringLiteral("20009"), QStringLiteral("File Path")),
+                            SetCaptionfromINI(QStringLiteral("20010"), QStringLiteral("Conversion Status")),
+                            SetCaptionfromINI(QStringLiteral("20011"), QStringLiteral("Time Length")),
+                            SetCaptionfromINI(QStringLiteral("20012"), QStringLiteral("File Size"))});
 }
 
 void FileGrid::applyLayout()

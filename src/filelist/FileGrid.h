@@ -23,9 +23,11 @@ public:
     explicit FileGrid(QWidget* parent = nullptr);
 
     // Creates the FileList (owned by the grid) and applies the layout: hidden ID column, check
-    // boxes, header texts looked up now (they do not follow later language changes), column
-    // widths, colours and the status-cell painting. False when a step failed.
+    // boxes, header texts, column widths, colours and the status-cell painting. False when a
+    // step failed.
     bool SetupGrid();
+    // The column headers in the current language (after a language switch).
+    void retranslateHeaders();
     FileList* fileList() const { return m_list; }
 
     // "Select/Unselect All": Qt::Checked ticks every row; anything else clears every row.

@@ -97,6 +97,12 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40312, "cmdAddCdTracks"},
     // MP3 tags for players that read no ID3v2.4.
     {40461, "chkMP3Id3v23"},
+    // The MP3 and Ogg Vorbis mode options; Ogg's variable mode says what its list's label says.
+    {40480, "optMP3CBR"},
+    {40481, "optMP3ABR"},
+    {40482, "optMP3VBR"},
+    {40483, "optOGGCBR"},
+    {10046, "optOGGVBR"},
 });
 
 } // namespace

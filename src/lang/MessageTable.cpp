@@ -203,6 +203,11 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40460, "Not kept, this format has no place for: %1."},
     {40461, "ID3v2.3 tags (older players)"},
     {40462, "Write the MP3 tags as ID3v2.3, for car radios and players that do not read ID3v2.4"},
+    // The MP3 and Ogg Vorbis mode options.
+    {40480, "Constant Bitrate (CBR):"},
+    {40481, "Average Bitrate (ABR):"},
+    {40482, "Variable Bitrate (VBR):"},
+    {40483, "Constant Bitrate (CBR)"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

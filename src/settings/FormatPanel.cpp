@@ -26,6 +26,8 @@
 
 namespace sw::settings {
 
+using controls::PlacementLayout;
+
 namespace {
 
 template <typename W>
@@ -106,14 +108,14 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     // Step 2 of the main frame, in Tab order.
     static constexpr Place kFolderBox[] = {
         {"Label5", 10051, {0, 2, 110, 20}, KeepLeft | KeepTop},
-        {"optSameFolder", 10057, {112, 2, 250, 20}, KeepLeft | KeepTop},
-        {"optOtherFolder", 10056, {370, 2, 116, 20}, KeepLeft | KeepTop},
-        {"chkKeepFolderStructure", 40182, {490, 2, 206, 20}, KeepLeft | KeepTop},
-        {"txtOutPath", 0, {112, 26, 470, 24}, KeepLeft | KeepRight | KeepTop},
-        {"cmdBrowse", 10007, {590, 25, 106, 26}, KeepRight | KeepTop},
+        {"optSameFolder", 10057, {112, 2, 240, 20}, KeepLeft | KeepTop},
+        {"optOtherFolder", 10056, {356, 2, 116, 20}, KeepLeft | KeepTop},
+        {"chkKeepFolderStructure", 40182, {476, 2, 206, 20}, KeepLeft | KeepTop},
+        {"txtOutPath", 0, {112, 26, 452, 24}, KeepLeft | KeepRight | KeepTop},
+        {"cmdBrowse", 10007, {572, 25, 106, 26}, KeepRight | KeepTop},
         {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
-        {"lblFormat", 0, {112, 56, 470, 36}, KeepLeft | KeepRight | KeepTop},
-        {"cmdChangeFormat", 10008, {590, 58, 106, 26}, KeepRight | KeepTop},
+        {"lblFormat", 0, {112, 56, 452, 36}, KeepLeft | KeepRight | KeepTop},
+        {"cmdChangeFormat", 10008, {572, 58, 106, 26}, KeepRight | KeepTop},
     };
     m_folderBox = new QWidget(parent);
     m_folderBox->setObjectName(QStringLiteral("folderBox"));
@@ -156,29 +158,32 @@ void FormatPanel::buildPanel()
     // The panel below the formats frame's header, in Tab order; the format frames fill the
     // middle, one shown at a time.
     static constexpr Place kPanel[] = {
-        {"Label10", 10025, {12, 4, 200, 20}, KeepLeft | KeepTop},
-        {"optFileFormat(0)", 0, {220, 4, 66, 20}, KeepLeft | KeepTop},
-        {"optFileFormat(1)", 0, {292, 4, 66, 20}, KeepLeft | KeepTop},
-        {"optFileFormat(2)", 0, {364, 4, 66, 20}, KeepLeft | KeepTop},
-        {"optFileFormat(3)", 0, {436, 4, 66, 20}, KeepLeft | KeepTop},
-        // The later formats in a second row below the first four, above their frames' controls.
-        {"optFileFormat(4)", 0, {220, 21, 66, 16}, KeepLeft | KeepTop},
-        {"optFileFormat(5)", 0, {292, 21, 66, 16}, KeepLeft | KeepTop},
-        {"optFileFormat(6)", 0, {364, 21, 110, 16}, KeepLeft | KeepTop},
-        {"frFormat(0)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(1)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(2)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(3)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(5)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(6)", 0, {10, 30, 509, 186}, KeepAll},
-        {"frFormat(7)", 0, {10, 30, 509, 186}, KeepAll},
-        {"chkCopyTags", 40130, {12, 208, 300, 18}, KeepLeft | KeepBottom},
-        {"lblSimultaneous", 40001, {12, 228, 160, 24}, KeepLeft | KeepBottom},
-        {"spnSimultaneous", 40002, {172, 228, 52, 24}, KeepLeft | KeepBottom},
-        {"cmdDefaults", 10012, {284, 226, 116, 28}, KeepRight | KeepBottom},
-        {"cmdHide", 10014, {406, 226, 112, 28}, KeepRight | KeepBottom},
+        {"Label10", 10025, {12, 2, 204, 37}, KeepLeft | KeepTop},
+        {"optFileFormat(0)", 0, {220, 2, 66, 18}, KeepLeft | KeepTop},
+        {"optFileFormat(1)", 0, {292, 2, 66, 18}, KeepLeft | KeepTop},
+        {"optFileFormat(2)", 0, {364, 2, 66, 18}, KeepLeft | KeepTop},
+        {"optFileFormat(3)", 0, {436, 2, 66, 18}, KeepLeft | KeepTop},
+        // The later formats in a second row below the first four; the format frames start
+        // below it, so no frame ever lies over an option and takes its clicks.
+        {"optFileFormat(4)", 0, {220, 21, 66, 18}, KeepLeft | KeepTop},
+        {"optFileFormat(5)", 0, {292, 21, 66, 18}, KeepLeft | KeepTop},
+        {"optFileFormat(6)", 0, {364, 21, 110, 18}, KeepLeft | KeepTop},
+        {"frFormat(0)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(1)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(2)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(3)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(5)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(6)", 0, {10, 40, 509, 176}, KeepAll},
+        {"frFormat(7)", 0, {10, 40, 509, 176}, KeepAll},
+        // Below the frames; the rest of its row is free for another check box.
+        {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
+        {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
+        {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom},
+        {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
+        {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
     };
-    label(this, QStringLiteral("Label10"), {}, QString());
+    // Level with the first row of options; room for a second line beside the second row.
+    label(this, QStringLiteral("Label10"), {}, QString(), Qt::AlignLeft | Qt::AlignTop);
     m_formatGroup = new QButtonGroup(this);
     for (const OutputFormat& format : outputFormats()) {
         const int i = format.index;
@@ -326,7 +331,23 @@ QString FormatPanel::formatDescription() const
 
 void FormatPanel::UpdateFormatDescription()
 {
-    m_lblFormat->setText(formatDescription());
+    const OutputOptions options = snapshot();
+    const OutputFormat* format = formatAt(options.optFileFormat);
+    const QString text = format ? format->describe(options) : QString();
+    if (!text.isNull()) {
+        m_described = options;
+        m_lblFormat->setText(text);
+    }
+    PlacementLayout::fitCaptionOf(m_lblFormat);
+}
+
+void FormatPanel::retranslateDescription()
+{
+    const OutputFormat* format = m_described ? formatAt(m_described->optFileFormat) : nullptr;
+    const QString text = format ? format->describe(*m_described) : QString();
+    if (!text.isNull())
+        m_lblFormat->setText(text);
+    PlacementLayout::fitCaptionOf(m_lblFormat);
 }
 
 OutputOptions FormatPanel::snapshot() const

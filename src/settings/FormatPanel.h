@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QButtonGroup;
@@ -42,7 +43,7 @@ public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
     static constexpr int kHeight = 266;
-    static constexpr int kFolderBoxWidth = 700;
+    static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
 
     // `parent` is the frame that shows the panel; the folder box is created inside
@@ -68,6 +69,9 @@ public:
     // lblFormat's caption from the current state of the controls.
     void UpdateFormatDescription();
     QString formatDescription() const;
+    // lblFormat says again, in the current language, what it last described (choices made on
+    // the open panel since then stay out of it until the panel closes).
+    void retranslateDescription();
 
     // Click handlers, also run when a value is applied.
     void optFileFormat_Click(int index);
@@ -108,6 +112,7 @@ private:
     QPushButton* m_cmdBrowse = nullptr;
     QCheckBox* m_chkKeepFolderStructure = nullptr;
     QLabel* m_lblFormat = nullptr;
+    std::optional<OutputOptions> m_described;  // what lblFormat describes
     QPushButton* m_cmdChangeFormat = nullptr;
 
     // The panel.

@@ -100,8 +100,8 @@ TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
     };
     // The main frame 100 pixels wider and 60 taller than its base 728 x 577.
     const Case cases[] = {
-        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {690, 25, 106, 26}, {36, 86, 130, 26}},
-        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 86, 130, 26}},
+        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {672, 25, 106, 26}, {36, 84, 130, 32}},
+        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 84, 130, 32}},
     };
     for (const Case& c : cases) {
         MainWindow w(seams);

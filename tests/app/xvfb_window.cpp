@@ -109,12 +109,12 @@ TEST_F(WindowSize, ResizeRulesAtThreeSizesInBothDirections)
             // The grid takes all the extra room; what sits below it keeps its distance to the
             // bottom edge, what sits at the right its distance to the right edge.
             EXPECT_EQ(at("Grid"), QRect(10, 118, 708 + dx, 174 + dy));
-            EXPECT_EQ(at("cmdAddFile"), mirrored({36, 86, 130, 26}, W, rtl));
-            EXPECT_EQ(at("chkIncludeSubfolders"), mirrored({460 + dx, 60, 258, 20}, W, rtl));
+            EXPECT_EQ(at("cmdAddFile"), mirrored({36, 84, 130, 32}, W, rtl));
+            EXPECT_EQ(at("chkIncludeSubfolders"), mirrored({460 + dx, 58, 258, 20}, W, rtl));
             EXPECT_EQ(at("cmdPlayNext"), mirrored({638 + dx, 320 + dy, 80, 26}, W, rtl));
             EXPECT_EQ(at("chkSelectAll"), mirrored({12, 322 + dy, 170, 22}, W, rtl));
-            EXPECT_EQ(at("folderBox"), mirrored({24, 386 + dy, 700 + dx, 96}, W, rtl));
-            EXPECT_EQ(at("cmdBrowse"), mirrored({590 + dx, 25, 106, 26}, 700 + dx, rtl));
+            EXPECT_EQ(at("folderBox"), mirrored({36, 386 + dy, 682 + dx, 96}, W, rtl));
+            EXPECT_EQ(at("cmdBrowse"), mirrored({572 + dx, 25, 106, 26}, 682 + dx, rtl));
             EXPECT_EQ(at("cmdConvert"), mirrored({36, 520 + dy, 150, 34}, W, rtl));
             EXPECT_EQ(at("chkShutdown"), mirrored({360, 526 + dy, 340, 22}, W, rtl));
             EXPECT_EQ(at("cmdClose"), mirrored({699 + dx, 2, 21, 21}, W, rtl));

@@ -37,9 +37,10 @@ constexpr int kLastWindowId = 40269;
 // Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
 constexpr int kFirstLaterTipId = 40330;
 constexpr int kLastLaterTipId = 40339;
-// Converting without a sound device, the stop of a run on a full disk.
-constexpr int kFirstOutputsId = 40440;
-constexpr int kLastOutputsId = 40459;
+// Texts of the mends after the first release (fitting, adding, damaged input, failures, tags,
+// the hand-over).
+constexpr int kFirstMendsId = 40400;
+constexpr int kLastMendsId = 40599;
 
 QStringList shippedLanguageFiles()
 {
@@ -88,12 +89,13 @@ TEST(MessageTable, HoldsEveryIdOnce)
         expected.insert(id);
     // Texts of the mends after the first release: the fitting, adding, damaged-input, failure,
     // tag and hand-over messages.
-    for (int id = 40400; id <= 40599; ++id) {
+    for (int id = kFirstMendsId; id <= kLastMendsId; ++id) {
         if (sw::lang::isKnownMessage(id))
             expected.insert(id);
     }
     EXPECT_TRUE(sw::lang::isKnownMessage(40500));
     EXPECT_TRUE(sw::lang::isKnownMessage(40440));
+    EXPECT_TRUE(sw::lang::isKnownMessage(40480));
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -129,6 +131,9 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40273);
     expected.push_back(40312);
     expected.push_back(40461);
+    for (int id = 40480; id <= 40483; ++id)
+        expected.push_back(id);
+    expected.push_back(10046);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -148,6 +153,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(40002), QStringList{"spnSimultaneous"});
     EXPECT_EQ(controlsOf(40234), (QStringList{"lblOpusSmaller", "lblAACSmaller"}));
     EXPECT_EQ(controlsOf(40235), (QStringList{"lblOpusBetter", "lblAACBetter"}));
+    EXPECT_EQ(controlsOf(10046), (QStringList{"Label34", "optOGGVBR"}));
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
@@ -207,7 +213,7 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                                (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
                                (m.id >= kFirstWindowId && m.id <= kLastWindowId) ||
                                (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId) ||
-                               (m.id >= kFirstOutputsId && m.id <= kLastOutputsId);
+                               (m.id >= kFirstMendsId && m.id <= kLastMendsId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }

@@ -12,8 +12,8 @@ constexpr controls::Place kTable[] = {
     {"lblFLACLevel", 40223, {8, 16, 150, 20}},
     {"sliderFLACLevel", 0, {160, 16, 270, 20}},
     {"lblSliderFLACLevel", 0, {440, 16, 60, 20}},
-    {"lblFLACFaster", 40224, {160, 37, 135, 16}},
-    {"lblFLACSmaller", 40225, {295, 37, 135, 16}},
+    {"lblFLACFaster", 40224, {160, 37, 135, 30}},
+    {"lblFLACSmaller", 40225, {295, 37, 135, 30}},
     {"lblFLACNote", 40226, {8, 70, 493, 40}},
 };
 
@@ -25,8 +25,8 @@ FlacOptions::FlacOptions(QWidget* parent, int index) : FormatOptions(parent, ind
     m_level = addSlider(this, "sliderFLACLevel", 0, 8, 5);
     m_value = addLabel(this, "lblSliderFLACLevel");
     m_value->setText(QStringLiteral("5"));
-    addLabel(this, "lblFLACFaster");
-    addLabel(this, "lblFLACSmaller", Qt::AlignRight | Qt::AlignVCenter);
+    addLabel(this, "lblFLACFaster", Qt::AlignLeft | Qt::AlignTop);
+    addLabel(this, "lblFLACSmaller", Qt::AlignRight | Qt::AlignTop);
     addLabel(this, "lblFLACNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
     place(this, kTable);
     connect(m_level, &controls::Slider::Change, this,

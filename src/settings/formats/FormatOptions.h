@@ -24,7 +24,7 @@ class FormatOptions : public QFrame {
     Q_OBJECT
 public:
     // Every sub-panel's rectangle inside the formats panel; its table is drawn for this size.
-    static constexpr QRect kGeometry{10, 30, 509, 186};
+    static constexpr QRect kGeometry{10, 40, 509, 176};
 
     FormatOptions(QWidget* parent, int index);
 

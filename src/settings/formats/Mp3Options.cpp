@@ -15,25 +15,25 @@ namespace sw::settings {
 namespace {
 
 constexpr controls::Place kTable[] = {
-    {"Label25", 10040, {8, 6, 100, 22}},
-    {"cmbMP3StereoMode", 0, {110, 6, 138, 24}},
-    {"Label26", 10041, {8, 36, 100, 22}},
-    {"cmbMP3Freq", 0, {110, 36, 138, 24}},
-    {"Label28", 10042, {8, 70, 150, 20}},
-    {"lblMP3EncodSlider", 0, {200, 70, 48, 20}},
-    {"SliderMP3EncoderQuality", 0, {8, 92, 240, 20}},
-    {"Label30", 10044, {8, 114, 120, 16}},
-    {"Label29", 10043, {128, 114, 120, 16}},
-    {"Label31", 10045, {262, 6, 200, 20}},
-    {"optMP3CBR", 0, {262, 30, 160, 22}},
-    {"cmbMP3CBitrate", 0, {422, 29, 82, 24}},
-    {"optMP3ABR", 0, {262, 58, 160, 22}},
-    {"cmbMP3ABitrate", 0, {422, 57, 82, 24}},
-    {"optMP3VBR", 0, {262, 86, 160, 22}},
-    {"lblMP3VBREncodSlider", 0, {456, 86, 48, 22}},
-    {"SliderMP3VBR", 0, {262, 112, 242, 20}},
-    {"Label23", 10038, {262, 134, 120, 44}},
-    {"Label24", 10039, {384, 134, 120, 44}},
+    {"Label25", 10040, {8, 4, 100, 22}},
+    {"cmbMP3StereoMode", 0, {110, 4, 138, 24}},
+    {"Label26", 10041, {8, 29, 100, 36}},
+    {"cmbMP3Freq", 0, {110, 34, 138, 24}},
+    {"Label28", 10042, {8, 68, 150, 20}},
+    {"lblMP3EncodSlider", 0, {200, 68, 48, 20}},
+    {"SliderMP3EncoderQuality", 0, {8, 90, 240, 20}},
+    {"Label30", 10044, {8, 112, 120, 16}},
+    {"Label29", 10043, {128, 112, 120, 16}},
+    {"Label31", 10045, {262, 4, 200, 20}},
+    {"optMP3CBR", 40480, {262, 28, 160, 22}},
+    {"cmbMP3CBitrate", 0, {422, 27, 82, 24}},
+    {"optMP3ABR", 40481, {262, 56, 160, 22}},
+    {"cmbMP3ABitrate", 0, {422, 55, 82, 24}},
+    {"optMP3VBR", 40482, {262, 84, 160, 22}},
+    {"lblMP3VBREncodSlider", 0, {456, 84, 48, 22}},
+    {"SliderMP3VBR", 0, {262, 110, 242, 20}},
+    {"Label23", 10038, {262, 132, 120, 44}},
+    {"Label24", 10039, {384, 132, 120, 44}},
     {"chkMP3Id3v23", 40461, {8, 146, 240, 22}},
 };
 
@@ -68,15 +68,11 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
     addLabel(this, "Label29", right);
 
     addLabel(this, "Label31");
-    // The mode options have no caption of their own in the language files.
     m_cbr = add<QRadioButton>(this, "optMP3CBR");
-    m_cbr->setText(QStringLiteral("Constant Bitrate (CBR):"));
     m_cbrRate = addList(this, "cmbMP3CBitrate", mp3CBitrateItems());
     m_abr = add<QRadioButton>(this, "optMP3ABR");
-    m_abr->setText(QStringLiteral("Average Bitrate (ABR):"));
     m_abrRate = addList(this, "cmbMP3ABitrate", mp3ABitrateItems());
     m_vbr = add<QRadioButton>(this, "optMP3VBR");
-    m_vbr->setText(QStringLiteral("Variable Bitrate (VBR):"));
     m_vbrQualityValue = addLabel(this, "lblMP3VBREncodSlider", right);
     m_vbrQualityValue->setText(QStringLiteral("5"));
     m_vbrQuality = addSlider(this, "SliderMP3VBR", 0, 9, 5);

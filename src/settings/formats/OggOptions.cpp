@@ -19,8 +19,8 @@ constexpr controls::Place kTable[] = {
     {"Label32", 10036, {330, 27, 100, 16}},
     {"Label34", 10046, {8, 56, 220, 24}},
     {"cmbOGGVBitrate", 0, {230, 56, 110, 24}},
-    {"optOGGCBR", 0, {8, 120, 200, 20}},
-    {"optOGGVBR", 0, {8, 144, 200, 20}},
+    {"optOGGCBR", 40483, {8, 120, 200, 20}},
+    {"optOGGVBR", 10046, {8, 144, 200, 20}},
     {"cmbOGGCBitrate", 0, {230, 120, 110, 24}},
 };
 
@@ -52,9 +52,7 @@ OggOptions::OggOptions(QWidget* parent, int index) : FormatOptions(parent, index
 
     // The Ogg Vorbis mode is whatever the settings say; the user never sees these three.
     m_cbr = add<QRadioButton>(this, "optOGGCBR");
-    m_cbr->setText(QStringLiteral("Constant Bitrate (CBR)"));
     m_vbr = add<QRadioButton>(this, "optOGGVBR");
-    m_vbr->setText(QStringLiteral("Variable Bitrate (VBR) Value:-"));
     m_cbrRate = addList(this, "cmbOGGCBitrate", oggBitrateItems());
     place(this, kTable);
     m_cbr->hide();

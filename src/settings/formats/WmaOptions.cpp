@@ -16,29 +16,29 @@ using controls::Place;
 // Tags in two columns: 0, 2, 4, 6 on the left with Label12..15; 1, 3, 5, 7 on the right with
 // Label16..19.
 constexpr Place kTable[] = {
-    {"Label11", 10026, {8, 6, 120, 20}},
-    {"sliderWMA", 0, {130, 6, 300, 20}},
-    {"lblWMAQuality", 0, {440, 6, 50, 20}},
-    {"Label20", 10035, {130, 27, 100, 16}},
-    {"Label21", 10036, {330, 27, 100, 16}},
-    {"chkWMAFileTags", 10003, {8, 48, 300, 20}},
-    {"Label12", 10027, {8, 74, 84, 22}},
-    {"txtWMATags(0)", 0, {94, 74, 155, 22}},
-    {"Label16", 10031, {258, 74, 84, 22}},
-    {"txtWMATags(1)", 0, {344, 74, 157, 22}},
-    {"Label13", 10028, {8, 101, 84, 22}},
-    {"txtWMATags(2)", 0, {94, 101, 155, 22}},
-    {"Label17", 10032, {258, 101, 84, 22}},
-    {"txtWMATags(3)", 0, {344, 101, 157, 22}},
-    {"Label14", 10029, {8, 128, 84, 22}},
-    {"txtWMATags(4)", 0, {94, 128, 155, 22}},
-    {"Label18", 10033, {258, 128, 84, 22}},
-    {"txtWMATags(5)", 0, {344, 128, 157, 22}},
-    {"Label15", 10030, {8, 155, 84, 22}},
-    {"txtWMATags(6)", 0, {94, 155, 155, 22}},
-    {"Label19", 10034, {258, 155, 84, 22}},
-    {"txtWMATags(7)", 0, {344, 155, 157, 22}},
-    {"frFormat(4)", 0, {0, 0, 509, 186}},
+    {"Label11", 10026, {8, 4, 120, 20}},
+    {"sliderWMA", 0, {130, 4, 300, 20}},
+    {"lblWMAQuality", 0, {440, 4, 50, 20}},
+    {"Label20", 10035, {130, 25, 100, 16}},
+    {"Label21", 10036, {330, 25, 100, 16}},
+    {"chkWMAFileTags", 10003, {8, 46, 300, 20}},
+    {"Label12", 10027, {8, 72, 84, 22}},
+    {"txtWMATags(0)", 0, {94, 72, 155, 22}},
+    {"Label16", 10031, {258, 72, 84, 22}},
+    {"txtWMATags(1)", 0, {344, 72, 157, 22}},
+    {"Label13", 10028, {8, 99, 84, 22}},
+    {"txtWMATags(2)", 0, {94, 99, 155, 22}},
+    {"Label17", 10032, {258, 99, 84, 22}},
+    {"txtWMATags(3)", 0, {344, 99, 157, 22}},
+    {"Label14", 10029, {8, 126, 84, 22}},
+    {"txtWMATags(4)", 0, {94, 126, 155, 22}},
+    {"Label18", 10033, {258, 126, 84, 22}},
+    {"txtWMATags(5)", 0, {344, 126, 157, 22}},
+    {"Label15", 10030, {8, 153, 84, 22}},
+    {"txtWMATags(6)", 0, {94, 153, 155, 22}},
+    {"Label19", 10034, {258, 153, 84, 22}},
+    {"txtWMATags(7)", 0, {344, 153, 157, 22}},
+    {"frFormat(4)", 0, {0, 0, 509, 176}},
 };
 
 constexpr Place kNoticeTable[] = {
@@ -73,7 +73,7 @@ WmaOptions::WmaOptions(QWidget* parent, int index) : FormatOptions(parent, index
     }
 
     m_notice = add<QFrame>(this, "frFormat(4)");
-    m_notice->setGeometry(0, 0, 509, 186);
+    m_notice->setGeometry(0, 0, 509, 176);
     m_notice->setAutoFillBackground(true);
     QPalette pal = m_notice->palette();
     pal.setColor(QPalette::Window, QColor(255, 236, 236));
