@@ -40,6 +40,7 @@ struct CliRequest {
     QString langFile;
     std::optional<int> jobs;               // rows converted at once
     bool noTags = false;                   // --no-tags: clears chkCopyTags
+    bool strict = false;                   // --strict: sets chkDamagedInputError
     QStringList inputs;
 };
 

@@ -173,6 +173,7 @@ void FormatPanel::buildPanel()
         {"frFormat(6)", 0, {10, 30, 509, 186}, KeepAll},
         {"frFormat(7)", 0, {10, 30, 509, 186}, KeepAll},
         {"chkCopyTags", 40130, {12, 208, 300, 18}, KeepLeft | KeepBottom},
+        {"chkDamagedInputError", 40425, {316, 208, 202, 18}, KeepLeft | KeepBottom},
         {"lblSimultaneous", 40001, {12, 228, 160, 24}, KeepLeft | KeepBottom},
         {"spnSimultaneous", 40002, {172, 228, 52, 24}, KeepLeft | KeepBottom},
         {"cmdDefaults", 10012, {284, 226, 116, 28}, KeepRight | KeepBottom},
@@ -199,6 +200,8 @@ void FormatPanel::buildPanel()
     // Below every format's options, above the buttons.
     m_chkCopyTags = make<QCheckBox>(this, QStringLiteral("chkCopyTags"), {});
     m_chkCopyTags->setChecked(true);
+    // Beside it: what a row whose input lost audio in decoding ends as.
+    m_chkDamagedInputError = make<QCheckBox>(this, QStringLiteral("chkDamagedInputError"), {});
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -341,6 +344,7 @@ OutputOptions FormatPanel::snapshot() const
         options->save(o);
     o.simultaneousConversions = m_spnSimultaneous->value();
     o.chkCopyTags = m_chkCopyTags->isChecked();
+    o.chkDamagedInputError = m_chkDamagedInputError->isChecked();
     return o;
 }
 
@@ -363,6 +367,7 @@ void FormatPanel::apply(const OutputOptions& o)
         options->load(o);
     m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, kMaxSimultaneousConversions));
     m_chkCopyTags->setChecked(o.chkCopyTags);
+    m_chkDamagedInputError->setChecked(o.chkDamagedInputError);
 
     UpdateFormatDescription();
 }
