@@ -43,7 +43,7 @@ protected:
 
 QString StatusLineModel::text() const
 {
-    for (const QString* s : {&progress, &preview, &rowFailure, &summary})
+    for (const QString* s : {&progress, &preview, &rowFailure, &rowDamage, &summary})
         if (!s->isEmpty())
             return *s;
     return {};
@@ -51,7 +51,8 @@ QString StatusLineModel::text() const
 
 bool StatusLineModel::showsSummary() const
 {
-    return !summary.isEmpty() && progress.isEmpty() && preview.isEmpty() && rowFailure.isEmpty();
+    return !summary.isEmpty() && progress.isEmpty() && preview.isEmpty() && rowFailure.isEmpty()
+           && rowDamage.isEmpty();
 }
 
 bool StatusLineModel::showsFailure() const
@@ -82,6 +83,7 @@ StatusLine::StatusLine(Parts parts, QObject* parent)
     connect(run, &convert::ConversionRun::runStarted, this, &StatusLine::onRunStarted);
     connect(run, &convert::ConversionRun::rowStarted, this, [this](int, const QString& input, const QString& output) {
         m_batch.rowStarted(input);
+        m_damage.remove(input);
         if (m_firstOutput.isEmpty() && !output.isEmpty())
             m_firstOutput = output;
     });
@@ -90,6 +92,8 @@ StatusLine::StatusLine(Parts parts, QObject* parent)
     connect(run, &convert::ConversionRun::rowFinished, this,
             [this](const QString& input, convert::RowOutcome) { m_batch.rowFinished(input); });
     connect(run, &convert::ConversionRun::finished, this, &StatusLine::onRunFinished);
+    connect(run, &convert::ConversionRun::rowDamaged, this,
+            [this](const QString& input, const QString& note) { m_damage.insert(input, note); });
 
     filelist::FileGrid* grid = m_parts.grid;
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &StatusLine::refreshRowFailure);
@@ -167,14 +171,18 @@ void StatusLine::retranslate()
 void StatusLine::refreshRowFailure()
 {
     QString failure;
+    QString damage;
     const filelist::FileList& list = *m_parts.grid->fileList();
     const int current = m_parts.grid->selectionModel()->currentIndex().row();
     if (current >= 0 && current < list.rowCount()) {
         const filelist::FileList::Row& row = list.row(current);
         if (row.state == filelist::FileList::RowState::Error)
             failure = row.detail;
+        else if (row.state == filelist::FileList::RowState::Complete)
+            damage = m_damage.value(row.filePath);
     }
     m_model.rowFailure = failure;
+    m_model.rowDamage = damage;
     show();
 }
 

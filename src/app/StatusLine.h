@@ -5,6 +5,7 @@
 // controls; this object keeps them up to date from the run, the player and the grid.
 #include "convert/BatchProgress.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,12 +30,14 @@ class Player;
 
 namespace sw::app {
 
-// What the line shows, by priority: progress, then the preview, then the current row's failure,
-// then the last run's outcome. Only the outcome comes with the "Open output folder" button.
+// What the line shows, by priority: progress, then the preview, then the current row's failure
+// (or, for a row complete from a damaged input, what was lost), then the last run's outcome. Only
+// the outcome comes with the "Open output folder" button.
 struct StatusLineModel {
     QString progress;
     QString preview;
     QString rowFailure;
+    QString rowDamage;
     QString summary;
 
     QString text() const;
@@ -87,6 +90,7 @@ private:
     QString m_outputFolder;
     QString m_firstOutput;
     qint64 m_lastRunMs = 0;  // how long the last run took, for its outcome in another language
+    QHash<QString, QString> m_damage;  // input -> its damage note, until the row converts again
 };
 
 } // namespace sw::app

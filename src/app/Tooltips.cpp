@@ -41,6 +41,7 @@ constexpr Tooltip kTooltips[] = {
     {"chkShutdown", 40258, nullptr},
     {kFormatPrefix, kFormatTip, nullptr},
     {"chkCopyTags", 40261, nullptr},
+    {"chkDamagedInputError", 40426, nullptr},
     {"cmdDefaults", 40262, nullptr},
     {"cmdHide", 40263, nullptr, Qt::Key_Escape},
     {"cmdCloseHelp", 40263, nullptr, Qt::Key_Escape},

@@ -256,6 +256,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.id3v23 = true;
             continue;
         }
+        if (a == QLatin1String("--strict")) {
+            r.strict = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -388,6 +392,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.chkCopyTags = false;
     if (r.id3v23)
         o.chkMP3Id3v23 = true;
+    if (r.strict)
+        o.chkDamagedInputError = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -442,6 +448,10 @@ QString cliUsage()
         "  --aac-bitrate 64..320      bitrate in kbps\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
+        "Damaged input:\n"
+        "  --strict                   a file whose decoding skipped audio or that ended short of\n"
+        "                             its length fails (its output is removed) instead of\n"
+        "                             ending \"Complete\" with a note\n"
         "Run:\n"
         "  --jobs N                   convert up to N files at once (1..16; default: one per\n"
         "                             processor core)\n"
@@ -454,13 +464,13 @@ QString cliUsage()
         "--mp3-vbr needs VBR and --ogg-quality needs Ogg VBR.\n"
         "\n"
         "Output: one line per file on standard output, \"STATUS<TAB>OUTPUT<TAB>INPUT<TAB>NOTE\"\n"
-        "(NOTE: what of the tags could not be kept; empty when nothing was lost), then a\n"
-        "summary line on standard error. A progress bar is drawn on standard error when it is a\n"
+        "(NOTE: the damage decoding found in the input, and what of the tags could not be kept;\n"
+        "empty when nothing was lost), then a summary line on standard error. A progress bar is drawn on standard error when it is a\n"
         "terminal. Ctrl+C stops like the Stop button: the files being converted end \"Cancelled\"\n"
         "(their partial output stays playable) and no further file is started.\n"
         "\n"
-        "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started or\n"
-        "refused; 2 bad arguments (nothing is touched).\n")
+        "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started,\n"
+        "refused or had damaged input; 2 bad arguments (nothing is touched).\n")
         .arg(formats);
 }
 

@@ -41,6 +41,7 @@ struct CliRequest {
     std::optional<int> jobs;               // rows converted at once
     bool noTags = false;                   // --no-tags: clears chkCopyTags
     bool id3v23 = false;                   // --id3v2.3: sets chkMP3Id3v23
+    bool strict = false;                   // --strict: sets chkDamagedInputError
     QStringList inputs;
 };
 

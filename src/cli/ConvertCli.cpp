@@ -226,12 +226,16 @@ struct Tally {
     int cancelled = 0;
     int notStarted = 0;
     int refused = 0;
+    int damaged = 0;  // converted, but their input lost audio in decoding
 };
 
 QString summaryLine(const Tally& t)
 {
-    return QStringLiteral("%1 converted, %2 failed, %3 cancelled, %4 not started, %5 refused")
-        .arg(t.converted).arg(t.failed).arg(t.cancelled).arg(t.notStarted).arg(t.refused);
+    QString line = QStringLiteral("%1 converted, %2 failed, %3 cancelled, %4 not started, %5 refused")
+                       .arg(t.converted).arg(t.failed).arg(t.cancelled).arg(t.notStarted).arg(t.refused);
+    if (t.damaged > 0)
+        line += QStringLiteral(", %1 with damaged input").arg(t.damaged);
+    return line;
 }
 
 } // namespace
@@ -313,6 +317,8 @@ int runConvertCli(const QStringList& args)
                      [&message](const QString& input, const QString& reason) {
                          message(input + QStringLiteral(": ") + reason);
                      });
+    QObject::connect(&run, &ConversionRun::rowDamaged, &progress,
+                     [&tally](const QString&, const QString&) { ++tally.damaged; });
     QObject::connect(&run, &ConversionRun::rowFinished, &progress,
                      [&progress](const QString& input, RowOutcome) { progress.rowFinished(input); });
 
@@ -352,7 +358,9 @@ int runConvertCli(const QStringList& args)
     // The summary goes with the messages, so standard output stays one line per file.
     printErr(summaryLine(tally));
 
-    const bool allComplete = list.rowCount() > 0 && tally.converted == list.rowCount() && tally.refused == 0;
+    // A file converted from damaged input is listed as converted, but the run did not go well.
+    const bool allComplete = list.rowCount() > 0 && tally.converted == list.rowCount() && tally.refused == 0
+                             && tally.damaged == 0;
     return allComplete ? kExitComplete : kExitNotComplete;
 }
 

@@ -164,6 +164,14 @@ QString batchProgressText(const BatchProgress::Snapshot& s)
 
 QString outcomeText(const RunSummary& summary, qint64 elapsedMs)
 {
+    if (summary.damaged > 0)
+        return SetCaptionfromINI(QStringLiteral("40424"),
+                                 QStringLiteral("%1 converted, %2 failed, %3 cancelled, %4 with damaged input in %5"))
+            .arg(summary.complete)
+            .arg(summary.errors)
+            .arg(summary.cancelled)
+            .arg(summary.damaged)
+            .arg(elapsedText(elapsedMs));
     return SetCaptionfromINI(QStringLiteral("40275"), QStringLiteral("%1 converted, %2 failed, %3 cancelled in %4"))
         .arg(summary.complete)
         .arg(summary.errors)

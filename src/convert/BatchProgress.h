@@ -66,7 +66,8 @@ QString batchProgressText(const BatchProgress::Snapshot& s);
 QString timeLeftText(double seconds);
 // An elapsed time, exact to the second: "3 min 04 s", "12 s", "1 h 02 min 03 s".
 QString elapsedText(qint64 ms);
-// The end of a run: "12 converted, 1 failed, 2 cancelled in 3 min 04 s".
+// The end of a run: "12 converted, 1 failed, 2 cancelled in 3 min 04 s", with "1 with damaged
+// input" before the time when some complete row's input lost audio.
 QString outcomeText(const RunSummary& summary, qint64 elapsedMs);
 
 } // namespace sw::convert

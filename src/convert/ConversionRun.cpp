@@ -95,6 +95,8 @@ ConversionRun::ConversionRun(filelist::FileList& list,
     : QObject(parent), m_list(list), m_options(std::move(options)),
       m_converters(ConverterTable::standard())
 {
+    // What FFmpeg says outside any decoding stream goes to the error log, not the terminal.
+    logUnownedEngineMessages();
     connect(&m_runner, &JobRunner::progress, this, &ConversionRun::onProgress);
     connect(&m_runner, &JobRunner::finished, this, &ConversionRun::onJobFinished);
     connect(this, &ConversionRun::rowFinished, this, [this](const QString&, RowOutcome outcome) {
@@ -400,9 +402,10 @@ void ConversionRun::startRow(int index)
     auto tagNotes = std::make_shared<tags::TagNotes>();
     auto note = std::make_shared<FailureNote>();
     auto systemError = std::make_shared<QString>();
+    auto damage = std::make_shared<InputDamage>();
     const auto tagger = m_converters.tags;
     const int jobId = m_runner.start(
-        [converter, tagger, tagNotes, note, systemError, input, output, part, options, failure](JobContext& ctx) {
+        [converter, tagger, tagNotes, note, systemError, damage, input, output, part, options, failure](JobContext& ctx) {
             ctx.failure = note;
             RowOutcome written = RowOutcome::Error;
             {
@@ -414,13 +417,27 @@ void ConversionRun::startRow(int index)
                 };
                 written = converter(input, part, options, ctx);
             }
+            // A row whose input lost audio in decoding is no silent success: it gets a note, or
+            // with "damaged input is an error" it fails and its output goes.
+            if (written == RowOutcome::Complete && ctx.decode) {
+                *damage = assessDecode(*ctx.decode);
+                if (damage->damaged) {
+                    QString logPath;
+                    logInputDamage(*damage, input, &logPath);
+                    if (options.chkDamagedInputError) {
+                        written = RowOutcome::Error;
+                        damage->failsRow = true;
+                        note->logPath = logPath;
+                    }
+                }
+            }
             // The temporary file is closed by now; its tags go in before it takes the output's
             // name, so the row reads "Complete" only once its tags are in.
             if (written == RowOutcome::Complete && tagger)
                 *tagNotes = tagger(input, part, options);
             return finishOutput(part, output, written, options, failure.get(), systemError.get());
         });
-    m_active.emplace(jobId, Active{input, output, failure, tagNotes, note, systemError});
+    m_active.emplace(jobId, Active{input, output, failure, tagNotes, note, systemError, damage});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -459,13 +476,23 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     using State = filelist::FileList::RowState;
     OutputFailure noRoom = OutputFailure::None;
     switch (outcome) {
-    case RowOutcome::Complete:
-        if (done.tagNotes)
-            m_list.setNoteByPath(done.input, tags::noteText(*done.tagNotes));
+    case RowOutcome::Complete: {
+        const QString damageNote = done.damage ? damageNoteText(*done.damage) : QString();
+        QStringList notes;
+        if (!damageNote.isEmpty())
+            notes << damageNote;
+        if (done.tagNotes && !done.tagNotes->empty())
+            notes << tags::noteText(*done.tagNotes);
+        m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
+        if (!damageNote.isEmpty()) {
+            ++m_summary.damaged;
+            emit rowDamaged(done.input, damageNote);
+        }
         // Where the output went is the first thing the user asks of a finished row.
         m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
         m_list.setStateByPath(done.input, State::Complete);
         break;
+    }
     case RowOutcome::Cancelled:
         m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
         m_list.setStateByPath(done.input, State::Cancelled);
@@ -485,6 +512,8 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
             noRoom = m_noRoom;
         if (noRoom != OutputFailure::None)
             reason = failureText(noRoom);
+        else if (done.damage && done.damage->failsRow)
+            reason = damageNoteText(*done.damage);  // failed only for its damaged input
         else if (done.note && !done.note->reason.isEmpty())
             reason = done.note->reason;
         else if (done.systemError && !done.systemError->isEmpty())

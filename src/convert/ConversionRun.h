@@ -5,6 +5,7 @@
 // and button captions to show. It lives on the user-interface thread and never blocks it;
 // the window (or the command line) only wires hooks and signals.
 #include "convert/ConverterApi.h"
+#include "convert/InputDamage.h"
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
@@ -146,6 +147,9 @@ signals:
     // engine's text, a full disk, the output folder gone, ...); emitted just before its
     // rowFinished. The reason also becomes the row's detail (its status tooltip).
     void rowFailed(const QString& input, const QString& reason);
+    // A row ended "Complete" although decoding its input skipped data or came out short; `note`
+    // says how (it is also the row's note). Emitted just before its rowFinished.
+    void rowDamaged(const QString& input, const QString& note);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
 
@@ -158,6 +162,7 @@ private:
         std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
         std::shared_ptr<FailureNote> note;         // the same
         std::shared_ptr<QString> systemError;      // the same: why the output could not be named
+        std::shared_ptr<InputDamage> damage;       // the same: what decoding the input lost
     };
 
     Step step();

@@ -13,8 +13,10 @@ namespace sw::convert {
 class ConvertStream {
 public:
     // Sets the engine options the converters rely on and opens `origfile` with
-    // BASS_STREAM_DECODE plus `extraFlags`. handle() is 0 when the input cannot be decoded.
-    ConvertStream(const QString& origfile, DWORD extraFlags);
+    // BASS_STREAM_DECODE plus `extraFlags` (a tracker module through the module loader).
+    // handle() is 0 when the input cannot be decoded. A stream read to its end leaves its
+    // decode report in ctx.decode when it is released.
+    ConvertStream(const QString& origfile, DWORD extraFlags, JobContext& ctx);
     ~ConvertStream();
     ConvertStream(const ConvertStream&) = delete;
     ConvertStream& operator=(const ConvertStream&) = delete;
@@ -25,6 +27,7 @@ public:
 
 private:
     HSTREAM handle_ = 0;
+    std::shared_ptr<engine::DecodeReport> report_;
 };
 
 // Reasons a row failed, as its status tooltip and the details line show them.

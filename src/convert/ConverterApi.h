@@ -2,6 +2,7 @@
 // What the conversion run hands a converter, and what comes back. A converter runs on a worker
 // thread: it must not touch widgets or the FileList; it reports progress through the callback
 // and returns the row's final outcome.
+#include "engine/bass.h"
 #include "settings/OutputOptions.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ struct JobContext {
     bool stopped() const { return stopRequested && stopRequested->load(); }
     // Shared, so a converter wrapped in another (which copies the context) still reports here.
     std::shared_ptr<FailureNote> failure = std::make_shared<FailureNote>();
+    // How decoding the input went, recorded when the converter's decoding stream was read to its
+    // end (ConvertStream); shared for the same reason as `failure`.
+    std::shared_ptr<engine::DecodeReport> decode = std::make_shared<engine::DecodeReport>();
     // Records why the row failed; the first reason given wins (it is the nearest to the cause).
     void fail(const QString& reason) const
     {

@@ -93,3 +93,27 @@ bool appendErrorLog(int code, const QString& origfile, const QString& detail, QS
 }
 
 } // namespace sw::convert
+
+namespace sw::convert {
+
+bool appendErrorLogText(const QString& line, const QStringList& details, QString* writtenTo)
+{
+    QString text = filelist::printableText(line) + QStringLiteral("\r\n");
+    for (const QString& detail : details)
+        text += QStringLiteral("    ") + filelist::printableText(detail) + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    // One append of the whole text: lines written by other jobs at the same time never land
+    // inside it.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    for (const QString& path : {errorLogPath(), fallbackErrorLogPath()}) {
+        if (appendTo(path, bytes)) {
+            if (writtenTo)
+                *writtenTo = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sw::convert

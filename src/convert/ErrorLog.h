@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace sw::convert {
 
@@ -21,5 +22,13 @@ QString fallbackErrorLogPath();
 // gets the path of the file that took the line.
 bool appendErrorLog(int code, const QString& origfile, const QString& detail = {},
                     QString* writtenTo = nullptr);
+
+} // namespace sw::convert
+
+namespace sw::convert {
+
+// Appends `line` (its own text, control characters escaped), then each of `details` indented on
+// a line of its own, to the same log as appendErrorLog. False when no log could be written.
+bool appendErrorLogText(const QString& line, const QStringList& details, QString* writtenTo = nullptr);
 
 } // namespace sw::convert

@@ -27,14 +27,14 @@ constexpr DWORD kMaxChannels = 8;
 RowOutcome convertThroughFfmpeg(const QString& origfile, const QString& outFile, EncoderSetup setup,
                                 JobContext& ctx)
 {
-    auto stream = std::make_unique<ConvertStream>(origfile, BASS_SW_SAMPLE_32BIT);
+    auto stream = std::make_unique<ConvertStream>(origfile, BASS_SW_SAMPLE_32BIT, ctx);
     if (!stream->handle())
         return RowOutcome::Error;
     BASS_CHANNELINFO info;
     if (!BASS_ChannelGetInfo(stream->handle(), &info))
         return RowOutcome::Error;
     if (info.chans > kMaxChannels) {
-        stream = std::make_unique<ConvertStream>(origfile, BASS_SW_SAMPLE_32BIT | BASS_SW_DOWNMIX_STEREO);
+        stream = std::make_unique<ConvertStream>(origfile, BASS_SW_SAMPLE_32BIT | BASS_SW_DOWNMIX_STEREO, ctx);
         if (!stream->handle() || !BASS_ChannelGetInfo(stream->handle(), &info))
             return RowOutcome::Error;
     }

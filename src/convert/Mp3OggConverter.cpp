@@ -37,7 +37,7 @@ RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
 {
     const bool mp3 = encodesMp3(options);
     // lame takes at most two channels, so its input is mixed down; oggenc keeps every channel.
-    ConvertStream stream(origfile, mp3 ? BASS_SW_DOWNMIX_STEREO : 0);
+    ConvertStream stream(origfile, mp3 ? BASS_SW_DOWNMIX_STEREO : 0, ctx);
     if (!stream.handle()) {
         ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;

@@ -10,6 +10,7 @@ struct RunSummary {
     int complete = 0;
     int cancelled = 0;
     int errors = 0;
+    int damaged = 0;       // of the complete rows, those whose input lost audio in decoding
     bool stopped = false;  // Stop was pressed during the run
 
     // Every row taken ended "Complete" and nobody pressed Stop.

@@ -30,7 +30,7 @@ RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobCont
 {
     // More than two channels are mixed down to stereo, so the header (which names at most two
     // channels) always describes the data that follows it.
-    ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO);
+    ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO, ctx);
     if (!stream.handle()) {
         ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;

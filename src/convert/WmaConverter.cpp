@@ -54,7 +54,7 @@ RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
 {
     BASS_SetConfig(BASS_CONFIG_WMA_BASSFILE, 1);
     // The WMA encoder takes at most two channels, so larger inputs are mixed down first.
-    ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO);
+    ConvertStream stream(origfile, BASS_SW_DOWNMIX_STEREO, ctx);
     if (!stream.handle()) {
         ctx.fail(inputFailureReason(BASS_ErrorGetCode()));
         return RowOutcome::Error;

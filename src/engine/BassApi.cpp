@@ -5,6 +5,7 @@
 #include "engine/CdTrack.h"
 #include "engine/ChannelTable.h"
 #include "engine/EngineConfig.h"
+#include "engine/FfmpegLog.h"
 #include "engine/FfmpegStream.h"
 #include "engine/CueSheet.h"
 #include "engine/CueTrack.h"
@@ -93,6 +94,8 @@ std::unique_ptr<Channel> openStream(const std::string& path, DWORD flags, int& e
 
 BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const void* /*clsid*/)
 {
+    // From the first engine call on, FFmpeg's log goes through the router, never to the terminal.
+    installFfmpegLogRouting();
     const int rc = AudioOutput::instance().init(device, freq);
     return rc == BASS_OK ? ok(TRUE) : fail(rc, FALSE);
 }
@@ -340,4 +343,35 @@ BOOL BASS_ChannelStop(DWORD handle)
     std::lock_guard guard(e->lock);
     e->state = PlayState::Stopped;
     return ok(TRUE);
+}
+
+BOOL sw::engine::channelDecodeReport(DWORD handle, DecodeReport* report)
+{
+    const auto e = lookup(handle);
+    if (!e)
+        return FALSE;
+    if (!report)
+        return fail(BASS_ERROR_ILLPARAM, FALSE);
+    std::lock_guard guard(e->lock);
+    const ChannelFormat& f = e->source->format();
+    const double bytesPerSecond = static_cast<double>(f.freq) * f.bytesPerFrame();
+    const double framesPerSecond = static_cast<double>(f.freq);
+    if (bytesPerSecond <= 0.0)
+        return fail(BASS_ERROR_NOTAVAIL, FALSE);
+    DecodeIssues issues = e->source->decodeIssues();
+    report->ended = e->ended;
+    report->statedSeconds = static_cast<double>(e->statedLength) / bytesPerSecond;
+    report->deliveredSeconds = static_cast<double>(e->position) / bytesPerSecond;
+    report->errors = issues.errors;
+    report->firstErrorSeconds =
+        issues.errors > 0 ? static_cast<double>(issues.firstErrorFrame) / framesPerSecond : -1.0;
+    report->messages = std::move(issues.messages);
+    report->messageCount = issues.messageCount;
+    return ok(TRUE);
+}
+
+void sw::engine::setUnownedLogSink(void (*sink)(int level, const char* text))
+{
+    installFfmpegLogRouting();
+    setUnownedFfmpegLogSink(sink);
 }

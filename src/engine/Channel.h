@@ -5,11 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sw::engine {
 
 int lastError();
+
+// What decoding had to skip so far: data the decoder refused, and what the codec libraries said.
+struct DecodeIssues {
+    unsigned errors = 0;          // packets or frames that could not be decoded
+    QWORD firstErrorFrame = 0;    // frames delivered before the first of them
+    std::vector<std::string> messages;  // the first few distinct messages, warnings and worse
+    unsigned messageCount = 0;    // every message, also those not kept
+};
 
 struct ChannelFormat {
     DWORD freq = 44100;
@@ -36,6 +45,9 @@ public:
     virtual bool seekFrame(QWORD frame) = 0;
     // Length in bytes as the source knows it before decoding (0 when unknown).
     virtual QWORD lengthBytes() const = 0;
+    // What decoding skipped since the source was opened (or last rewound). Synthesised sources
+    // skip nothing.
+    virtual DecodeIssues decodeIssues() const { return {}; }
     // Read without the channel's lock from any thread: the format is set once while the channel
     // is opened, before its handle is published, and never written again. A rewind that reopens
     // the source keeps it (a reopen that would decode to another rate or channel count fails).

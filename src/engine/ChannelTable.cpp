@@ -8,9 +8,10 @@
 namespace sw::engine {
 
 ChannelEntry::ChannelEntry(std::unique_ptr<Channel> src, DWORD flagsIn, bool music, std::string name)
-    : source(std::move(src)), flags(flagsIn), isMusic(music), filename(std::move(name))
+    : source(std::move(src)), flags(flagsIn), isMusic(music), filename(std::move(name)),
+      statedLength(source->lengthBytes())
 {
-    knownLength = source->lengthBytes();
+    knownLength = statedLength;
 }
 
 ChannelEntry::~ChannelEntry()

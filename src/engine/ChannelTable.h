@@ -39,6 +39,8 @@ struct ChannelEntry {
     const std::string filename;
     QWORD position = 0;
     QWORD knownLength = 0;
+    // The length the source stated when it was opened, kept to compare with what it delivered.
+    const QWORD statedLength;
     bool ended = false;
     std::atomic<PlayState> state{PlayState::Stopped};
     std::shared_ptr<PcmSink> sink;

@@ -82,4 +82,12 @@ QWORD CueTrack::lengthBytes() const
     return whole > skipped ? whole - skipped : 0;
 }
 
+DecodeIssues CueTrack::decodeIssues() const
+{
+    // The file's errors, placed on the track's own time line.
+    DecodeIssues issues = inner_->decodeIssues();
+    issues.firstErrorFrame = issues.firstErrorFrame > beginFrame_ ? issues.firstErrorFrame - beginFrame_ : 0;
+    return issues;
+}
+
 } // namespace sw::engine

@@ -21,6 +21,7 @@ public:
     bool atEnd() override;
     bool seekFrame(QWORD frame) override;
     QWORD lengthBytes() const override;
+    DecodeIssues decodeIssues() const override;
 
 private:
     CueTrack() = default;

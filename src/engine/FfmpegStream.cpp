@@ -60,8 +60,37 @@ FfmpegStream::~FfmpegStream()
     close();
 }
 
+void FfmpegStream::routeLog(bool on)
+{
+    for (const void* context : {static_cast<const void*>(fmt_), static_cast<const void*>(dec_),
+                                static_cast<const void*>(swr_)}) {
+        if (on)
+            routeFfmpegLog(context, log_);
+        else
+            unrouteFfmpegLog(context);
+    }
+}
+
+void FfmpegStream::noteDecodeError()
+{
+    if (decodeErrors_++ == 0)
+        firstErrorFrame_ = decodedFrames_;
+}
+
+DecodeIssues FfmpegStream::decodeIssues() const
+{
+    DecodeIssues issues;
+    issues.errors = decodeErrors_;
+    issues.firstErrorFrame = firstErrorFrame_;
+    issues.messages = log_->messages();
+    issues.messageCount = log_->count();
+    return issues;
+}
+
 void FfmpegStream::close()
 {
+    // The router must forget these contexts before FFmpeg can hand their addresses out again.
+    routeLog(false);
     swr_free(&swr_);
     swrFormat_ = -1;
     av_frame_free(&frame_);
@@ -104,10 +133,18 @@ int FfmpegStream::openInput()
         av_log_set_level(AV_LOG_ERROR);
         av_max_alloc(kMaxFfmpegAlloc);
     });
+    installFfmpegLogRouting();
     close();
+    decodeErrors_ = 0;
+    firstErrorFrame_ = 0;
+    decodedFrames_ = 0;
+    log_->clear();
+    // Whatever FFmpeg says on this thread while the file opens is about this file.
+    const FfmpegLogScope scope(log_);
     fmt_ = avformat_alloc_context();
     if (!fmt_)
         return BASS_ERROR_MEM;
+    routeFfmpegLog(fmt_, log_);
     fmt_->interrupt_callback.callback = &FfmpegStream::interruptCallback;
     fmt_->interrupt_callback.opaque = this;
     armDeadline(kOpenBudget);
@@ -122,6 +159,7 @@ int FfmpegStream::openInput()
     int rc = avformat_open_input(&fmt_, url.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (rc < 0) {
+        unrouteFfmpegLog(fmt_);
         fmt_ = nullptr; // freed by avformat_open_input on failure
         return rc == AVERROR(ENOENT) || rc == AVERROR(EACCES) || rc == AVERROR(EISDIR)
                    ? BASS_ERROR_FILEOPEN
@@ -148,6 +186,7 @@ int FfmpegStream::openInput()
     }
 
     dec_ = avcodec_alloc_context3(codec);
+    routeFfmpegLog(dec_, log_);
     if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0)
         return BASS_ERROR_MEM;
     dec_->pkt_timebase = st->time_base;
@@ -217,6 +256,7 @@ QWORD FfmpegStream::scanLengthFrames(int rate)
         return 0;
     scan->interrupt_callback.callback = &FfmpegStream::interruptCallback;
     scan->interrupt_callback.opaque = this;
+    routeFfmpegLog(scan, log_);
     armDeadline(kScanBudget);
     const auto deadline = deadline_;
     AVDictionary* opts = nullptr;
@@ -226,15 +266,19 @@ QWORD FfmpegStream::scanLengthFrames(int rate)
     av_dict_set(&opts, "analyzeduration", "5000000", 0);
     const std::string url = "file:" + path_;
     // The format the decoding handle found, so this one neither probes nor guesses.
+    AVFormatContext* const routed = scan;
     const int rc = avformat_open_input(&scan, url.c_str(), fmt_->iformat, &opts);
     av_dict_free(&opts);
-    if (rc < 0)
+    if (rc < 0) {
+        unrouteFfmpegLog(routed);
         return 0;
+    }
     // Raw streams (ADTS) get their packet durations from a parser that needs the codec
     // parameters probing finds, so this handle is probed like the decoding one.
     if (avformat_find_stream_info(scan, nullptr) < 0 ||
         static_cast<unsigned>(streamIndex_) >= scan->nb_streams ||
         scan->streams[streamIndex_]->codecpar->codec_id != fmt_->streams[streamIndex_]->codecpar->codec_id) {
+        unrouteFfmpegLog(scan);
         avformat_close_input(&scan);
         return 0;
     }
@@ -281,6 +325,7 @@ QWORD FfmpegStream::scanLengthFrames(int rate)
     if (ok && dropped > 0 && codecRate > 0)
         frames -= av_rescale(dropped, rate, codecRate);
     av_packet_free(&pkt);
+    unrouteFfmpegLog(scan);
     avformat_close_input(&scan);
     return frames > 0 ? static_cast<QWORD>(frames) : 0;
 }
@@ -292,8 +337,13 @@ bool FfmpegStream::nextFrame()
         const int rc = avcodec_receive_frame(dec_, frame_);
         if (rc == 0) {
             errorsInRow_ = 0;
-            if (frame_->nb_samples > 0)
+            if (frame_->nb_samples > 0) {
+                decodedFrames_ += opened_ && frame_->sample_rate > 0 && format_.freq > 0
+                                      ? static_cast<QWORD>(av_rescale(frame_->nb_samples, format_.freq,
+                                                                      frame_->sample_rate))
+                                      : static_cast<QWORD>(frame_->nb_samples);
                 return true;
+            }
             continue;
         }
         if (rc == AVERROR_EOF) {
@@ -301,6 +351,7 @@ bool FfmpegStream::nextFrame()
             break;
         }
         if (rc != AVERROR(EAGAIN)) {
+            noteDecodeError();
             if (++errorsInRow_ > kMaxDecodeErrorsInRow) {
                 decoderEnded_ = true;
                 break;
@@ -324,9 +375,12 @@ bool FfmpegStream::nextFrame()
         }
         const int sent = avcodec_send_packet(dec_, pkt_);
         av_packet_unref(pkt_);
-        if (sent < 0 && sent != AVERROR(EAGAIN) && ++errorsInRow_ > kMaxDecodeErrorsInRow) {
-            decoderEnded_ = true;
-            break;
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            noteDecodeError();
+            if (++errorsInRow_ > kMaxDecodeErrorsInRow) {
+                decoderEnded_ = true;
+                break;
+            }
         }
     }
     return false;
@@ -346,6 +400,7 @@ bool FfmpegStream::convertFrame(const AVFrame* f)
         const std::uint64_t key = inLayout.order == AV_CHANNEL_ORDER_NATIVE ? inLayout.u.mask : 0;
         if (!swr_ || swrFormat_ != f->format || swrRate_ != f->sample_rate || swrLayoutKey_ != key ||
             swrChannels_ != inLayout.nb_channels) {
+            unrouteFfmpegLog(swr_);
             swr_free(&swr_);
             AVChannelLayout outLayout{};
             av_channel_layout_default(&outLayout, static_cast<int>(format_.chans));
@@ -359,6 +414,7 @@ bool FfmpegStream::convertFrame(const AVFrame* f)
                 swr_free(&swr_);
                 return false;
             }
+            routeFfmpegLog(swr_, log_);
             swrFormat_ = f->format;
             swrRate_ = f->sample_rate;
             swrLayoutKey_ = key;
@@ -404,6 +460,7 @@ bool FfmpegStream::deliverFrame()
 
 std::size_t FfmpegStream::read(std::uint8_t* dst, std::size_t bytes)
 {
+    const FfmpegLogScope scope(log_);
     std::size_t done = 0;
     while (done < bytes) {
         if (curLeft_ > 0) {
@@ -422,6 +479,7 @@ std::size_t FfmpegStream::read(std::uint8_t* dst, std::size_t bytes)
 
 bool FfmpegStream::atEnd()
 {
+    const FfmpegLogScope scope(log_);
     while (curLeft_ == 0) {
         if (ended_)
             return true;
@@ -442,6 +500,7 @@ bool FfmpegStream::atEnd()
 
 bool FfmpegStream::seekFrame(QWORD frame)
 {
+    const FfmpegLogScope scope(log_);
     // Going back to the start reopens the file: exact for every format, priming included.
     if (openInput() != BASS_OK) {
         ended_ = true;
@@ -482,6 +541,8 @@ bool FfmpegStream::seekFrame(QWORD frame)
         curLeft_ -= drop * bpf;
         at += drop;
     }
+    // Errors are placed relative to the read position, which is now `frame`.
+    decodedFrames_ = frame + curLeft_ / bpf;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A file stream decoded by FFmpeg: the best audio stream of an audio or video file.
 #include "engine/Channel.h"
+#include "engine/FfmpegLog.h"
 
 #include <chrono>
 #include <memory>
@@ -25,6 +26,7 @@ public:
     bool atEnd() override;
     bool seekFrame(QWORD frame) override;
     QWORD lengthBytes() const override { return lengthFrames_ * format_.bytesPerFrame(); }
+    DecodeIssues decodeIssues() const override;
 
 private:
     FfmpegStream(std::string path, DWORD flags);
@@ -37,6 +39,8 @@ private:
     void armDeadline(std::chrono::seconds span);
     QWORD scanLengthFrames(int rate);
     static int interruptCallback(void* opaque);
+    void noteDecodeError();
+    void routeLog(bool on);
 
     std::string path_;
     DWORD flags_ = 0;
@@ -55,6 +59,11 @@ private:
     bool ended_ = false;
     bool opened_ = false; // format and length fixed by the first open
     int errorsInRow_ = 0;
+    unsigned decodeErrors_ = 0;   // since the last open
+    QWORD firstErrorFrame_ = 0;
+    QWORD decodedFrames_ = 0;     // frames decoded since the last open, at the output rate
+    // What FFmpeg logs about this stream; shared with the log router, which may outlive us.
+    std::shared_ptr<StreamLog> log_ = std::make_shared<StreamLog>();
     std::vector<std::uint8_t> conv_;
     const std::uint8_t* cur_ = nullptr;
     std::size_t curLeft_ = 0;

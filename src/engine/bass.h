@@ -8,6 +8,8 @@
 //   - every call sets the calling thread's error code (BASS_OK on success).
 // All calls are safe to make from any thread; one channel is driven by one thread at a time.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using DWORD = std::uint32_t;
 using QWORD = std::uint64_t;
@@ -174,4 +176,22 @@ void setSoundFontPath(const char* utf8Path);
 void setEncoderSearchDir(const char* utf8Path);
 // Longest song a module or MIDI file may play before it is cut (seconds), so no stream is endless.
 constexpr double kMaxSynthSeconds = 3600.0;
+
+// How decoding a channel went: what it delivered against the length it stated when it was
+// opened, and what the decoder had to skip. Tells a damaged source from a whole one.
+struct DecodeReport {
+    bool ended = false;             // the channel was read to its end
+    double statedSeconds = 0.0;     // the length stated at open; 0 when it was unknown
+    double deliveredSeconds = 0.0;  // audio delivered so far
+    unsigned errors = 0;            // packets or frames the decoder could not decode
+    double firstErrorSeconds = -1.0;  // where the first of them lay; -1 when none
+    std::vector<std::string> messages;  // the first few distinct things FFmpeg said about it
+    unsigned messageCount = 0;      // all of them
+};
+// FALSE (BASS_ERROR_HANDLE) when the handle is not open.
+BOOL channelDecodeReport(DWORD handle, DecodeReport* report);
+
+// FFmpeg messages (warnings and worse) that belong to no open channel go here, on any thread;
+// nullptr (the default) drops them. They never reach the terminal.
+void setUnownedLogSink(void (*sink)(int level, const char* text));
 } // namespace sw::engine

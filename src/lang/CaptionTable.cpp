@@ -73,6 +73,7 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40001, "lblSimultaneous"},
     {40002, "spnSimultaneous"},
     {40130, "chkCopyTags"},
+    {40425, "chkDamagedInputError"},
     // Adding whole libraries.
     {40181, "chkIncludeSubfolders"},
     {40182, "chkKeepFolderStructure"},

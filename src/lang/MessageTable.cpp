@@ -194,6 +194,14 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    // Damaged inputs: the row's note, the end of a run, and the option that makes them fail.
+    {40420, "Damaged input: %1"},
+    {40421, "%1 decoding errors from %2"},
+    {40422, "1 decoding error at %1"},
+    {40423, "%1 shorter than its length"},
+    {40424, "%1 converted, %2 failed, %3 cancelled, %4 with damaged input in %5"},
+    {40425, "Damaged input is an error"},
+    {40426, "A file whose decoding skipped audio or ended early ends as Error and its output is removed, instead of Complete with a note"},
     // Converting without a sound device; a full disk that stops a run.
     {40440, "No sound device is available: files can be converted, but not played."},
     {40441, "The disk that holds %1 is full. The conversion has stopped."},

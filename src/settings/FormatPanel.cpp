@@ -175,8 +175,9 @@ void FormatPanel::buildPanel()
         {"frFormat(5)", 0, {10, 40, 509, 176}, KeepAll},
         {"frFormat(6)", 0, {10, 40, 509, 176}, KeepAll},
         {"frFormat(7)", 0, {10, 40, 509, 176}, KeepAll},
-        // Below the frames; the rest of its row is free for another check box.
+        // Below the frames, side by side.
         {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
+        {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
         {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
         {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom},
         {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
@@ -204,6 +205,8 @@ void FormatPanel::buildPanel()
     // Below every format's options, above the buttons.
     m_chkCopyTags = make<QCheckBox>(this, QStringLiteral("chkCopyTags"), {});
     m_chkCopyTags->setChecked(true);
+    // Beside it: what a row whose input lost audio in decoding ends as.
+    m_chkDamagedInputError = make<QCheckBox>(this, QStringLiteral("chkDamagedInputError"), {});
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -362,6 +365,7 @@ OutputOptions FormatPanel::snapshot() const
         options->save(o);
     o.simultaneousConversions = m_spnSimultaneous->value();
     o.chkCopyTags = m_chkCopyTags->isChecked();
+    o.chkDamagedInputError = m_chkDamagedInputError->isChecked();
     return o;
 }
 
@@ -384,6 +388,7 @@ void FormatPanel::apply(const OutputOptions& o)
         options->load(o);
     m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, kMaxSimultaneousConversions));
     m_chkCopyTags->setChecked(o.chkCopyTags);
+    m_chkDamagedInputError->setChecked(o.chkDamagedInputError);
 
     UpdateFormatDescription();
 }

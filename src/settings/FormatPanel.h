@@ -122,6 +122,7 @@ private:
     QPushButton* m_cmdDefaults = nullptr;
     QSpinBox* m_spnSimultaneous = nullptr;
     QCheckBox* m_chkCopyTags = nullptr;
+    QCheckBox* m_chkDamagedInputError = nullptr;
 
     // One options widget per registry entry, in optFileFormat order.
     std::vector<FormatOptions*> m_formatOptions;

@@ -40,6 +40,9 @@ struct OutputOptions {
                                       "Rating",  "Copyright", "Genere", "Year"};
     int simultaneousConversions = 1; // rows converted at once by the window
     bool chkCopyTags = true;         // copy the source's tags and cover into each output
+    // A row whose input lost audio in decoding ends "Error" (its output removed) instead of
+    // "Complete" with a note.
+    bool chkDamagedInputError = false;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

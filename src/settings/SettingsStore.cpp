@@ -177,6 +177,8 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.simultaneousConversions = *n;
     if (const auto on = r.option(kCopyTagsValueName, "True"))
         o.chkCopyTags = *on;
+    if (const auto on = r.option(kDamagedInputErrorValueName, "False"))
+        o.chkDamagedInputError = *on;
 }
 
 } // namespace
@@ -207,6 +209,7 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kSimultaneousValueName), num(o.simultaneousConversions)});
     values.append({QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)});
     values.append({QString::fromLatin1(kCopyTagsValueName), boolText(o.chkCopyTags)});
+    values.append({QString::fromLatin1(kDamagedInputErrorValueName), boolText(o.chkDamagedInputError)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -232,7 +235,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
         for (const StoredSetting& setting : format.settings)
             names << QString::fromLatin1(setting.name);
     names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
-          << QString::fromLatin1(kCopyTagsValueName);
+          << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -19,6 +19,8 @@ inline constexpr const char* kSimultaneousValueName = "SimultaneousConversions";
 inline constexpr int kMaxSimultaneousConversions = 16;
 // Extra value: "Copy tags from the source".
 inline constexpr const char* kCopyTagsValueName = "chkCopyTags";
+// Extra value: "Damaged input is an error".
+inline constexpr const char* kDamagedInputErrorValueName = "chkDamagedInputError";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore
