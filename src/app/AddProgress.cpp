@@ -3,10 +3,13 @@
 #include "filelist/AddJob.h"
 #include "lang/CaptionLookup.h"
 
-#include <QPointer>
-#include <QProgressDialog>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace sw::app {
 namespace {
@@ -24,47 +27,121 @@ QString progressText(int committed, int total)
 
 } // namespace
 
-void showAddProgress(QWidget* owner, filelist::AddJob& job)
+AddProgress::AddProgress(QWidget* owner, filelist::AddJob& job) : QObject(owner), m_job(&job)
 {
-    auto* dialog = new QProgressDialog(owner);
-    dialog->setObjectName(QStringLiteral("dlgAddProgress"));
-    dialog->setWindowTitle(QStringLiteral("Sonwright"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setMinimumDuration(kAddProgressDelayMs);
-    dialog->setLabelText(progressText(-1, -1));
-    dialog->setRange(0, 0);
-    dialog->setCancelButtonText(SetCaptionfromINI(QStringLiteral("40010"), QStringLiteral("Cancel")));
+    // A dialog of its own rather than QProgressDialog: that one shows itself from its own timers
+    // (and from setValue()), which a message of the add could not hold back.
+    m_dialog = new QDialog(owner);
+    m_dialog->setObjectName(QStringLiteral("dlgAddProgress"));
+    m_dialog->setWindowTitle(QStringLiteral("Sonwright"));
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_label = new QLabel(progressText(-1, -1), m_dialog);
+    m_bar = new QProgressBar(m_dialog);
+    m_bar->setRange(0, 0);
+    auto* cancel = new QPushButton(SetCaptionfromINI(QStringLiteral("40010"), QStringLiteral("Cancel")), m_dialog);
+    cancel->setObjectName(QStringLiteral("cmdCancelAdding"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(m_dialog);
+    layout->addWidget(m_label);
+    layout->addWidget(m_bar);
+    layout->addLayout(buttons);
+    m_dialog->setMinimumWidth(320);
 
-    QPointer<filelist::AddJob> watched(&job);
-    QObject::connect(dialog, &QProgressDialog::canceled, &job, [watched] {
-        if (watched)
-            watched->cancel();
-    });
-    // The dialog reads the job's counts on a timer of its own: a modal progress dialog runs
-    // the event loop inside setValue(), which must not happen in the middle of a slice of rows.
-    auto* refresh = new QTimer(dialog);
-    refresh->setInterval(kRefreshMs);
-    QObject::connect(refresh, &QTimer::timeout, dialog, [dialog, watched] {
-        if (!watched)
-            return;
-        const int total = watched->total();
-        if (total >= 0 && dialog->maximum() != total)
-            dialog->setRange(0, total);
-        dialog->setLabelText(progressText(watched->committed(), total));
-        if (total >= 0)
-            dialog->setValue(watched->committed());
-    });
-    refresh->start();
-    // Starts the delay after which the dialog shows itself.
-    dialog->setValue(0);
-    QObject::connect(&job, &filelist::AddJob::finished, dialog, [dialog, refresh] {
-        refresh->stop();
-        dialog->reset();  // also stops the delayed show of a batch that ended quickly
-        dialog->hide();
-        dialog->deleteLater();
-    });
+    const auto cancelJob = [this] {
+        if (m_job)
+            m_job->cancel();
+    };
+    connect(cancel, &QPushButton::clicked, this, cancelJob);
+    // Esc or the window manager's close button.
+    connect(m_dialog, &QDialog::rejected, this, cancelJob);
+
+    m_refresh = new QTimer(this);
+    m_refresh->setInterval(kRefreshMs);
+    connect(m_refresh, &QTimer::timeout, this, &AddProgress::refresh);
+    m_showDelay = new QTimer(this);
+    m_showDelay->setSingleShot(true);
+    m_showDelay->setInterval(kAddProgressDelayMs);
+    connect(m_showDelay, &QTimer::timeout, this, &AddProgress::showNow);
+    connect(&job, &filelist::AddJob::finished, this, &AddProgress::end);
+    connect(&job, &QObject::destroyed, this, &AddProgress::end);
+    m_showDelay->start();
+}
+
+AddProgress::~AddProgress()
+{
+    delete m_dialog.data();
+}
+
+void AddProgress::refresh()
+{
+    if (!m_job || !m_dialog)
+        return;
+    const int total = m_job->total();
+    if (total >= 0 && m_bar->maximum() != total)
+        m_bar->setRange(0, total);
+    m_label->setText(progressText(m_job->committed(), total));
+    if (total >= 0)
+        m_bar->setValue(m_job->committed());
+}
+
+void AddProgress::showNow()
+{
+    if (m_ended || m_aside > 0 || !m_dialog || !m_job || m_job->isFinished())
+        return;
+    refresh();
+    m_refresh->start();
+    m_dialog->show();
+}
+
+void AddProgress::stepAside()
+{
+    ++m_aside;
+    m_showDelay->stop();
+    m_refresh->stop();
+    if (m_dialog)
+        m_dialog->hide();
+    // A message at the end of the batch: the dialog has nothing more to show.
+    if (!m_job || m_job->isFinished())
+        end();
+}
+
+void AddProgress::stepBack()
+{
+    if (m_aside > 0)
+        --m_aside;
+    if (m_aside == 0 && !m_ended && m_job && !m_job->isFinished())
+        m_showDelay->start();
+}
+
+void AddProgress::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_showDelay->stop();
+    m_refresh->stop();
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+    }
+    deleteLater();
+}
+
+AddProgress* showAddProgress(QWidget* owner, filelist::AddJob& job)
+{
+    return new AddProgress(owner, job);
+}
+
+void AddMessageGate::showMessage(const QString& text, filelist::MessageIcon icon)
+{
+    const QPointer<AddProgress> progress = m_progress;
+    if (progress)
+        progress->stepAside();
+    m_inner->showMessage(text, icon);
+    if (progress)
+        progress->stepBack();
 }
 
 } // namespace sw::app
