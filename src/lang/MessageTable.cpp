@@ -206,7 +206,6 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40440, "No sound device is available: files can be converted, but not played."},
     {40441, "The disk that holds %1 is full. The conversion has stopped."},
     {40442, "Your disk quota is exceeded on the disk that holds %1. The conversion has stopped."},
-    {40500, "a Sonwright window is already open but did not answer; opening a new one"},
     // Tags: a field an output cannot hold, and the MP3 option for players without ID3v2.4.
     {40460, "Not kept, this format has no place for: %1."},
     {40461, "ID3v2.3 tags (older players)"},
@@ -216,6 +215,8 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40481, "Average Bitrate (ABR):"},
     {40482, "Variable Bitrate (VBR):"},
     {40483, "Constant Bitrate (CBR)"},
+    // A second start whose window does not answer.
+    {40500, "a Sonwright window is already open but did not answer; opening a new one"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });
