@@ -366,6 +366,10 @@ TEST_F(TagFieldTest, Id3v23IsWrittenOnRequestAndKeepsEveryField)
         TagLib::MPEG::File f(QFile::encodeName(out).constData(), false);
         ASSERT_TRUE(f.hasID3v2Tag());
         EXPECT_EQ(f.ID3v2Tag()->header()->majorVersion(), v23 ? 3u : 4u);
+        // The sort orders keep their frames in both; the disc subtitle has none in v2.3.
+        EXPECT_FALSE(f.ID3v2Tag()->frameList("TSOP").isEmpty());
+        EXPECT_FALSE(f.ID3v2Tag()->frameList("TSO2").isEmpty());
+        EXPECT_EQ(f.ID3v2Tag()->frameList("TSST").isEmpty(), v23);
         // Every field comes back by TagLib's own names (a v2.3 tag keeps what it has no frame
         // for in TXXX frames of the same names).
         const Read r = taglibRead(out);
