@@ -48,6 +48,8 @@ const FieldCase kFields[] = {
     {"GROUPING", "A Group", "GRP1", "\251grp", "WM/ContentGroupDescription"},
     {"REPLAYGAIN_REFERENCE_LOUDNESS", "89.0 dB", "TXXX:REPLAYGAIN_REFERENCE_LOUDNESS",
      "----:com.apple.iTunes:replaygain_reference_loudness", "replaygain_reference_loudness"},
+    // A field TagLib knows a place for in each container (ASF: the content description).
+    {"COPYRIGHT", "2001 A Label", "TCOP", "cprt", "Copyright"},
     // A field of no table: each container keeps it under its own name.
     {"MYFIELD", "Custom value", "TXXX:MYFIELD", "----:com.apple.iTunes:MYFIELD", "MYFIELD"},
 };
@@ -164,7 +166,7 @@ QString makeFieldSource(const QString& kind, const QDir& dir)
         TagLib::ASF::File f(name.constData(), false);
         f.setProperties(fieldProperties());
         for (const FieldCase& c : kFields) {
-            if (f.tag()->attributeListMap().contains(c.asf))
+            if (f.tag()->attributeListMap().contains(c.asf) || QByteArray(c.asf) == "Copyright")
                 continue;
             if (QByteArray(c.key) == "COMPILATION")
                 f.tag()->setAttribute(c.asf, TagLib::ASF::Attribute(true));
@@ -230,6 +232,8 @@ QString rawValue(const QString& path, Family family, const QString& name)
     }
     case Family::Asf: {
         TagLib::ASF::File f(file.constData(), false);
+        if (n == "Copyright")
+            return qs(f.tag()->copyright());
         const auto& map = f.tag()->attributeListMap();
         const auto it = map.find(ts(name));
         if (it == map.end() || it->second.isEmpty())
