@@ -89,8 +89,9 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record, bool v23)
             auto* f = new TextIdentificationFrame(TagLib::ByteVector(frame.constData(), 4), enc);
             f->setText(ts(value));
             tag.addFrame(f);
-            if (m.field == Field::Grouping) {
-                // iTunes reads GRP1, most other players the older TIT1.
+            if (m.field == Field::Grouping && !record.extra.count(QStringLiteral("WORK"))) {
+                // iTunes reads GRP1, most other players the older TIT1 (which iTunes now takes
+                // for the work, written below when the source has one).
                 auto* older = new TextIdentificationFrame("TIT1", enc);
                 older->setText(ts(value));
                 tag.addFrame(older);

@@ -412,6 +412,55 @@ TEST_F(TagFieldTest, Mp3HasOneCommentFrame)
     EXPECT_EQ(f.ID3v1Tag()->track(), 3u);  // ID3v1 still there for the fields it has
 }
 
+TEST_F(TagFieldTest, GroupingAndWorkStayApart)
+{
+    // TIT1 alone is a grouping (most taggers); beside GRP1 it is the work (iTunes).
+    const QString wav = m_dir.filePath("work-base.wav");
+    ASSERT_TRUE(makeWav(wav, 1.0));
+    QStringList sources;
+    for (const bool withWork : {false, true}) {
+        const QString src = m_dir.filePath(withWork ? "work.mp3" : "grouping.mp3");
+        ASSERT_EQ(testutil::run("lame", {"--quiet", wav, src}), 0);
+        TagLib::MPEG::File f(QFile::encodeName(src).constData(), false);
+        const auto add = [&f](const char* id, const char* text) {
+            auto* t = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+            t->setText(text);
+            f.ID3v2Tag(true)->addFrame(t);
+        };
+        add("TIT2", "Work Title");
+        if (withWork) {
+            add("GRP1", "A Group");
+            add("TIT1", "A Work");
+        } else {
+            add("TIT1", "A Group");
+        }
+        ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4));
+        sources << src;
+    }
+    for (const char* id : {"mp3", "flac"}) {
+        SCOPED_TRACE(id);
+        sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
+        o.optFileFormat = sw::settings::formatById(id)->index;
+        runAll(sources, o, QStringLiteral("work-%1").arg(id));
+        for (int row = 0; row < 2; ++row) {
+            const bool withWork = row == 1;
+            SCOPED_TRACE(withWork ? "GRP1 and TIT1" : "TIT1");
+            const QString out = m_run->outputPathOf(sources.at(row));
+            if (QByteArray(id) == "mp3") {
+                TagLib::MPEG::File f(QFile::encodeName(out).constData(), false);
+                ASSERT_TRUE(f.hasID3v2Tag());
+                ASSERT_EQ(f.ID3v2Tag()->frameList("TIT1").size(), 1u);
+                EXPECT_EQ(qs(f.ID3v2Tag()->frameList("TIT1").front()->toString()), withWork ? "A Work" : "A Group");
+                ASSERT_EQ(f.ID3v2Tag()->frameList("GRP1").size(), 1u);
+                EXPECT_EQ(qs(f.ID3v2Tag()->frameList("GRP1").front()->toString()), "A Group");
+            } else {
+                EXPECT_EQ(rawValue(out, Family::Vorbis, "GROUPING"), "A Group");
+                EXPECT_EQ(rawValue(out, Family::Vorbis, "WORK"), withWork ? "A Work" : "");
+            }
+        }
+    }
+}
+
 TEST_F(TagFieldTest, CueAlbumTracksTakeTheAudioFilesTagsAndCover)
 {
     // The sheet gives no PERFORMER and no album TITLE; track 2 has no TITLE either.
