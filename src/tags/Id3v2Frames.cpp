@@ -18,18 +18,18 @@ TagLib::String ts(const QString& s)
     return TagLib::String(s.toUtf8().constData(), TagLib::String::UTF8);
 }
 
-// Frames ID3v2.3 does not have; TagLib leaves them out of a v2.3 tag, so they go into TXXX
-// under their Vorbis name there. (TDRC and TDOR it turns into their v2.3 frames itself, but
-// TDOR's into a year only.)
-bool onlyInV24(const QByteArray& frame)
+// Frames TagLib leaves out of an ID3v2.3 tag (v2.4's own, which v2.3 has no equivalent for):
+// there they go into TXXX under their Vorbis name. The sort orders it keeps (iTunes writes them
+// in v2.3 too); TDRC and TDOR it turns into their v2.3 frames itself, TDOR into TORY with the
+// year only, so an original date more precise than a year goes into TXXX as well.
+bool onlyInV24(const QByteArray& frame, const QString& value = QString())
 {
-    static const char* const ids[] = {"TSOP", "TSOA", "TSOT", "TSST", "TDOR", "TMOO", "TDRL",
-                                      "TDTG", "TPRO", "TDEN", "TSO2", "TSOC"};
+    static const char* const ids[] = {"TSST", "TMOO", "TDRL", "TDTG", "TPRO", "TDEN"};
     for (const char* id : ids) {
         if (frame == id)
             return true;
     }
-    return false;
+    return frame == "TDOR" && value.size() > 4;
 }
 
 TagLib::ID3v2::Frame* userText(const QString& description, const QString& value)
@@ -70,7 +70,7 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record, bool v23)
         const QByteArray frame(m.id3v2);
         if (frame.startsWith("TXXX:")) {
             tag.addFrame(userText(QString::fromUtf8(frame.mid(5)), value));
-        } else if (v23 && onlyInV24(frame)) {
+        } else if (v23 && onlyInV24(frame, value)) {
             tag.addFrame(userText(QString::fromLatin1(m.vorbis), value));
         } else if (frame.startsWith("UFID:")) {
             tag.addFrame(new UniqueFileIdentifierFrame(frame.mid(5).constData(),
@@ -89,8 +89,9 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record, bool v23)
             auto* f = new TextIdentificationFrame(TagLib::ByteVector(frame.constData(), 4), enc);
             f->setText(ts(value));
             tag.addFrame(f);
-            if (m.field == Field::Grouping) {
-                // iTunes reads GRP1, most other players the older TIT1.
+            if (m.field == Field::Grouping && !record.extra.count(QStringLiteral("WORK"))) {
+                // iTunes reads GRP1, most other players the older TIT1 (which iTunes now takes
+                // for the work, written below when the source has one).
                 auto* older = new TextIdentificationFrame("TIT1", enc);
                 older->setText(ts(value));
                 tag.addFrame(older);
@@ -103,7 +104,7 @@ void fillId3v2(TagLib::ID3v2::Tag& tag, const TagRecord& record, bool v23)
         Frame* f = Frame::createTextualFrame(ts(name), TagLib::StringList(ts(value)));
         if (!f)
             continue;
-        if (v23 && onlyInV24(QByteArray(f->frameID().data(), f->frameID().size()))) {
+        if (v23 && onlyInV24(QByteArray(f->frameID().data(), f->frameID().size()), value)) {
             delete f;
             f = userText(name, value);
         }

@@ -47,6 +47,10 @@ bool writeWmaTags(const QString& path, const TagRecord& record)
     const TagLib::PropertyMap rest = known.setProperties(extras);
     for (const auto& [name, list] : known.attributeListMap())
         tag.setAttribute(name, list);
+    // TagLib keeps COPYRIGHT in the content description; a copyright the encoder wrote from the
+    // WMA panel stays, as the panel's fields replace the source's.
+    if (!known.copyright().isEmpty() && tag.copyright().isEmpty())
+        tag.setCopyright(known.copyright());
     for (const auto& [name, values] : rest) {
         if (!values.isEmpty())
             tag.setAttribute(name, TagLib::ASF::Attribute(values.toString("; ")));

@@ -48,6 +48,8 @@ const FieldCase kFields[] = {
     {"GROUPING", "A Group", "GRP1", "\251grp", "WM/ContentGroupDescription"},
     {"REPLAYGAIN_REFERENCE_LOUDNESS", "89.0 dB", "TXXX:REPLAYGAIN_REFERENCE_LOUDNESS",
      "----:com.apple.iTunes:replaygain_reference_loudness", "replaygain_reference_loudness"},
+    // A field TagLib knows a place for in each container (ASF: the content description).
+    {"COPYRIGHT", "2001 A Label", "TCOP", "cprt", "Copyright"},
     // A field of no table: each container keeps it under its own name.
     {"MYFIELD", "Custom value", "TXXX:MYFIELD", "----:com.apple.iTunes:MYFIELD", "MYFIELD"},
 };
@@ -164,7 +166,7 @@ QString makeFieldSource(const QString& kind, const QDir& dir)
         TagLib::ASF::File f(name.constData(), false);
         f.setProperties(fieldProperties());
         for (const FieldCase& c : kFields) {
-            if (f.tag()->attributeListMap().contains(c.asf))
+            if (f.tag()->attributeListMap().contains(c.asf) || QByteArray(c.asf) == "Copyright")
                 continue;
             if (QByteArray(c.key) == "COMPILATION")
                 f.tag()->setAttribute(c.asf, TagLib::ASF::Attribute(true));
@@ -230,6 +232,8 @@ QString rawValue(const QString& path, Family family, const QString& name)
     }
     case Family::Asf: {
         TagLib::ASF::File f(file.constData(), false);
+        if (n == "Copyright")
+            return qs(f.tag()->copyright());
         const auto& map = f.tag()->attributeListMap();
         const auto it = map.find(ts(name));
         if (it == map.end() || it->second.isEmpty())
@@ -366,6 +370,10 @@ TEST_F(TagFieldTest, Id3v23IsWrittenOnRequestAndKeepsEveryField)
         TagLib::MPEG::File f(QFile::encodeName(out).constData(), false);
         ASSERT_TRUE(f.hasID3v2Tag());
         EXPECT_EQ(f.ID3v2Tag()->header()->majorVersion(), v23 ? 3u : 4u);
+        // The sort orders keep their frames in both; the disc subtitle has none in v2.3.
+        EXPECT_FALSE(f.ID3v2Tag()->frameList("TSOP").isEmpty());
+        EXPECT_FALSE(f.ID3v2Tag()->frameList("TSO2").isEmpty());
+        EXPECT_EQ(f.ID3v2Tag()->frameList("TSST").isEmpty(), v23);
         // Every field comes back by TagLib's own names (a v2.3 tag keeps what it has no frame
         // for in TXXX frames of the same names).
         const Read r = taglibRead(out);
@@ -402,6 +410,55 @@ TEST_F(TagFieldTest, Mp3HasOneCommentFrame)
     EXPECT_FALSE(v1Comment);
     ASSERT_TRUE(f.hasID3v1Tag());
     EXPECT_EQ(f.ID3v1Tag()->track(), 3u);  // ID3v1 still there for the fields it has
+}
+
+TEST_F(TagFieldTest, GroupingAndWorkStayApart)
+{
+    // TIT1 alone is a grouping (most taggers); beside GRP1 it is the work (iTunes).
+    const QString wav = m_dir.filePath("work-base.wav");
+    ASSERT_TRUE(makeWav(wav, 1.0));
+    QStringList sources;
+    for (const bool withWork : {false, true}) {
+        const QString src = m_dir.filePath(withWork ? "work.mp3" : "grouping.mp3");
+        ASSERT_EQ(testutil::run("lame", {"--quiet", wav, src}), 0);
+        TagLib::MPEG::File f(QFile::encodeName(src).constData(), false);
+        const auto add = [&f](const char* id, const char* text) {
+            auto* t = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+            t->setText(text);
+            f.ID3v2Tag(true)->addFrame(t);
+        };
+        add("TIT2", "Work Title");
+        if (withWork) {
+            add("GRP1", "A Group");
+            add("TIT1", "A Work");
+        } else {
+            add("TIT1", "A Group");
+        }
+        ASSERT_TRUE(f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4));
+        sources << src;
+    }
+    for (const char* id : {"mp3", "flac"}) {
+        SCOPED_TRACE(id);
+        sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
+        o.optFileFormat = sw::settings::formatById(id)->index;
+        runAll(sources, o, QStringLiteral("work-%1").arg(id));
+        for (int row = 0; row < 2; ++row) {
+            const bool withWork = row == 1;
+            SCOPED_TRACE(withWork ? "GRP1 and TIT1" : "TIT1");
+            const QString out = m_run->outputPathOf(sources.at(row));
+            if (QByteArray(id) == "mp3") {
+                TagLib::MPEG::File f(QFile::encodeName(out).constData(), false);
+                ASSERT_TRUE(f.hasID3v2Tag());
+                ASSERT_EQ(f.ID3v2Tag()->frameList("TIT1").size(), 1u);
+                EXPECT_EQ(qs(f.ID3v2Tag()->frameList("TIT1").front()->toString()), withWork ? "A Work" : "A Group");
+                ASSERT_EQ(f.ID3v2Tag()->frameList("GRP1").size(), 1u);
+                EXPECT_EQ(qs(f.ID3v2Tag()->frameList("GRP1").front()->toString()), "A Group");
+            } else {
+                EXPECT_EQ(rawValue(out, Family::Vorbis, "GROUPING"), "A Group");
+                EXPECT_EQ(rawValue(out, Family::Vorbis, "WORK"), withWork ? "A Work" : "");
+            }
+        }
+    }
 }
 
 TEST_F(TagFieldTest, CueAlbumTracksTakeTheAudioFilesTagsAndCover)

@@ -119,6 +119,23 @@ TEST_F(TagCliTest, FourthFieldAndNoTags)
     }
 }
 
+TEST_F(TagCliTest, Id3v23OnRequest)
+{
+    for (const bool v23 : {false, true}) {
+        SCOPED_TRACE(v23 ? "--id3v2.3" : "default");
+        QStringList args{"--format", "mp3", "--out", m_dir.filePath(v23 ? "v23" : "v24")};
+        if (v23)
+            args << "--id3v2.3";
+        const QStringList lines = convert(args << m_source);
+        ASSERT_EQ(lines.size(), 1);
+        const QString file = lines.at(0).split('\t').value(1);
+        TagLib::MPEG::File f(QFile::encodeName(file).constData(), false);
+        ASSERT_TRUE(f.hasID3v2Tag());
+        EXPECT_EQ(f.ID3v2Tag()->header()->majorVersion(), v23 ? 3u : 4u);
+        EXPECT_EQ(prop(taglibRead(file), "TITLE"), kTitle);
+    }
+}
+
 TEST_F(TagCliTest, WmaTagReplacesOneFieldTheSourceFillsTheRest)
 {
     const QString out = m_dir.filePath("wma");
