@@ -9,6 +9,8 @@
 #include <QStyleOptionButton>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace sw::controls {
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "common/AddingWait.h"
 #include "common/TestUtil.h"
+#include "controls/CaptionFit.h"
 #include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
@@ -88,7 +89,8 @@ protected:
         EXPECT_NE(x, nullptr) << name;
         return x;
     }
-    QString text(MainWindow& w, const char* name) { return c<QAbstractButton>(w, name)->text(); }
+    // The caption a button was given; a caption too long for one line is shown broken in two.
+    QString text(MainWindow& w, const char* name) { return sw::controls::givenCaption(c<QAbstractButton>(w, name)); }
 
     // English (the defaults) and German status texts; English is stored as the language.
     void writeStatusLanguages()
@@ -150,6 +152,7 @@ TEST_F(LanguageTest, CaptionsComeFromTheLanguageFileWithDefaultsForWhatIsMissing
     EXPECT_FALSE(w.languageList()->itemIcon(0).isNull());
 
     EXPECT_EQ(text(w, "cmdAddFile"), QStringLiteral("Audiodatei hinzufügen..."));
+    EXPECT_EQ(c<QAbstractButton>(w, "cmdAddFile")->text(), QStringLiteral("Audiodatei\nhinzufügen..."));
     EXPECT_EQ(text(w, "cmdStop"), QString());                  // present but empty
     EXPECT_EQ(text(w, "cmdPlay"), QString(499, QLatin1Char('x')));  // cut to 499
     EXPECT_EQ(text(w, "cmdPause"), QStringLiteral("Pause"));   // missing: the default

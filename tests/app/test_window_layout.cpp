@@ -7,11 +7,9 @@
 #include "WindowRig.h"
 
 #include "app/Frame.h"
-#include "app/PanelSlide.h"
 #include "controls/CaptionFit.h"
 #include "controls/PlacementLayout.h"
 #include "convert/BatchProgress.h"
-#include "lang/LanguageList.h"
 #include "lang/MessageTable.h"
 #include "settings/FormatPanel.h"
 #include "settings/FormatRegistry.h"
