@@ -83,6 +83,9 @@ TEST(MessageTable, HoldsEveryIdOnce)
         expected.insert(id);
     for (int id = kFirstLaterTipId; id <= 40333; ++id)
         expected.insert(id);
+    // Damaged inputs: the note, the end of a run, the panel's box and its tooltip.
+    for (int id = 40420; id <= 40426; ++id)
+        expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
     EXPECT_EQ(ids, expected);
@@ -111,6 +114,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40001);
     expected.push_back(40002);
     expected.push_back(40130);
+    expected.push_back(40425);
     expected.push_back(40181);
     expected.push_back(40182);
     for (int id = 40223; id <= 40235; ++id)
