@@ -465,9 +465,10 @@ QString cliUsage()
         "\n"
         "Output: one line per file on standard output, \"STATUS<TAB>OUTPUT<TAB>INPUT<TAB>NOTE\"\n"
         "(NOTE: the damage decoding found in the input, and what of the tags could not be kept;\n"
-        "empty when nothing was lost), then a summary line on standard error. A progress bar is drawn on standard error when it is a\n"
-        "terminal. Ctrl+C stops like the Stop button: the files being converted end \"Cancelled\"\n"
-        "(their partial output stays playable) and no further file is started.\n"
+        "empty when nothing was lost), then a summary line on standard error. A progress bar is\n"
+        "drawn on standard error when it is a terminal. Ctrl+C stops like the Stop button: the\n"
+        "files being converted end \"Cancelled\" (their partial output stays playable) and no\n"
+        "further file is started.\n"
         "\n"
         "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started,\n"
         "refused or had damaged input; 2 bad arguments (nothing is touched).\n")

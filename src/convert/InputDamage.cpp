@@ -27,6 +27,8 @@ constexpr int kLevelError = 16;
 constexpr int kLevelWarning = 24;
 // A library that keeps complaining must not grow the log without end.
 constexpr int kMaxUnownedLines = 200;
+// A decoder's message in a note is a hint, not a report: long ones are cut.
+constexpr int kMaxMessageChars = 80;
 
 void writeUnowned(int level, const char* text)
 {
@@ -54,6 +56,7 @@ InputDamage assessDecode(const engine::DecodeReport& report)
     if (report.errors > 0 && !trailing) {
         d.errors = report.errors;
         d.firstErrorSeconds = report.firstErrorSeconds;
+        d.firstErrorMessage = QString::fromStdString(report.firstErrorMessage);
     }
     const double missing = report.statedSeconds - report.deliveredSeconds;
     if (report.statedSeconds > 0.0 && missing > tolerance)
@@ -77,6 +80,9 @@ QString damageNoteText(const InputDamage& damage)
         parts << SetCaptionfromINI(QStringLiteral("40421"), QStringLiteral("%1 decoding errors from %2"))
                      .arg(damage.errors)
                      .arg(positionText(damage.firstErrorSeconds));
+    // The decoder's first complaint names what it met; it is FFmpeg's English, as in the log.
+    if (damage.errors > 0 && !damage.firstErrorMessage.isEmpty())
+        parts.last() += QStringLiteral(" (%1)").arg(damage.firstErrorMessage.left(kMaxMessageChars));
     if (damage.missingSeconds > 0.0) {
         // Never "0 s": anything counted as missing is at least a second when rounded up.
         const qint64 ms = std::max<qint64>(1000, static_cast<qint64>(std::ceil(damage.missingSeconds)) * 1000);

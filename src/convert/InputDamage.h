@@ -17,6 +17,7 @@ struct InputDamage {
     double missingSeconds = 0.0;     // how much shorter than the stated length; 0 when not
     QStringList messages;            // what the decoder said (the first few, distinct)
     unsigned messageCount = 0;
+    QString firstErrorMessage;       // what the decoder said first, as an error ("flac: invalid residual")
     bool failsRow = false;           // "damaged input is an error" made the row fail for it
 };
 
@@ -31,8 +32,9 @@ constexpr double kMissingFraction = 0.005;
 // are not counted.
 InputDamage assessDecode(const engine::DecodeReport& report);
 
-// "Damaged input: 14 decoding errors from 02:31; 1 min 58 s shorter than its length", in the
-// current language, on one line. Empty when the input is not damaged.
+// "Damaged input: 14 decoding errors from 02:31 (flac: invalid residual); 1 min 58 s shorter than
+// its length", in the current language (the decoder's own words stay as it said them), on one
+// line. Empty when the input is not damaged.
 QString damageNoteText(const InputDamage& damage);
 
 // Appends the damage to the error log: one line naming the file, then what the decoder said.

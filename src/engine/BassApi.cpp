@@ -367,6 +367,7 @@ BOOL sw::engine::channelDecodeReport(DWORD handle, DecodeReport* report)
         issues.errors > 0 ? static_cast<double>(issues.firstErrorFrame) / framesPerSecond : -1.0;
     report->messages = std::move(issues.messages);
     report->messageCount = issues.messageCount;
+    report->firstErrorMessage = std::move(issues.firstErrorMessage);
     return ok(TRUE);
 }
 

@@ -18,6 +18,7 @@ struct DecodeIssues {
     QWORD firstErrorFrame = 0;    // frames delivered before the first of them
     std::vector<std::string> messages;  // the first few distinct messages, warnings and worse
     unsigned messageCount = 0;    // every message, also those not kept
+    std::string firstErrorMessage;  // the first message logged as an error
 };
 
 struct ChannelFormat {

@@ -63,7 +63,7 @@ void routeMessage(void* context, int level, const char* format, va_list args)
     if (!owner)
         owner = t_scopeLog;
     if (owner) {
-        owner->add(text);
+        owner->add(text, level <= AV_LOG_ERROR);
         return;
     }
     if (const UnownedLogSink sink = g_unownedSink.load())
@@ -72,10 +72,12 @@ void routeMessage(void* context, int level, const char* format, va_list args)
 
 } // namespace
 
-void StreamLog::add(const std::string& text)
+void StreamLog::add(const std::string& text, bool error)
 {
     std::lock_guard guard(lock_);
     ++count_;
+    if (error && firstError_.empty())
+        firstError_ = text;
     if (kept_.size() < kMaxKept && std::find(kept_.begin(), kept_.end(), text) == kept_.end())
         kept_.push_back(text);
 }
@@ -84,6 +86,12 @@ std::vector<std::string> StreamLog::messages() const
 {
     std::lock_guard guard(lock_);
     return kept_;
+}
+
+std::string StreamLog::firstError() const
+{
+    std::lock_guard guard(lock_);
+    return firstError_;
 }
 
 unsigned StreamLog::count() const
@@ -96,6 +104,7 @@ void StreamLog::clear()
 {
     std::lock_guard guard(lock_);
     kept_.clear();
+    firstError_.clear();
     count_ = 0;
 }
 

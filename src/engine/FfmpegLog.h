@@ -15,14 +15,18 @@ namespace sw::engine {
 class StreamLog {
 public:
     static constexpr std::size_t kMaxKept = 8;
-    void add(const std::string& text);
+    // `error`: FFmpeg logged it as an error (or worse), not a warning.
+    void add(const std::string& text, bool error);
     std::vector<std::string> messages() const;
     unsigned count() const;
+    // The first message logged as an error; empty when there was none.
+    std::string firstError() const;
     void clear();
 
 private:
     mutable std::mutex lock_;
     std::vector<std::string> kept_;
+    std::string firstError_;
     unsigned count_ = 0;
 };
 

@@ -84,6 +84,7 @@ DecodeIssues FfmpegStream::decodeIssues() const
     issues.firstErrorFrame = firstErrorFrame_;
     issues.messages = log_->messages();
     issues.messageCount = log_->count();
+    issues.firstErrorMessage = log_->firstError();
     return issues;
 }
 

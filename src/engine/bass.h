@@ -187,6 +187,7 @@ struct DecodeReport {
     double firstErrorSeconds = -1.0;  // where the first of them lay; -1 when none
     std::vector<std::string> messages;  // the first few distinct things FFmpeg said about it
     unsigned messageCount = 0;      // all of them
+    std::string firstErrorMessage;  // the first of them that FFmpeg logged as an error
 };
 // FALSE (BASS_ERROR_HANDLE) when the handle is not open.
 BOOL channelDecodeReport(DWORD handle, DecodeReport* report);

@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QStyle>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTest>
@@ -82,6 +84,36 @@ TEST_F(WindowDamaged, NoteInTooltipAndLineAndStrictOption)
 
     w.close();
     EXPECT_EQ(rig.storedSetting(QStringLiteral("chkDamagedInputError")), QStringLiteral("True"));
+}
+
+} // namespace
+
+namespace {
+
+// The box's caption fits beside its indicator in every language file the program ships.
+TEST(WindowDamagedCaption, FitsInEveryLanguage)
+{
+    apptest::WindowRig rig;
+    sw::app::MainWindow w(rig.seams);
+    ASSERT_TRUE(w.Form_Load());
+    auto* box = w.findChild<QCheckBox*>(QStringLiteral("chkDamagedInputError"));
+    ASSERT_NE(box, nullptr);
+    const int room = box->width() - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box)
+                     - box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    int files = 0;
+    for (QDirIterator it(testutil::sourceDir() + QStringLiteral("/Lang"), {QStringLiteral("*.ini")}); it.hasNext();) {
+        const QString file = it.next();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString caption;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("40425=")))
+                caption = l.mid(6).trimmed();
+        ASSERT_FALSE(caption.isEmpty()) << file.toStdString();
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(caption), room) << file.toStdString() << " " << caption.toStdString();
+        ++files;
+    }
+    EXPECT_GE(files, 5);
 }
 
 } // namespace

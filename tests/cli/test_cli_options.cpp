@@ -289,7 +289,7 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
          {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
-          "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a"})
+          "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 
@@ -349,4 +349,21 @@ TEST(CliOptions, ReadOnlyLoadWritesNothing)
     // The window's load, by contrast, writes the folder choice back on its first start.
     sw::settings::LoadSettings(reg, o);
     EXPECT_TRUE(QFileInfo::exists(storePath));
+}
+
+// --strict makes a damaged input an error for this run; without it the stored choice holds.
+TEST(CliOptions, StrictSetsDamagedInputError)
+{
+    const auto parsed = parseCliArguments({"--strict", "a.wav"});
+    ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
+    sw::settings::OutputOptions o;
+    ASSERT_TRUE(applyCliRequest(parsed.request, o).isEmpty());
+    EXPECT_TRUE(o.chkDamagedInputError);
+    sw::settings::OutputOptions stored;
+    stored.chkDamagedInputError = true;
+    ASSERT_TRUE(applyCliRequest(parseCliArguments({"a.wav"}).request, stored).isEmpty());
+    EXPECT_TRUE(stored.chkDamagedInputError);
+    sw::settings::OutputOptions off;
+    ASSERT_TRUE(applyCliRequest(parseCliArguments({"a.wav"}).request, off).isEmpty());
+    EXPECT_FALSE(off.chkDamagedInputError);
 }

@@ -226,6 +226,8 @@ TEST_F(DamagedInput, EndsCompleteWithANoteCountedAndLogged)
         const int at = m.captured(3).toInt() * 60 + m.captured(4).toInt();
         EXPECT_GE(at, 50);
         EXPECT_LE(at, 70);
+        // With the decoder's own words, naming the decoder.
+        EXPECT_TRUE(o.rows[0].note.contains(QStringLiteral(" (flac: "))) << o.rows[0].note.toStdString();
         // 5 minutes stated, 6 seconds delivered.
         EXPECT_TRUE(o.rows[1].note.contains(QStringLiteral("4 min 5"))) << o.rows[1].note.toStdString();
         EXPECT_EQ(o.summary.complete, 2);

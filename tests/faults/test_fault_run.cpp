@@ -324,8 +324,8 @@ TEST_F(FaultRun, EndlessModuleIsBoundedByTheEngine)
 {
     const QString input = folders.in + "/loop.mod";
     ASSERT_TRUE(writeAll(input, loopingModule()));
-    // Conversion opens inputs as streams only, which a tracker module is not: Error at once
-    // (modules are for preview). What matters here is that it ends, and promptly.
+    // A module converts through the module loader, once through the song: one that jumps back
+    // to its start must still end, and promptly.
     const QString status = convertOne(input, 0, folders.out, {kComplete, kError});
     faultLine("FAULT\tendless module -> wav\t%s\n", qPrintable(status));
 }

@@ -124,6 +124,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     expected.push_back(40001);
     expected.push_back(40002);
     expected.push_back(40130);
+    expected.push_back(40425);
     expected.push_back(40181);
     expected.push_back(40182);
     for (int id = 40223; id <= 40235; ++id)
