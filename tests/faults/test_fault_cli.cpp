@@ -308,6 +308,7 @@ TEST_F(FaultCli, FailureNamesTheErrorLogReallyWritten)
     // The log beside the program folder cannot be written (a folder stands under its name): the
     // line goes to the per-user data folder, and the row's reason names that file.
     const QString input = makeInput("song.flac", 0.5);
+    QFile::remove(errorLog());  // an earlier case's log
     ASSERT_TRUE(QDir().mkpath(errorLog()));
     const QString fallback = root.filePath(".local/share/Sonwright/Errors.log");
     QFile::remove(fallback);
