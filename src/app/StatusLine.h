@@ -73,6 +73,7 @@ private:
     void onRunStarted(const QStringList& inputs);
     void onRunFinished(bool anyConverted);
     void refreshRowFailure();
+    void onRowsGone();
     void show();
     void ensureTicking();
 

@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sw::convert {
@@ -127,7 +128,22 @@ void ConversionRun::convertClicked(Button clicked)
             stop();
         return;
     }
-    start(selectedOnly);
+    // A Convert All that found nothing to take says so, instead of flashing its button.
+    if (start(selectedOnly) && !selectedOnly && m_planned == 0 && !m_running)
+        showMessage(MessageIcon::Information, QStringLiteral("40400"),
+                    QStringLiteral("There is nothing to convert: no file in the list is waiting. "
+                                   "To convert a file again, right-click it and choose \"Convert again\"."));
+}
+
+bool ConversionRun::startRows(const QStringList& inputs)
+{
+    if (m_running || inputs.isEmpty())
+        return false;
+    m_only = QSet<QString>(inputs.begin(), inputs.end());
+    const bool started = start(false);
+    if (!m_running)
+        m_only.clear();
+    return started;
 }
 
 bool ConversionRun::start(bool selectedOnly)
@@ -160,9 +176,11 @@ bool ConversionRun::start(bool selectedOnly)
     for (int i = 0; i < m_rowLimit; ++i) {
         const filelist::FileList::Row& row = m_list.row(i);
         using State = filelist::FileList::RowState;
-        if ((row.state == State::Waiting || row.state == State::Cancelled) && (!selectedOnly || row.checkBox != 0))
+        if ((row.state == State::Waiting || row.state == State::Cancelled) && (!selectedOnly || row.checkBox != 0)
+            && (m_only.isEmpty() || m_only.contains(row.filePath)))
             planned << row.filePath;
     }
+    m_planned = static_cast<int>(planned.size());
     emit runStarted(planned);
     if (m_inhibitor && !planned.isEmpty()) {
         m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
@@ -285,6 +303,8 @@ ConversionRun::Step ConversionRun::step()
         return Step::Skipped;
     if (m_selectedOnly && row.checkBox == 0)
         return Step::Skipped;
+    if (!m_only.isEmpty() && !m_only.contains(row.filePath))
+        return Step::Skipped;
     startRow(index);
     return Step::Started;
 }
@@ -300,6 +320,11 @@ void ConversionRun::startRow(int index)
     if (!format)
         return;  // no format selected: nothing to hand the row to
     const ConverterTable::Fn converter = m_converters.forFormat(*format);
+
+    // A row stopped earlier left its partial output under its name; converted again, it takes
+    // that name back instead of leaving the partial file beside a "_Converted" twin.
+    if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
+        removeCancelledOutput(m_outputs.value(input));
 
     NamingRequest request;
     request.filePath = input;
@@ -395,6 +420,17 @@ void ConversionRun::startRow(int index)
     emit rowStarted(currentRow, input, output);
 }
 
+void ConversionRun::removeCancelledOutput(const QString& output)
+{
+    if (output.isEmpty())
+        return;
+    // Only a plain file: a link or a folder under that name is not something this run wrote.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(output);
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(native.constData());
+}
+
 void ConversionRun::removeLeftoverParts()
 {
     QStringList still;
@@ -461,6 +497,7 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
 void ConversionRun::endRun()
 {
     m_running = false;
+    m_only.clear();
     releaseInhibitor();
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();

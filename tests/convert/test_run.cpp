@@ -247,13 +247,14 @@ TEST_F(RunTest, StopDuringSecondOfFiveRows)
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(QFileInfo::exists(output("2.wav")));
 
-    // The next run takes rows 2 to 5; row 2's partial file keeps its name.
+    // The next run takes rows 2 to 5; row 2's new output replaces its own partial file.
     QSignalSpy finished2(run.get(), &ConversionRun::finished);
     run->convertClicked(Button::ConvertAll);
     fake.open(input("2.mp3"));
     ASSERT_TRUE(waitFinished(finished2));
     EXPECT_EQ(calledInputs(), (QStringList{"1.mp3", "2.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}));
-    EXPECT_EQ(fake.calls().at(2).output, part(output("2_Converted.wav")));
+    EXPECT_EQ(fake.calls().at(2).output, part(output("2.wav")));
+    EXPECT_FALSE(QFileInfo::exists(output("2_Converted.wav")));
     EXPECT_EQ(statuses(), (QStringList{kComplete, kComplete, kComplete, kComplete, kComplete}));
     EXPECT_EQ(power.calls, 2);
 }

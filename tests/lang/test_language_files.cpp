@@ -37,6 +37,9 @@ constexpr int kLastWindowId = 40269;
 // Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
 constexpr int kFirstLaterTipId = 40330;
 constexpr int kLastLaterTipId = 40339;
+// Converting again, and folders whose audio files are all in sub-folders.
+constexpr int kFirstAgainId = 40400;
+constexpr int kLastAgainId = 40402;
 
 QStringList shippedLanguageFiles()
 {
@@ -82,6 +85,8 @@ TEST(MessageTable, HoldsEveryIdOnce)
     for (int id = kFirstWindowId; id <= kLastWindowId; ++id)
         expected.insert(id);
     for (int id = kFirstLaterTipId; id <= 40333; ++id)
+        expected.insert(id);
+    for (int id = kFirstAgainId; id <= kLastAgainId; ++id)
         expected.insert(id);
     expected.insert(100016);
     expected.insert(100024);
@@ -194,7 +199,8 @@ TEST(LanguageFiles, EveryFileHasEveryIdWithinItsField)
                                (m.id >= kFirstFormatsId && m.id <= kLastFormatsId) ||
                                (m.id >= kFirstLargeAddId && m.id <= kLastLargeAddId) ||
                                (m.id >= kFirstWindowId && m.id <= kLastWindowId) ||
-                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId);
+                               (m.id >= kFirstLaterTipId && m.id <= kLastLaterTipId) ||
+                               (m.id >= kFirstAgainId && m.id <= kLastAgainId);
             if (later && name != QStringLiteral("English.ini")) {
                 EXPECT_NE(*text, english.trimmed()) << name.toStdString() << " " << m.id << " is English";
             }
