@@ -324,7 +324,7 @@ void ConversionRun::startRow(int index)
     // A row stopped earlier left its partial output under its name; converted again, it takes
     // that name back instead of leaving the partial file beside a "_Converted" twin.
     if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
-        removeCancelledOutput(m_outputs.value(input));
+        removeCancelledOutput(input, m_outputs.value(input));
 
     NamingRequest request;
     request.filePath = input;
@@ -420,9 +420,20 @@ void ConversionRun::startRow(int index)
     emit rowStarted(currentRow, input, output);
 }
 
-void ConversionRun::removeCancelledOutput(const QString& output)
+void ConversionRun::removeCancelledOutput(const QString& input, const QString& output)
 {
-    if (output.isEmpty())
+    if (output.isEmpty() || output == input || m_list.contains(output))
+        return;
+    // The output remembered for a row (from the list journal too) is removed only when it has
+    // the shape of one of its outputs: the input's name (perhaps "_Converted", numbered) with an
+    // output format's extension.
+    const QFileInfo info(output);
+    if (!info.fileName().startsWith(outputBaseName(namingInputOf(input))))
+        return;
+    bool outputExtension = false;
+    for (int i = 0; const settings::OutputFormat* format = settings::formatAt(i); ++i)
+        outputExtension = outputExtension || info.suffix() == QLatin1String(format->extension);
+    if (!outputExtension)
         return;
     // Only a plain file: a link or a folder under that name is not something this run wrote.
     struct stat st {};

@@ -172,7 +172,7 @@ private:
     void endRun();
     void restoreIdle();
     void removeLeftoverParts();
-    void removeCancelledOutput(const QString& output);
+    void removeCancelledOutput(const QString& input, const QString& output);
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     void releaseInhibitor();
