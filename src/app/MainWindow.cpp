@@ -59,6 +59,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <string_view>
 
 namespace sw::app {
@@ -139,12 +140,13 @@ constexpr Place kFormatsFrame[] = {
     {"FormatPanel", 0, {0, kHeaderHeight, 529, 266}, KeepAll},
 };
 
-// What a run locks while it converts, in the order they are switched; cmdBrowse is enabled
-// again only when the output goes to another folder.
+// What a run locks while it converts, in the order they are switched; cmdBrowse and
+// chkKeepFolderStructure are enabled again only when the output goes to another folder.
 constexpr const char* kLockedDuringRun[] = {
     "cmdChangeFormat", "cmdRemove",   "cmdPlay",        "cmdPause",      "cmdStop",
     "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
     "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
+    "chkKeepFolderStructure",
 };
 
 // A name the table lacks is a fault of the program, not another entry's rectangle.
@@ -926,15 +928,21 @@ void MainWindow::wireFileList()
 {
     auto* selectAll = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
     m_addDialogs = std::make_unique<filelist::QtAddDialogs>(this);
+    std::unique_ptr<filelist::MessageSink> boxes;
     if (m_seams.addingMessage)
-        m_addMessages = std::make_unique<ForwardedMessages>(m_seams.addingMessage);
+        boxes = std::make_unique<ForwardedMessages>(m_seams.addingMessage);
     else
-        m_addMessages = std::make_unique<filelist::QtMessageSink>(this);
+        boxes = std::make_unique<filelist::QtMessageSink>(this);
+    // Every message of the add first puts the batch's progress dialog away.
+    auto gate = std::make_unique<AddMessageGate>(std::move(boxes));
+    AddMessageGate* gated = gate.get();
+    m_addMessages = std::move(gate);
     m_adder = std::make_unique<filelist::FileAdder>(*m_grid->fileList(), *m_addMessages, m_addDialogs.get());
     m_adder->setRowAddedHook([selectAll] { selectAll->setChecked(false); });
     m_grid->setFileAdder(m_adder.get());
     // Batches are probed off this thread and listed in order, with a progress dialog.
-    m_adder->setBackgroundAdding([this](filelist::AddJob& job) { showAddProgress(this, job); });
+    m_adder->setBackgroundAdding(
+        [this, gated](filelist::AddJob& job) { gated->setProgress(showAddProgress(this, job)); });
 
     connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFile")), &QPushButton::clicked, this,
             [this] { m_adder->AddAudioFiles(); });
@@ -1044,6 +1052,12 @@ void MainWindow::wireListJournal()
             const auto outputs = filelist::ListJournal::restore(content, list, {});
             for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
                 m_run->setOutputPath(it.key(), it.value());
+            // "Select/Unselect All" tells whether every restored row came back ticked.
+            const auto& rows = list.rows();
+            const bool allTicked = !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) {
+                return r.checkBox != 0;
+            });
+            m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"))->setChecked(allTicked);
         }
     }
     m_journal = new filelist::ListJournal(list, path, this);
@@ -1086,6 +1100,9 @@ bool MainWindow::shouldRestoreList(bool cleanEnd)
         QList<QAbstractButton*> added;
         for (const QString& b : buttons)
             added << box.addButton(b, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        // Esc (or closing the box) answers for this start only, as "Do Not Restore" does: nothing
+        // is remembered, so the question comes again next time.
+        box.setEscapeButton(added[1]);
         box.exec();
         answer = static_cast<int>(added.indexOf(box.clickedButton()));
     }
@@ -1129,7 +1146,8 @@ void MainWindow::enableControls(bool enabled)
         QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
         if (!w)
             continue;
-        w->setEnabled(enabled && (qstrcmp(name, "cmdBrowse") != 0 || other));
+        const bool otherFolderOnly = qstrcmp(name, "cmdBrowse") == 0 || qstrcmp(name, "chkKeepFolderStructure") == 0;
+        w->setEnabled(enabled && (!otherFolderOnly || other));
     }
 }
 

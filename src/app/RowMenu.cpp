@@ -43,6 +43,37 @@ QList<int> RowMenu::rowsAt(const QPoint& pos) const
     return rows;
 }
 
+namespace {
+
+using State = filelist::FileList::RowState;
+
+// Rows that ran to an end of any kind may be converted again.
+bool canConvertAgain(State state)
+{
+    return state == State::Complete || state == State::Error || state == State::Cancelled;
+}
+
+} // namespace
+
+void RowMenu::convertAgain(const QStringList& paths)
+{
+    if (m_run->isConverting())
+        return;
+    filelist::FileList& list = *m_grid->fileList();
+    QStringList again;
+    for (const QString& p : paths) {
+        const int row = list.findRow(p);
+        if (row < 0 || !canConvertAgain(list.row(row).state))
+            continue;
+        // A cancelled row is taken as it is, so the run knows its partial output is its own.
+        if (list.row(row).state != State::Cancelled)
+            list.resetToWaiting(row);
+        again << p;
+    }
+    if (!again.isEmpty())
+        m_run->startRows(again);
+}
+
 QMenu* RowMenu::popup(const QPoint& pos)
 {
     const QList<int> rows = rowsAt(pos);
@@ -51,11 +82,10 @@ QMenu* RowMenu::popup(const QPoint& pos)
     filelist::FileList& list = *m_grid->fileList();
     QStringList paths;
     bool anyAgain = false;
-    using State = filelist::FileList::RowState;
     for (int row : rows) {
         paths << list.row(row).filePath;
         const State state = list.row(row).state;
-        anyAgain = anyAgain || state == State::Error || state == State::Cancelled;
+        anyAgain = anyAgain || canConvertAgain(state);
     }
     const bool converting = m_run->isConverting();
     const QString output = m_run->outputPathOf(paths.first());
@@ -77,14 +107,7 @@ QMenu* RowMenu::popup(const QPoint& pos)
     QAction* outputFolder = add("actOpenOutputFolder", "40273", "Open output folder", !output.isEmpty());
     QAction* copy = add("actCopyPath", "40274", "Copy path", true);
 
-    connect(again, &QAction::triggered, this, [this, paths] {
-        filelist::FileList& l = *m_grid->fileList();
-        for (const QString& p : paths) {
-            const int row = l.findRow(p);
-            if (row >= 0 && (l.row(row).state == State::Error || l.row(row).state == State::Cancelled))
-                l.resetToWaiting(row);
-        }
-    });
+    connect(again, &QAction::triggered, this, [this, paths] { convertAgain(paths); });
     connect(remove, &QAction::triggered, this, [this, paths] {
         QList<int> now;
         for (const QString& p : paths)

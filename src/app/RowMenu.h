@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -30,6 +31,9 @@ public:
     QMenu* popup(const QPoint& pos);
     // The rows a click at `pos` acts on, in list order.
     QList<int> rowsAt(const QPoint& pos) const;
+    // "Convert again": the complete, failed and cancelled rows among `paths` are converted again
+    // at once (nothing happens while a run is in progress).
+    void convertAgain(const QStringList& paths);
 
 private:
     filelist::FileGrid* m_grid;

@@ -98,7 +98,8 @@ StatusLine::StatusLine(Parts parts, QObject* parent)
     filelist::FileGrid* grid = m_parts.grid;
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &StatusLine::refreshRowFailure);
     connect(grid->fileList(), &QAbstractItemModel::dataChanged, this, &StatusLine::refreshRowFailure);
-    connect(grid->fileList(), &QAbstractItemModel::rowsRemoved, this, &StatusLine::refreshRowFailure);
+    connect(grid->fileList(), &QAbstractItemModel::rowsRemoved, this, &StatusLine::onRowsGone);
+    connect(grid->fileList(), &QAbstractItemModel::modelReset, this, &StatusLine::onRowsGone);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_parts.openUrl && !m_outputFolder.isEmpty())
             m_parts.openUrl(QUrl::fromLocalFile(m_outputFolder));
@@ -135,6 +136,16 @@ void StatusLine::onRunFinished(bool anyConverted)
                 SetCaptionfromINI(QStringLiteral("40286"), QStringLiteral("Conversion finished")), m_model.summary);
     }
     refresh();
+}
+
+void StatusLine::onRowsGone()
+{
+    // An emptied list has nothing left that the last run's outcome would speak of.
+    if (m_parts.grid->fileList()->rowCount() == 0 && !m_parts.run->isConverting()) {
+        m_model.summary.clear();
+        m_outputFolder.clear();
+    }
+    refreshRowFailure();
 }
 
 void StatusLine::ensureTicking()

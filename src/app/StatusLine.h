@@ -78,6 +78,7 @@ private:
     void onRunStarted(const QStringList& inputs);
     void onRunFinished(bool anyConverted);
     void refreshRowFailure();
+    void onRowsGone();
     void show();
     void ensureTicking();
 

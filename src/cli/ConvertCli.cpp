@@ -280,6 +280,7 @@ int runConvertCli(const QStringList& args)
     FixedFolderDialogs dialogs;
     filelist::FileAdder adder(list, messages, &dialogs);
     adder.setIncludeSubfolders(cli.recursive);
+    adder.setSubfolderHint(filelist::FileAdder::SubfolderHint::CommandLine);
 
     Tally tally;
     for (const QString& input : cli.inputs) {

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sw::convert {
@@ -142,7 +143,22 @@ void ConversionRun::convertClicked(Button clicked)
             stop();
         return;
     }
-    start(selectedOnly);
+    // A Convert All that found nothing to take says so, instead of flashing its button.
+    if (start(selectedOnly) && !selectedOnly && m_planned == 0 && !m_running)
+        showMessage(MessageIcon::Information, QStringLiteral("40400"),
+                    QStringLiteral("There is nothing to convert: no file in the list is waiting. "
+                                   "To convert a file again, right-click it and choose \"Convert again\"."));
+}
+
+bool ConversionRun::startRows(const QStringList& inputs)
+{
+    if (m_running || inputs.isEmpty())
+        return false;
+    m_only = QSet<QString>(inputs.begin(), inputs.end());
+    const bool started = start(false);
+    if (!m_running)
+        m_only.clear();
+    return started;
 }
 
 bool ConversionRun::start(bool selectedOnly)
@@ -177,9 +193,11 @@ bool ConversionRun::start(bool selectedOnly)
     for (int i = 0; i < m_rowLimit; ++i) {
         const filelist::FileList::Row& row = m_list.row(i);
         using State = filelist::FileList::RowState;
-        if ((row.state == State::Waiting || row.state == State::Cancelled) && (!selectedOnly || row.checkBox != 0))
+        if ((row.state == State::Waiting || row.state == State::Cancelled) && (!selectedOnly || row.checkBox != 0)
+            && (m_only.isEmpty() || m_only.contains(row.filePath)))
             planned << row.filePath;
     }
+    m_planned = static_cast<int>(planned.size());
     emit runStarted(planned);
     if (m_inhibitor && !planned.isEmpty()) {
         m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
@@ -302,6 +320,8 @@ ConversionRun::Step ConversionRun::step()
         return Step::Skipped;
     if (m_selectedOnly && row.checkBox == 0)
         return Step::Skipped;
+    if (!m_only.isEmpty() && !m_only.contains(row.filePath))
+        return Step::Skipped;
     startRow(index);
     return Step::Started;
 }
@@ -317,6 +337,11 @@ void ConversionRun::startRow(int index)
     if (!format)
         return;  // no format selected: nothing to hand the row to
     const ConverterTable::Fn converter = m_converters.forFormat(*format);
+
+    // A row stopped earlier left its partial output under its name; converted again, it takes
+    // that name back instead of leaving the partial file beside a "_Converted" twin.
+    if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
+        removeCancelledOutput(input, m_outputs.value(input));
 
     NamingRequest request;
     request.filePath = input;
@@ -442,6 +467,28 @@ void ConversionRun::startRow(int index)
     emit rowStarted(currentRow, input, output);
 }
 
+void ConversionRun::removeCancelledOutput(const QString& input, const QString& output)
+{
+    if (output.isEmpty() || output == input || m_list.contains(output))
+        return;
+    // The output remembered for a row (from the list journal too) is removed only when it has
+    // the shape of one of its outputs: the input's name (perhaps "_Converted", numbered) with an
+    // output format's extension.
+    const QFileInfo info(output);
+    if (!info.fileName().startsWith(outputBaseName(namingInputOf(input))))
+        return;
+    bool outputExtension = false;
+    for (int i = 0; const settings::OutputFormat* format = settings::formatAt(i); ++i)
+        outputExtension = outputExtension || info.suffix() == QLatin1String(format->extension);
+    if (!outputExtension)
+        return;
+    // Only a plain file: a link or a folder under that name is not something this run wrote.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(output);
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(native.constData());
+}
+
 void ConversionRun::removeLeftoverParts()
 {
     QStringList still;
@@ -555,6 +602,7 @@ void ConversionRun::stopForNoRoom(OutputFailure failure, const QString& output)
 void ConversionRun::endRun()
 {
     m_running = false;
+    m_only.clear();
     releaseInhibitor();
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();

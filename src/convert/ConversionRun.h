@@ -14,6 +14,7 @@
 #include "tags/TagNotes.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,9 @@ public:
     // ConvertList without the buttons' Stop logic. False when nothing started: empty list
     // (message 30005) or a run already in progress.
     bool start(bool selectedOnly);
+    // A run over these rows only ("Convert again"), taken as Convert All takes rows: those
+    // waiting or cancelled. False when nothing started (a run in progress, say).
+    bool startRows(const QStringList& inputs);
     // Stop: the running rows end "Cancelled" after their block in progress; no row starts
     // after this. Buttons and controls come back at once.
     void stop();
@@ -173,6 +177,7 @@ private:
     void endRun();
     void restoreIdle();
     void removeLeftoverParts();
+    void removeCancelledOutput(const QString& input, const QString& output);
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
@@ -197,6 +202,8 @@ private:
     bool m_running = false;
     bool m_stopAnnounced = false;  // stop() has begun (see stopping())
     bool m_selectedOnly = false;
+    QSet<QString> m_only;        // a run of chosen rows (startRows); empty: every row may be taken
+    int m_planned = 0;           // rows the latest run set out to convert
     bool m_idleShown = true;     // buttons/controls already back to idle (Stop pressed)
     bool m_any = false;
     RunSummary m_summary;  // outcomes of the rows this run took, for the power-off box

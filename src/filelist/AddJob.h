@@ -29,6 +29,8 @@ struct AddItem {
 struct AddPlan {
     std::vector<AddItem> items;
     int emptyFolders = 0;       // folders of the batch with nothing to add (or unreadable)
+    // For each of those, in order: its audio files are all in sub-folders (added without them).
+    std::vector<bool> audioOnlyBelow;
     int unreadableFolders = 0;  // folders below them that could not be listed
 };
 

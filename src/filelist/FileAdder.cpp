@@ -7,9 +7,13 @@
 #include "engine/CueSheet.h"
 #include "engine/bass.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -49,6 +53,24 @@ QStringList withoutCueAudio(const QStringList& paths)
             kept << p;
     }
     return kept;
+}
+
+bool hasSupportedExtension(const QString& path)
+{
+    return isSupportedExtension(extensionOf(path));
+}
+
+// Whether the tree under `folder` holds an audio file (asked when the folder itself holds none);
+// stops at the first one found.
+// Links are not followed here, so a link loop cannot keep it going.
+bool audioBelow(const QString& folder, const std::atomic<bool>& cancel)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext() && !cancel.load(std::memory_order_relaxed)) {
+        if (hasSupportedExtension(it.next()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -278,13 +300,31 @@ void FileAdder::stopAdding()
 AddPlan FileAdder::gather(const Batch& batch, const std::atomic<bool>& cancel)
 {
     AddPlan plan;
-    // The files of a folder, or of its tree; false when there is nothing to add.
+    // The files of a folder, or of its tree; false when there is nothing to add (counted).
     const auto addFolder = [&](const QString& folder) {
         const FolderWalk walk = walkFolder(folder, batch.includeSubfolders, &cancel);
         plan.unreadableFolders += walk.unreadableFolders;
         // A folder that cannot be listed counts as empty.
-        if (walk.topUnreadable || walk.files.isEmpty())
+        if (walk.topUnreadable) {
+            ++plan.emptyFolders;
+            plan.audioOnlyBelow.push_back(false);
             return false;
+        }
+        // Without its sub-folders, a folder with no audio file of its own adds nothing; when its
+        // sub-folders hold some, the person is told how to take them rather than shown its
+        // pictures and notes as refused.
+        if (!batch.includeSubfolders && !std::any_of(walk.files.cbegin(), walk.files.cend(), hasSupportedExtension)) {
+            if (audioBelow(folder, cancel)) {
+                ++plan.emptyFolders;
+                plan.audioOnlyBelow.push_back(true);
+                return false;
+            }
+        }
+        if (walk.files.isEmpty()) {
+            ++plan.emptyFolders;
+            plan.audioOnlyBelow.push_back(false);
+            return false;
+        }
         // Only a walked tree has a structure worth keeping; a flat folder keeps the flat naming.
         QString root;
         if (batch.includeSubfolders) {
@@ -303,26 +343,16 @@ AddPlan FileAdder::gather(const Batch& batch, const std::atomic<bool>& cancel)
             plan.items.push_back({path, {}});
         break;
     case Way::Folder:
-        if (!addFolder(batch.inputs.value(0)))
-            plan.emptyFolders = 1;
+        addFolder(batch.inputs.value(0));
         break;
     case Way::Dropped:
-        // A dropped folder is refused like any file unless "Include subfolders" is ticked.
+    case Way::Paths:
+        // A folder among them is added as Add Folder adds it.
         for (const QString& path : batch.inputs) {
-            if (batch.includeSubfolders && QFileInfo(path).isDir())
+            if (QFileInfo(path).isDir())
                 addFolder(path);
             else
                 plan.items.push_back({path, {}});
-        }
-        break;
-    case Way::Paths:
-        for (const QString& path : batch.inputs) {
-            if (QFileInfo(path).isDir()) {
-                if (!addFolder(path))
-                    ++plan.emptyFolders;
-            } else {
-                plan.items.push_back({path, {}});
-            }
         }
         break;
     }
@@ -398,18 +428,18 @@ void FileAdder::finishBatch(Way way, const AddPlan& plan, bool anyRefused)
         break;
     case Way::Folder:
         if (plan.emptyFolders > 0) {
-            reportEmptyFolder();
+            reportEmptyFolders(plan);
             return;
         }
         reportUnreadable(plan.unreadableFolders);
         break;
     case Way::Dropped:
-        // Dropping reports nothing of refused files.
+        // Dropping reports nothing of refused files; a dropped folder that added nothing is told.
+        reportEmptyFolders(plan);
         reportUnreadable(plan.unreadableFolders);
         return;
     case Way::Paths:
-        for (int i = 0; i < plan.emptyFolders; ++i)
-            reportEmptyFolder();
+        reportEmptyFolders(plan);
         reportUnreadable(plan.unreadableFolders);
         break;
     }
@@ -417,11 +447,25 @@ void FileAdder::finishBatch(Way way, const AddPlan& plan, bool anyRefused)
         reportRefused();
 }
 
-void FileAdder::reportEmptyFolder()
+void FileAdder::reportEmptyFolders(const AddPlan& plan)
 {
-    m_messages.showMessage(
-        m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty.")),
-        MessageIcon::Exclamation);
+    for (int i = 0; i < plan.emptyFolders; ++i)
+        reportEmptyFolder(static_cast<std::size_t>(i) < plan.audioOnlyBelow.size() && plan.audioOnlyBelow[size_t(i)]);
+}
+
+void FileAdder::reportEmptyFolder(bool audioOnlyBelow)
+{
+    QString text = m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty."));
+    if (audioOnlyBelow) {
+        text += QLatin1Char('\n');
+        text += m_subfolderHint == SubfolderHint::CommandLine
+            ? m_caption(QStringLiteral("40402"),
+                        QStringLiteral("Its audio files are all in sub-folders: add -r to take them too."))
+            : m_caption(QStringLiteral("40401"),
+                        QStringLiteral("Its audio files are all in sub-folders: tick \"Include subfolders\" "
+                                       "and add it again to take them too."));
+    }
+    m_messages.showMessage(text, MessageIcon::Exclamation);
 }
 
 void FileAdder::reportUnreadable(int folders)

@@ -51,8 +51,8 @@ public:
     // reported once, by message 30001, at the end.
     void AddPaths(const QStringList& paths);
     // Files dropped on the grid, in order; refused ones are not reported. A dropped folder is
-    // refused like any file without a supported extension, unless "Include subfolders" is
-    // ticked: then its tree is added as Add Folder would add it.
+    // added as Add Folder adds it: its own files, or its tree with "Include subfolders"; an empty
+    // one is reported as Add Folder reports it.
     void AddDroppedFiles(const QStringList& paths);
 
     // Every audio track of a CD, as "<drive or image>/TrackNN.cda" paths (CdTracks.h); tracks
@@ -78,6 +78,10 @@ public:
 
     // "Include subfolders": Add Folder, dropped and named folders take the whole tree.
     void setIncludeSubfolders(bool on) { m_includeSubfolders = on; }
+    // How a folder whose audio files are all in sub-folders is told to take them: the window's
+    // "Include subfolders" box, or the command line's -r.
+    enum class SubfolderHint { Window, CommandLine };
+    void setSubfolderHint(SubfolderHint hint) { m_subfolderHint = hint; }
     bool includeSubfolders() const { return m_includeSubfolders; }
 
     // Called after every added row (the window clears "Select/Unselect All").
@@ -109,7 +113,8 @@ private:
     void finishBatch(Way way, const AddPlan& plan, bool anyRefused);
     // A cue sheet's audio tracks, one row "<cue>/TrackNN.cda" each.
     int addCueSheet(const QString& path);
-    void reportEmptyFolder();
+    void reportEmptyFolder(bool audioOnlyBelow = false);
+    void reportEmptyFolders(const AddPlan& plan);
     void reportUnreadable(int folders);
     void reportRefused();
     void refuse(const QString& path, RefusalReason reason) { m_refused.append({path, reason}); }
@@ -122,6 +127,7 @@ private:
     QLocale m_locale;
     std::function<void()> m_rowAdded;
     bool m_includeSubfolders = false;
+    SubfolderHint m_subfolderHint = SubfolderHint::Window;
 
     QList<Refusal> m_refused;  // since the current batch began
     std::function<void(AddJob&)> m_jobStarted;

@@ -194,6 +194,10 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40331, "Open the folder of the converted files"},
     {40332, "Tune the encoder for music"},
     {40333, "Tune the encoder for speech"},
+    // Converting again, and folders whose audio files are all in sub-folders.
+    {40400, "There is nothing to convert: no file in the list is waiting. To convert a file again, right-click it and choose \"Convert again\"."},
+    {40401, "Its audio files are all in sub-folders: tick \"Include subfolders\" and add it again to take them too."},
+    {40402, "Its audio files are all in sub-folders: add -r to take them too."},
     // Damaged inputs: the row's note, the end of a run, and the option that makes them fail.
     {40420, "Damaged input: %1"},
     {40421, "%1 decoding errors from %2"},

@@ -121,10 +121,13 @@ TEST_F(LibraryWindow, DroppedTreeIsAddedInOrderAndConvertsIntoTheSameTree)
     }
     MainWindow w(seams);
     ASSERT_TRUE(w.Form_Load());
-    // Off: a dropped folder is refused like any other file without a supported extension.
+    // Off: a dropped folder is added as Add Folder adds it, its own files only.
     drop(w, {lib});
     ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
-    EXPECT_TRUE(paths(w).isEmpty());
+    EXPECT_EQ(paths(w), (QStringList{files[0], files[1]}));
+    w.grid()->fileList()->setAllChecked(true);
+    w.grid()->removeSelected();
+    ASSERT_TRUE(paths(w).isEmpty());
 
     w.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->click();
     drop(w, {lib});

@@ -94,8 +94,8 @@ protected:
 };
 
 // A row whose input vanished after it was listed fails with the engine's reason; the reason is
-// the status tooltip and the line under the grid while the row is current; the menu's "Convert
-// again" puts it back to waiting and the reason goes.
+// the status tooltip and the line under the grid while the row is current; once the input is
+// back, the menu's "Convert again" converts it at once and the reason goes.
 TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
 {
     sw::app::MainWindow w(rig.seams);
@@ -130,14 +130,19 @@ TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
     auto* again = menu->findChild<QAction*>(QStringLiteral("actConvertAgain"));
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(again->isEnabled()) << w.isConverting();
+    // The input is back: converted again, the row completes and the reason goes.
+    ASSERT_EQ(tone(QStringLiteral("gone é.wav"), 1), input);
     again->trigger();
     menu->close();
+    ASSERT_TRUE(w.isConverting());
+    waitForRunEnd(w);
 
-    EXPECT_EQ(list.row(0).state, FileList::RowState::Waiting);
-    EXPECT_EQ(list.row(0).status, QStringLiteral("Waiting Conversion"));
-    EXPECT_TRUE(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString().isEmpty());
-    // With no failure to show, the line is back to how the run ended.
-    EXPECT_EQ(line(w)->text(), QStringLiteral("0 converted, 1 failed, 0 cancelled in 0 s"));
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
+    EXPECT_EQ(list.row(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(),
+              QDir::toNativeSeparators(QDir(rig.outDir()).filePath(QStringLiteral("gone é.wav"))));
+    // With no failure to show, the line tells how the new run ended.
+    EXPECT_EQ(line(w)->text(), QStringLiteral("1 converted, 0 failed, 0 cancelled in 0 s"));
 }
 
 // The end of a run: "N converted, N failed, N cancelled in <time>" (the fake clock says how long

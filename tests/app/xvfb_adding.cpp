@@ -85,7 +85,7 @@ private:
         if (auto* files = qobject_cast<QFileDialog*>(modal); files && !fileDialogAnswered && files->isVisible()) {
             fileDialogAnswered = true;
             files->selectFile(m_chosen);
-            files->accept();
+            QMetaObject::invokeMethod(files, "accept");
             return;
         }
         QMessageBox* box = nullptr;
@@ -190,8 +190,8 @@ protected:
             w->close();
     }
 
-    // Clicks `button` through the X server and works the add's dialogs until its box is gone.
-    void addThrough(const char* button, const QString& chosen, DialogDriver& driver)
+    // Clicks `button` through the X server; `driver` works the add's dialogs until its box is gone.
+    void addThrough(const char* button, DialogDriver& driver)
     {
         auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
         ASSERT_NE(b, nullptr);
@@ -219,7 +219,7 @@ TEST_F(Adding, RefusalBoxOfAnAddIsTheOnlyDialogAndOkClosesIt)
 {
     {
         DialogDriver driver(album);
-        addThrough("cmdAddFolder", album, driver);
+        addThrough("cmdAddFolder", driver);
         EXPECT_EQ(listed(), (QStringList{"01 intro.wav", "02 song.wav"}));
         ASSERT_EQ(driver.boxTexts.size(), 1);
         EXPECT_TRUE(driver.boxTexts[0].startsWith(QStringLiteral("Some files are not supported or already exist")));
@@ -231,7 +231,7 @@ TEST_F(Adding, RefusalBoxOfAnAddIsTheOnlyDialogAndOkClosesIt)
     }
     {
         DialogDriver driver(album + QStringLiteral("/02 song.wav"));
-        addThrough("cmdAddFile", album + QStringLiteral("/02 song.wav"), driver);
+        addThrough("cmdAddFile", driver);
         EXPECT_EQ(listed(), (QStringList{"01 intro.wav", "02 song.wav"}));
         ASSERT_EQ(driver.boxTexts.size(), 1);
         EXPECT_TRUE(driver.boxTexts[0].contains(QStringLiteral("02 song.wav: already in the list")));

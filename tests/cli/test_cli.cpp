@@ -242,6 +242,29 @@ TEST_F(CliTest, RecursiveFolderKeepsItsTreeInTheOutputFolder)
                                     "Complete\t" + flat + "/track 10.wav\t" + inputs[1] + "\t"}));
 }
 
+// A folder whose audio files are all in sub-folders adds nothing without -r, and says to use it.
+TEST_F(CliTest, FolderWithAudioOnlyInSubFoldersPointsToRecursive)
+{
+    const QString box = in("Box Set");
+    ASSERT_TRUE(QDir().mkpath(box + "/Disc 1"));
+    ASSERT_TRUE(testutil::makeAudio(box + "/Disc 1/01 a.flac", "sine=frequency=440:duration=0.3", {}));
+    {
+        QFile cover(box + "/cover.jpg");
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+        cover.write("not a picture");
+    }
+    const CliResult r = runCli({"--format", "wav", "--out", path("out"), box});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join('\n').toStdString();
+    EXPECT_TRUE(r.errLines.contains(
+        "Selected Folder is empty. Its audio files are all in sub-folders: add -r to take them too."))
+        << r.errLines.join('\n').toStdString();
+
+    const CliResult recursive = runCli({"--format", "wav", "-r", "--out", path("out"), box});
+    EXPECT_EQ(recursive.status, 0) << recursive.errLines.join('\n').toStdString();
+    EXPECT_EQ(recursive.lines.size(), 1);
+}
+
 // A FLAC album with its cue sheet converted track by track: each WAV holds exactly the samples
 // between its INDEX 01 points (the last one to the end), and together they are the whole album.
 TEST_F(CliTest, CueSheetAlbumSplitsSampleExactIntoWavTracks)

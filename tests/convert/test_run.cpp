@@ -247,13 +247,14 @@ TEST_F(RunTest, StopDuringSecondOfFiveRows)
     EXPECT_EQ(power.calls, 1);
     EXPECT_TRUE(QFileInfo::exists(output("2.wav")));
 
-    // The next run takes rows 2 to 5; row 2's partial file keeps its name.
+    // The next run takes rows 2 to 5; row 2's new output replaces its own partial file.
     QSignalSpy finished2(run.get(), &ConversionRun::finished);
     run->convertClicked(Button::ConvertAll);
     fake.open(input("2.mp3"));
     ASSERT_TRUE(waitFinished(finished2));
     EXPECT_EQ(calledInputs(), (QStringList{"1.mp3", "2.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}));
-    EXPECT_EQ(fake.calls().at(2).output, part(output("2_Converted.wav")));
+    EXPECT_EQ(fake.calls().at(2).output, part(output("2.wav")));
+    EXPECT_FALSE(QFileInfo::exists(output("2_Converted.wav")));
     EXPECT_EQ(statuses(), (QStringList{kComplete, kComplete, kComplete, kComplete, kComplete}));
     EXPECT_EQ(power.calls, 2);
 }
@@ -633,4 +634,32 @@ TEST_F(RunTest, RowIsOnRecordBeforeItsTemporaryFileExistsAndLeftoversGoFirst)
     EXPECT_EQ(seen, QStringList{output("a.wav")});
     EXPECT_EQ(statuses(), QStringList{kComplete});
     EXPECT_TRUE(run->leftoverParts().isEmpty());
+}
+
+// A cancelled row converted again takes back the name of its own partial output; an output
+// remembered for it that is not shaped like one of its outputs (a journal that names another
+// file) is never removed.
+TEST_F(RunTest, CancelledRowReplacesOnlyItsOwnPartialOutput)
+{
+    addRows({"a.mp3", "b.mp3", "c.mp3"}, kCancelled);
+    const auto writeFile = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("kept") == 4;
+    };
+    ASSERT_TRUE(writeFile(output("a.wav")));      // a's partial output
+    ASSERT_TRUE(writeFile(output("notes.txt")));  // not an output of b
+    ASSERT_TRUE(writeFile(output("a_1.wav")));    // not an output of c
+    run->setOutputPath(input("a.mp3"), output("a.wav"));
+    run->setOutputPath(input("b.mp3"), output("notes.txt"));
+    run->setOutputPath(input("c.mp3"), output("a_1.wav"));
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    run->convertClicked(Button::ConvertAll);
+    ASSERT_TRUE(waitFinished(finished));
+    ASSERT_EQ(fake.calls().size(), 3u);
+    EXPECT_EQ(fake.calls().at(0).output, part(output("a.wav")));
+    EXPECT_EQ(fake.calls().at(1).output, part(output("b.wav")));
+    EXPECT_EQ(fake.calls().at(2).output, part(output("c.wav")));
+    EXPECT_TRUE(QFileInfo::exists(output("notes.txt")));
+    EXPECT_TRUE(QFileInfo::exists(output("a_1.wav")));
+    EXPECT_FALSE(QFileInfo::exists(output("a_Converted.wav")));
 }

@@ -369,5 +369,6 @@ TEST_F(Adding, DroppedFilesAreAddedInOrderAndRefusalsAreSilent)
     ASSERT_TRUE(QDir().mkpath(sub));
     adder.AddDroppedFiles({b, pic, sub, a, b});
     EXPECT_EQ(listPaths(), (QStringList{b, a}));
-    EXPECT_TRUE(messages.messages.empty());
+    // A dropped folder is added as Add Folder adds it: this empty one is reported as such.
+    EXPECT_EQ(messages.ids(), QStringList{"30003"});
 }

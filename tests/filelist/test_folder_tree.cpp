@@ -164,12 +164,17 @@ TEST_F(FolderTree, IncludeSubfoldersAddsTheTreeInOrderOnceDespiteALoopAndSkipsTh
 TEST_F(FolderTree, DroppedAndNamedFoldersFollowTheSetting)
 {
     const QStringList expected = makeLibrary();
-    // Off: a dropped folder is refused silently, as any file without a supported extension.
+    // Off: a dropped folder is Add Folder: only its own files.
     adder.AddDroppedFiles({libraryRoot()});
-    EXPECT_EQ(list.rowCount(), 0);
-    // A named folder (command line, second start) is Add Folder: only its own files.
-    adder.AddPaths({libraryRoot()});
     EXPECT_EQ(listPaths(), expected.mid(0, 2));
+    // So is a named folder (command line, second start).
+    FileList named;
+    FileAdder namedAdder{named, messages, &dialogs, fltest::defaultsOnly};
+    namedAdder.AddPaths({libraryRoot()});
+    QStringList namedPaths;
+    for (const auto& r : named.rows())
+        namedPaths << r.filePath;
+    EXPECT_EQ(namedPaths, expected.mid(0, 2));
 
     FileList other;
     FileAdder treeAdder{other, messages, &dialogs, fltest::defaultsOnly};
