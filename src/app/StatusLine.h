@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -78,6 +79,8 @@ private:
     void onRunStarted(const QStringList& inputs);
     void onRunFinished(bool anyConverted);
     void refreshRowFailure();
+    // The end of a run, told to assistive technology whether or not the window is active.
+    void announceRunEnd();
     void show();
     void ensureTicking();
 
@@ -89,6 +92,7 @@ private:
     StatusLineModel m_model;
     QString m_outputFolder;
     QString m_firstOutput;
+    QStringList m_runInputs;  // the rows of the run under way or last finished
     qint64 m_lastRunMs = 0;  // how long the last run took, for its outcome in another language
     QHash<QString, QString> m_damage;  // input -> its damage note, until the row converts again
 };
