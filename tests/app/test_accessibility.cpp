@@ -173,6 +173,20 @@ TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
               summary);
 }
 
+TEST_F(Accessibility, TheWebSiteLinkIsReachedByTabAndFollowedByEnter)
+{
+    QStringList opened;
+    seams.openUrl = [&opened](const QUrl& url) { opened << url.toString(); };
+    MainWindow w(seams);
+    ASSERT_TRUE(w.Form_Load());
+    QWidget* link = child(w, "lblWebSite");
+    EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+    // In the About panel's Tab order, before its Close button.
+    EXPECT_EQ(link->nextInFocusChain(), child(w, "cmdCloseHelp"));
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(sw::app::kWebSiteUrl)});
+}
+
 TEST_F(Accessibility, NamesFollowALanguageSwitch)
 {
     MainWindow w(seams);
