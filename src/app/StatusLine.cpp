@@ -11,6 +11,7 @@
 #include "playback/Player.h"
 
 #include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
@@ -219,6 +220,36 @@ void StatusLine::refresh()
     else
         m_timer.stop();
     refreshRowFailure();
+    announceCurrentRowStatus();
+}
+
+void StatusLine::announceCurrentRowStatus()
+{
+    // At the line's pace, not at every progress step: the current row's status cell, when what
+    // it reads ("54%", "Complete") changed while the row stayed current.
+    const filelist::FileList& list = *m_parts.grid->fileList();
+    const int current = m_parts.grid->selectionModel()->currentIndex().row();
+    const QString text = current >= 0 && current < list.rowCount()
+                             ? list.index(current, filelist::FileList::ColStatus).data(Qt::AccessibleTextRole).toString()
+                             : QString();
+    const bool sameRow = current == m_spokenRow;
+    if (sameRow && text == m_spokenStatus)
+        return;
+    m_spokenRow = current;
+    m_spokenStatus = text;
+    if (!sameRow || current < 0)
+        return;  // moving to a row is told by the grid's own focus change
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(m_parts.grid);
+    QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr;
+    if (!table)
+        return;
+    // Where the hidden ID column is not published, the columns start one later.
+    const int column = filelist::FileList::ColStatus
+                       - (table->columnCount() == filelist::FileList::ColumnCount ? 0 : 1);
+    if (QAccessibleInterface* cell = table->cellAt(current, column)) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        controls::sendAccessibleEvent(&event);
+    }
 }
 
 void StatusLine::retranslate()

@@ -6,6 +6,7 @@
 #include "controls/AccessibleEvents.h"
 
 #include <QAccessible>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTest>
 
@@ -28,6 +29,9 @@ protected:
             if (e->object() && e->object()->objectName() == QLatin1String("lblStatusLine")) {
                 QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(e->object());
                 heard.push_back({e->type(), iface->text(QAccessible::Name), iface->text(QAccessible::Description)});
+            } else if (QAccessibleInterface* iface = e->accessibleInterface();
+                       iface && iface->role() == QAccessible::Cell && e->type() == QAccessible::NameChanged) {
+                cells << iface->text(QAccessible::Name);
             }
         });
     }
@@ -43,6 +47,7 @@ protected:
     apptest::WindowRig rig;
     int observer = 0;
     std::vector<Heard> heard;
+    QStringList cells;  // name changes of grid cells, in order
 };
 
 } // namespace
@@ -67,7 +72,11 @@ TEST_F(StatusAnnounce, TheLineIsAStatusBarAndTheRunsEndIsAnnouncedWithTheFirstFa
     ASSERT_TRUE(list.appendRow(good, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(list.appendRow(gone, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(QFile::remove(gone));
+    // The good row is the current one: its status changes are told as they are shown.
+    w.grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     heard.clear();
+    cells.clear();
     w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isConverting(); }, 20000));
 
@@ -87,4 +96,9 @@ TEST_F(StatusAnnounce, TheLineIsAStatusBarAndTheRunsEndIsAnnouncedWithTheFirstFa
         if (h.type == QAccessible::NameChanged && h.name == line->text())
             named = true;
     EXPECT_TRUE(named);
+    // The current row's status cell was told when it changed, last as "Complete"; the other
+    // row's failure was not (it is not the current row).
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_EQ(cells.back(), FileList::statusText(FileList::RowState::Complete));
+    EXPECT_FALSE(cells.contains(FileList::statusText(FileList::RowState::Error))) << cells.join('|').toStdString();
 }
