@@ -55,7 +55,21 @@ protected:
             m_browsing = false;
             emit m_list->activated(at);
             return true;
-        default: return false;
+        default: {
+            // A letter goes to the next language starting with it (QComboBox's own search
+            // would choose it at once).
+            const QString typed = key->text();
+            if (typed.isEmpty() || !typed.at(0).isLetterOrNumber())
+                return false;
+            for (int k = 1; k <= count; ++k) {
+                const int i = (at + k) % count;
+                if (m_list->itemText(i).startsWith(typed, Qt::CaseInsensitive)) {
+                    to = i;
+                    break;
+                }
+            }
+            break;
+        }
         }
         if (count <= 0)
             return true;

@@ -214,6 +214,12 @@ TEST_F(Accessibility, BrowsingTheLanguageListSwitchesOnlyWhenOneIsChosen)
     EXPECT_EQ(list->currentIndex(), arabic);
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
     EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    // A typed first letter browses too.
+    QTest::keyClick(list, Qt::Key_E);
+    EXPECT_EQ(list->currentIndex(), english);
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_EQ(list->currentIndex(), arabic);
+    EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
     // Enter chooses it.
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("Arabic.ini"));
