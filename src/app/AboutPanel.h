@@ -28,6 +28,10 @@ signals:
     void clicked();
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Reached by Tab like a link in a page: Enter, Return and Space follow it, and the focus
+    // shows as a dotted frame around the text.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Fills `frame` (483 x 246 pixels, a caption header of `headerHeight`) with the About controls.

@@ -1,5 +1,7 @@
 #include "app/Frame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,10 +24,32 @@ QPainterPath roundedTopRect(const QRectF& r, qreal radius)
     path.closeSubpath();
     return path;
 }
+
+// A frame is a group named by its painted caption; the banner, all caption, is a heading.
+class FrameAccessible : public QAccessibleWidget {
+public:
+    explicit FrameAccessible(Frame* f) : QAccessibleWidget(f, QAccessible::Grouping) {}
+    QAccessible::Role role() const override
+    {
+        return static_cast<Frame*>(widget())->isBanner() ? QAccessible::Heading : QAccessible::Grouping;
+    }
+};
+
+QAccessibleInterface* frameAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* f = qobject_cast<Frame*>(object))
+        return new FrameAccessible(f);
+    return nullptr;
+}
 } // namespace
 
 Frame::Frame(const QString& objectName, QWidget* parent) : QFrame(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(frameAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(objectName);
     setAttribute(Qt::WA_StyledBackground, false);
 }
@@ -33,6 +57,8 @@ Frame::Frame(const QString& objectName, QWidget* parent) : QFrame(parent)
 void Frame::setCaption(const QString& caption)
 {
     m_caption = caption;
+    // The caption is painted, not a child: assistive technology reads it as the frame's name.
+    setAccessibleName(QString(caption).remove(QLatin1Char('&')).simplified());
     update();
 }
 

@@ -31,6 +31,7 @@ public:
     void setColors(const Colors& colors);
     // A banner is all header: its whole face is the gradient with the caption centred.
     void setBanner(bool banner);
+    bool isBanner() const { return m_banner; }
 
 signals:
     // A mouse button went down on the frame itself (its header or uncovered body).

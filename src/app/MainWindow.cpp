@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutPanel.h"
+#include "app/AccessibleNames.h"
+#include "app/LanguageListKeys.h"
 #include "app/AddProgress.h"
 #include "app/CdTracksDialog.h"
 #include "app/CaptionPass.h"
@@ -12,6 +14,7 @@
 #include "app/Theme.h"
 #include "app/Tooltips.h"
 #include "app/WindowGeometry.h"
+#include "controls/NamedComboBox.h"
 #include "controls/CaptionFit.h"
 #include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
@@ -55,6 +58,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
@@ -348,10 +352,11 @@ void MainWindow::buildMainFrame()
     m_cmbWMAEncodingBitrate->setGeometry(0, 0, 100, 22);
     m_cmbWMAEncodingBitrate->hide();
 
-    m_comboLang = make<QComboBox>(this, "ComboLang");
+    m_comboLang = make<controls::NamedComboBox>(this, "ComboLang");
     m_comboLang->setIconSize(QSize(20, 14));
     m_comboLang->setFocusPolicy(Qt::StrongFocus);
     connect(m_comboLang, &QComboBox::activated, this, &MainWindow::ComboLang_Click);
+    browseWithoutChoosing(m_comboLang);
     describe(this, kMainBase, kWindow);
 }
 
@@ -430,6 +435,7 @@ void MainWindow::InitMainForm()
     step(QStringLiteral("language"));
     SetCaptions(this);
     applyTooltips(this);
+    applyAccessibleNames(this);
     step(QStringLiteral("SetCaptions"));
     ApplyColorTheme(this, Theme{});
     step(QStringLiteral("ApplyColorTheme"));
@@ -829,7 +835,8 @@ void MainWindow::cmdClose_Click()
 
 void MainWindow::cmdAbout_Click()
 {
-    m_slide->openPanel(m_frAbout);
+    m_slide->openPanel(m_frAbout, m_frAbout->findChild<QPushButton*>(QStringLiteral("cmdCloseHelp")),
+                       m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAbout")));
 }
 
 void MainWindow::cmdCloseHelp_Click()
@@ -839,7 +846,12 @@ void MainWindow::cmdCloseHelp_Click()
 
 void MainWindow::cmdChangeFormat_Click()
 {
-    m_slide->openPanel(m_frFormats);
+    // Into the panel on the chosen format; back to "Change..." when it closes.
+    QWidget* chosen = nullptr;
+    for (auto* option : m_frFormats->findChildren<QRadioButton*>())
+        if (option->objectName().startsWith(QLatin1String("optFileFormat(")) && option->isChecked())
+            chosen = option;
+    m_slide->openPanel(m_frFormats, chosen, m_frMain->findChild<QPushButton*>(QStringLiteral("cmdChangeFormat")));
 }
 
 void MainWindow::MyButton1_Click()
@@ -883,6 +895,7 @@ void MainWindow::ComboLang_Click(int index)
         const lang::CaptionPassScope pass;
         SetCaptions(this);
         applyTooltips(this);
+        applyAccessibleNames(this);
         refreshConvertButtons();
         // The status column may need more room for the new language's texts.
         m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());

@@ -87,16 +87,19 @@ void PanelSlide::setTop(QWidget* panel, int topTwips)
         panel->raise();
 }
 
-bool PanelSlide::openPanel(QWidget* panel)
+bool PanelSlide::openPanel(QWidget* panel, QWidget* focus, QWidget* opener)
 {
     if (m_timer.isActive())
         return false;
     m_moveFrame = panel;
+    m_opener = opener;
     // Shown before the main frame is locked, so the focus leaving the main frame lands on it.
     panel->show();
     panel->raise();
     if (m_mainFrame)
         m_mainFrame->setEnabled(false);
+    if (focus && panel->isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
     StartPanelSlide(QStringLiteral("EDIT_FRAME_UP"));
     return true;
 }
@@ -169,6 +172,9 @@ void PanelSlide::SlidePanelDown()
         if (m_mainFrame)
             m_mainFrame->setEnabled(true);
         m_moveFrame->hide();
+        if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
+            m_opener->setFocus(Qt::OtherFocusReason);
+        m_opener = nullptr;
         emit moved(m_moveFrame, bottom);
         emit closed(m_moveFrame);
     } else {

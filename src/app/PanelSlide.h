@@ -36,8 +36,10 @@ public:
     // Parks a panel at its current size, centred on the main frame's current width.
     void park(QWidget* panel);
 
-    // Opening a panel: ignored (false) while a slide runs.
-    bool openPanel(QWidget* panel);
+    // Opening a panel: ignored (false) while a slide runs. The focus goes to `focus` inside the
+    // panel at once (so a screen reader follows into it), and back to `opener` once the panel
+    // has fallen again; either may be null.
+    bool openPanel(QWidget* panel, QWidget* focus = nullptr, QWidget* opener = nullptr);
     // Closing the last opened panel: always starts the downward slide, also while rising.
     void closePanel();
 
@@ -74,6 +76,7 @@ private:
 
     QPointer<QWidget> m_mainFrame;
     QPointer<QWidget> m_moveFrame;   // oMoveFrame
+    QPointer<QWidget> m_opener;      // gets the focus back when the panel has fallen
     QTimer m_timer;                  // tmrAnimate
     QString m_moveObject;            // sMoveObject
     int m_moveStep = 0;              // iMoveStep

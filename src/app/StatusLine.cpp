@@ -1,5 +1,6 @@
 #include "app/StatusLine.h"
 
+#include "controls/AccessibleEvents.h"
 #include "controls/CaptionFit.h"
 #include "convert/ConversionRun.h"
 #include "convert/Notifier.h"
@@ -9,11 +10,15 @@
 #include "lang/MessageTable.h"
 #include "playback/Player.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QStyle>
 
@@ -36,8 +41,38 @@ protected:
         const Qt::TextElideMode mode = layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight;
         const QString shown = fontMetrics().elidedText(text().section(QLatin1Char('\n'), 0, 0), mode, r.width());
         p.drawText(r, int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)), shown);
+        if (hasFocus()) {
+            // Reached by Tab: the focus shows as a dotted frame around the line.
+            QPen pen(palette().color(foregroundRole()));
+            pen.setStyle(Qt::DotLine);
+            p.setPen(pen);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
     }
 };
+
+// The line is a status bar to assistive technology, named by its whole text (not the elided
+// one); its description holds the first failure of the last run.
+class StatusLineAccessible : public QAccessibleWidget {
+public:
+    explicit StatusLineAccessible(QLabel* l) : QAccessibleWidget(l, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString text = static_cast<QLabel*>(widget())->text().simplified();
+            return text.isEmpty() ? widget()->accessibleName() : text;
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* statusLineAccessibleFactory(const QString&, QObject* object)
+{
+    if (object->isWidgetType() && object->objectName() == QLatin1String("lblStatusLine"))
+        if (auto* l = qobject_cast<QLabel*>(object))
+            return new StatusLineAccessible(l);
+    return nullptr;
+}
 
 } // namespace
 
@@ -62,8 +97,15 @@ bool StatusLineModel::showsFailure() const
 
 void makeStatusLineControls(QWidget* frame)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(statusLineAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto* label = new ElidedLabel(frame);
     label->setObjectName(QStringLiteral("lblStatusLine"));
+    // Reachable by the keyboard, so a screen reader can read it again at any time.
+    label->setFocusPolicy(Qt::TabFocus);
     // It elides on purpose (its tooltip holds the whole text): no caption fit.
     controls::excludeFromFitting(label);
     auto* button = new QPushButton(frame);
@@ -117,6 +159,7 @@ void StatusLine::onRunStarted(const QStringList& inputs)
         rows.emplace_back(input, index >= 0 ? convert::durationCellSeconds(list.row(index).duration) : -1.0);
     }
     m_batch.begin(rows);
+    m_runInputs = inputs;
     m_firstOutput.clear();
     m_model.summary.clear();
     ensureTicking();
@@ -136,6 +179,24 @@ void StatusLine::onRunFinished(bool anyConverted)
                 SetCaptionfromINI(QStringLiteral("40286"), QStringLiteral("Conversion finished")), m_model.summary);
     }
     refresh();
+    announceRunEnd();
+}
+
+void StatusLine::announceRunEnd()
+{
+    // In the window too: the line says how the run ended, its description the first failure.
+    const filelist::FileList& list = *m_parts.grid->fileList();
+    QString firstFailure;
+    for (int i = 0; i < list.rowCount() && firstFailure.isEmpty(); ++i) {
+        const filelist::FileList::Row& row = list.row(i);
+        if (row.state == filelist::FileList::RowState::Error && m_runInputs.contains(row.filePath))
+            firstFailure = SetCaptionfromINI(QStringLiteral("40525"), QStringLiteral("First failure: %1: %2"))
+                               .arg(QFileInfo(row.filePath).fileName(),
+                                    row.detail.isEmpty() ? row.status : row.detail);
+    }
+    m_label->setAccessibleDescription(firstFailure);
+    QAccessibleEvent event(m_label, QAccessible::Alert);
+    controls::sendAccessibleEvent(&event);
 }
 
 void StatusLine::onRowsGone()
@@ -170,6 +231,36 @@ void StatusLine::refresh()
     else
         m_timer.stop();
     refreshRowFailure();
+    announceCurrentRowStatus();
+}
+
+void StatusLine::announceCurrentRowStatus()
+{
+    // At the line's pace, not at every progress step: the current row's status cell, when what
+    // it reads ("54%", "Complete") changed while the row stayed current.
+    const filelist::FileList& list = *m_parts.grid->fileList();
+    const int current = m_parts.grid->selectionModel()->currentIndex().row();
+    const QString text = current >= 0 && current < list.rowCount()
+                             ? list.index(current, filelist::FileList::ColStatus).data(Qt::AccessibleTextRole).toString()
+                             : QString();
+    const bool sameRow = current == m_spokenRow;
+    if (sameRow && text == m_spokenStatus)
+        return;
+    m_spokenRow = current;
+    m_spokenStatus = text;
+    if (!sameRow || current < 0)
+        return;  // moving to a row is told by the grid's own focus change
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(m_parts.grid);
+    QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr;
+    if (!table)
+        return;
+    // Where the hidden ID column is not published, the columns start one later.
+    const int column = filelist::FileList::ColStatus
+                       - (table->columnCount() == filelist::FileList::ColumnCount ? 0 : 1);
+    if (QAccessibleInterface* cell = table->cellAt(current, column)) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        controls::sendAccessibleEvent(&event);
+    }
 }
 
 void StatusLine::retranslate()
@@ -203,6 +294,10 @@ void StatusLine::show()
     if (m_label->text() != text) {
         m_label->setText(text);
         m_label->setToolTip(text);
+        // The line's accessible name is its text (a label with a name of its own does not say
+        // so itself): a screen reader hears the change, politely, as a status bar's.
+        QAccessibleEvent event(m_label, QAccessible::NameChanged);
+        controls::sendAccessibleEvent(&event);
     }
     // A failure reads in the colour of a failed row.
     QPalette pal = m_label->palette();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -79,6 +80,9 @@ private:
     void onRunFinished(bool anyConverted);
     void refreshRowFailure();
     void onRowsGone();
+    // The end of a run, told to assistive technology whether or not the window is active.
+    void announceRunEnd();
+    void announceCurrentRowStatus();
     void show();
     void ensureTicking();
 
@@ -90,6 +94,9 @@ private:
     StatusLineModel m_model;
     QString m_outputFolder;
     QString m_firstOutput;
+    QStringList m_runInputs;  // the rows of the run under way or last finished
+    int m_spokenRow = -1;     // the current row and its status as last told
+    QString m_spokenStatus;
     qint64 m_lastRunMs = 0;  // how long the last run took, for its outcome in another language
     QHash<QString, QString> m_damage;  // input -> its damage note, until the row converts again
 };

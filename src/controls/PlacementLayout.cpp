@@ -2,6 +2,8 @@
 
 #include "controls/CaptionFit.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QStyle>
 #include <QWidget>
 #include <string_view>
@@ -80,6 +82,43 @@ void PlacementLayout::addTable(std::span<const Place> table)
         m_faults.append(fault);
         Q_ASSERT_X(false, "PlacementLayout::addTable", qPrintable(fault));
     }
+    for (const Place& p : table) {
+        if (!p.label)
+            continue;
+        const QString label = QString::fromLatin1(p.label);
+        if (!parentWidget()->findChild<QWidget*>(label, Qt::FindDirectChildrenOnly)) {
+            const QString fault = QString::fromLatin1(p.name) + QStringLiteral(": no label ") + label;
+            m_faults.append(fault);
+            Q_ASSERT_X(false, "PlacementLayout::addTable", qPrintable(fault));
+        }
+    }
+    applyLabels();
+}
+
+void PlacementLayout::applyLabels() const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const Place& p = m_places[i];
+        QWidget* control = m_items[i]->widget();
+        if (!p.label || !control)
+            continue;
+        QWidget* caption = parentWidget()->findChild<QWidget*>(QString::fromLatin1(p.label),
+                                                                Qt::FindDirectChildrenOnly);
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(caption)) {
+            l->setBuddy(control);
+            text = l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(caption)) {
+            text = b->text();
+        } else {
+            continue;
+        }
+        // Read without the mnemonic marker; a doubled marker is a literal ampersand.
+        text.replace(QLatin1String("&&"), QString(QChar(1)));
+        text.remove(QLatin1Char('&'));
+        text.replace(QChar(1), QLatin1Char('&'));
+        control->setAccessibleName(text.simplified());
+    }
 }
 
 void PlacementLayout::fitCaptions()
@@ -87,6 +126,7 @@ void PlacementLayout::fitCaptions()
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (QWidget* w = m_items[i]->widget())
             fitCaption(w, m_places[i].base.size());
+    applyLabels();
 }
 
 const Place* PlacementLayout::placeOf(const QWidget* control)
@@ -107,6 +147,8 @@ bool PlacementLayout::fitCaptionOf(QWidget* control)
     if (!place)
         return false;
     fitCaption(control, place->base.size());
+    if (auto* layout = dynamic_cast<PlacementLayout*>(control->parentWidget()->layout()))
+        layout->applyLabels();
     return true;
 }
 

@@ -5,6 +5,11 @@
 // or smaller than that. One PlacementLayout places every entry from the table on each pass,
 // mirrored with QStyle::visualRect when the container is right-to-left, so mirroring never
 // accumulates; the table's order is the Tab order.
+//
+// An input (option list, spin box, text field, slider) names the caption beside it in the
+// label column: that caption becomes its buddy (QLabel::setBuddy, so a mnemonic reaches it) and
+// its text the input's accessible name, re-read whenever the captions are fitted again. The
+// caption may be a label or an option button whose text says what the input holds.
 #include <QLayout>
 #include <QList>
 #include <QRect>
@@ -27,6 +32,7 @@ struct Place {
     int captionId;     // message id of its caption, 0 when it has none
     QRect base;        // geometry at the container's base size, left-to-right
     unsigned keep = KeepTopLeft;
+    const char* label = nullptr;  // objectName of the caption that labels it, if any
 };
 
 // The rectangle of `place` inside a container of `size` whose base size is `baseSize`,
@@ -49,7 +55,8 @@ public:
     // one direct child: one that names none or several is left out, recorded in tableFaults()
     // and, in a debug build, stops the program.
     void addTable(std::span<const Place> table);
-    // "name: no control" or "name: N controls" for every entry addTable could not resolve.
+    // "name: no control" or "name: N controls" for every entry addTable could not resolve, and
+    // "name: no label X" for a label column naming no child.
     const QStringList& tableFaults() const { return m_faults; }
 
     QSize baseSize() const { return m_base; }
@@ -67,8 +74,10 @@ public:
     // Fits every placed control's caption into its rectangle at the base size (CaptionFit.h):
     // after the captions were set, and again whenever they change language or style.
     void fitCaptions();
-    // Fits one placed control's caption again after its text changed; false when `control` is
-    // not placed by a table.
+    // Ties every entry of the label column to its caption: buddy and accessible name.
+    void applyLabels() const;
+    // Fits one placed control's caption again after its text changed (and renames the inputs
+    // it labels); false when `control` is not placed by a table.
     static bool fitCaptionOf(QWidget* control);
     // The entry `control` is placed by, in the table of its container; null when none.
     static const Place* placeOf(const QWidget* control);

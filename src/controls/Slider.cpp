@@ -1,10 +1,18 @@
 #include "controls/Slider.h"
 
+#include "controls/AccessibleEvents.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
 
 namespace sw::controls {
 
@@ -46,11 +54,78 @@ bool boolFromBag(const QVariant& v, bool fallback)
     return v.isValid() ? v.toBool() : fallback;
 }
 
+// What assistive technology sees of a slider: a slider with a value, named by its own
+// accessible name or else by the caption whose buddy it is.
+class SliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderAccessible(Slider* s) : QAccessibleWidget(s, QAccessible::Slider) {}
+
+    Slider* slider() const { return static_cast<Slider*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(slider()->value());
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = Slider::captionOf(slider());
+        return s;
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->max(); }
+    QVariant minimumValue() const override { return slider()->min(); }
+    QVariant minimumStepSize() const override { return 1; }
+};
+
+QAccessibleInterface* sliderAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* s = qobject_cast<Slider*>(object))
+        return new SliderAccessible(s);
+    return nullptr;
+}
+
 } // namespace
+
+QString Slider::captionOf(const QWidget* control)
+{
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return {};
+    for (const QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->buddy() == control) {
+            QString text = l->text();
+            // The mnemonic marker is not read out; a doubled one is a literal ampersand.
+            text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+            text.remove(QLatin1Char('&'));
+            text.replace(QLatin1String("\x01"), QLatin1String("&"));
+            return text.simplified();
+        }
+    }
+    return {};
+}
+
+int Slider::pageStep() const
+{
+    return std::max(1, (max() - min()) / 10);
+}
 
 Slider::Slider(QWidget* parent)
     : QWidget(parent), m_images(palette().color(QPalette::Window))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sliderAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     // Keyboard focus is taken by click and Tab so the arrow keys can reach the control.
     setFocusPolicy(Qt::StrongFocus);
     // Every move is remembered, not only drags: a click acts at the last position seen.
@@ -267,8 +342,11 @@ QRect Slider::visualHandleRect() const
 void Slider::raiseChange(int valueBefore)
 {
     emit Change();
-    if (m_model.value() != valueBefore)
+    if (m_model.value() != valueBefore) {
         emit valueChanged(m_model.value());
+        QAccessibleValueChangeEvent event(this, m_model.value());
+        sendAccessibleEvent(&event);
+    }
 }
 
 QPointF Slider::dragStep(QPointF pos)
@@ -364,21 +442,29 @@ void Slider::keyPressEvent(QKeyEvent* e)
         e->ignore();
         return;
     }
+    // The keys of a standard slider. As QSlider: right-to-left swaps Left and Right, whatever
+    // the orientation; Up, PageUp and End always go toward Max.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     int delta = 0;
-    if (e->key() == Qt::Key_Left)
-        delta = -1;
-    else if (e->key() == Qt::Key_Right)
-        delta = 1;
-    // As QSlider: right-to-left swaps the arrows, whatever the orientation.
-    if (layoutDirection() == Qt::RightToLeft)
-        delta = -delta;
+    bool sliderKey = true;
+    switch (e->key()) {
+    case Qt::Key_Left: delta = rtl ? 1 : -1; break;
+    case Qt::Key_Right: delta = rtl ? -1 : 1; break;
+    case Qt::Key_Up: delta = 1; break;
+    case Qt::Key_Down: delta = -1; break;
+    case Qt::Key_PageUp: delta = pageStep(); break;
+    case Qt::Key_PageDown: delta = -pageStep(); break;
+    case Qt::Key_Home: delta = min() - value(); break;
+    case Qt::Key_End: delta = max() - value(); break;
+    default: sliderKey = false; break;
+    }
     const int before = m_model.value();
     m_model.stepBy(delta);
     drawSlider();
     raiseChange(before);
     emit Scroll();
     // Other keys still reach the window (default buttons, shortcuts).
-    if (delta == 0)
+    if (!sliderKey)
         e->ignore();
     else
         e->accept();

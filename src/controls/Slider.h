@@ -19,8 +19,14 @@
 // Click, DblClick and MouseUp and looks the same. QWidget::setEnabled(false) instead blocks all
 // input (no events at all), which is what a window wants while it locks its controls.
 //
-// Right-to-left (the inherited layout direction) turns it as QSlider turns: a horizontal slider
-// has Max at its left end, and Left raises the value while Right lowers it.
+// Keys as a standard slider: Left/Right and Up/Down step by one, PageUp/PageDown by pageStep(),
+// Home/End go to Min/Max. Right-to-left (the inherited layout direction) turns it as QSlider
+// turns: a horizontal slider has Max at its left end, and Left raises the value while Right
+// lowers it.
+//
+// Assistive technology sees a slider (role Slider, with a value interface) named by its
+// accessible name or else by the caption whose buddy it is, and a value-change event for every
+// move of the value.
 //
 // Size: horizontal sliders are 20 pixels high and at least 63 wide (vertical: 20 wide, at
 // least 63 high); resize() requests are corrected to that.
@@ -84,6 +90,12 @@ public:
     const SliderModel& model() const { return m_model; }
     // What the control shows, as last drawn (mirrored when right-to-left).
     const QImage& surface() const { return m_surface; }
+
+    // PageUp and PageDown move by a tenth of the range, at least one.
+    int pageStep() const;
+    // The text of the caption whose buddy `control` is, without its mnemonic marker; empty when
+    // no caption beside it names it. Assistive technology reads it as the slider's name.
+    static QString captionOf(const QWidget* control);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

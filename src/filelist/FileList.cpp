@@ -107,8 +107,23 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         if (col == ColDuration && r.durationColor.isValid())
             return r.durationColor;
         return {};
+    case Qt::AccessibleTextRole:
+        // What the screen shows: a converting row's number as its bar's "54%".
+        if (col == ColStatus) {
+            int percent = 0;
+            return statusPercent(r.status, QLocale(), &percent) ? QString::number(percent) + QLatin1Char('%')
+                                                                : r.status;
+        }
+        if (col == ColCheckBox)
+            return SetCaptionfromINI(QStringLiteral("40524"), QStringLiteral("Selected"));
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        // A failed or noted row's reason, on the cells a screen reader reads of the row.
+        if (col != ColStatus && col != ColFilePath)
+            return {};
+        [[fallthrough]];
     case Qt::ToolTipRole:
-        if (col == ColStatus && !(r.note.isEmpty() && r.detail.isEmpty())) {
+        if ((col == ColStatus || role == Qt::AccessibleDescriptionRole) && !(r.note.isEmpty() && r.detail.isEmpty())) {
             QStringList parts;
             for (const QString* part : {&r.detail, &r.note})
                 if (!part->isEmpty())
@@ -158,6 +173,9 @@ Qt::ItemFlags FileList::flags(const QModelIndex& index) const
 
 QVariant FileList::headerData(int section, Qt::Orientation o, int role) const
 {
+    // The tick column shows no title; assistive technology hears what it holds.
+    if (o == Qt::Horizontal && role == Qt::AccessibleTextRole && section == ColCheckBox)
+        return SetCaptionfromINI(QStringLiteral("40524"), QStringLiteral("Selected"));
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
     if (section < 0 || section >= m_headers.size())

@@ -221,6 +221,15 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40483, "Constant Bitrate (CBR)"},
     // A second start whose window does not answer.
     {40500, "a Sonwright window is already open but did not answer; opening a new one"},
+    // Names and announcements for assistive technology.
+    {40520, "Help"},
+    {40521, "Minimise"},
+    {40522, "Language"},
+    {40523, "Sonwright logo"},
+    {40524, "Selected"},
+    {40525, "First failure: %1: %2"},
+    {40526, "Files to convert"},
+    {40527, "Status"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -1,5 +1,6 @@
 #include "settings/FormatPanel.h"
 
+#include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
 #include "lang/CaptionLookup.h"
@@ -111,7 +112,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
         {"optSameFolder", 10057, {112, 2, 240, 20}, KeepLeft | KeepTop},
         {"optOtherFolder", 10056, {356, 2, 116, 20}, KeepLeft | KeepTop},
         {"chkKeepFolderStructure", 40182, {476, 2, 206, 20}, KeepLeft | KeepTop},
-        {"txtOutPath", 0, {112, 26, 452, 24}, KeepLeft | KeepRight | KeepTop},
+        {"txtOutPath", 0, {112, 26, 452, 24}, KeepLeft | KeepRight | KeepTop, "Label5"},
         {"cmdBrowse", 10007, {572, 25, 106, 26}, KeepRight | KeepTop},
         {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
         {"lblFormat", 0, {112, 56, 452, 36}, KeepLeft | KeepRight | KeepTop},
@@ -179,7 +180,7 @@ void FormatPanel::buildPanel()
         {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
         {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
         {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
-        {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom},
+        {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
         {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
         {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
     };
@@ -194,6 +195,8 @@ void FormatPanel::buildPanel()
         m_formatGroup->addButton(opt, i);
         connect(opt, &QRadioButton::clicked, this, [this, i] { optFileFormat_Click(i); });
     }
+    // The two rows of formats are one list for the arrow keys, in reading order.
+    controls::chainOptionsInOrder({m_optFileFormat.begin(), m_optFileFormat.end()});
 
     buildFormatOptions();
 
@@ -342,6 +345,8 @@ void FormatPanel::UpdateFormatDescription()
         m_lblFormat->setText(text);
     }
     PlacementLayout::fitCaptionOf(m_lblFormat);
+    // What "Change..." changes, for assistive technology.
+    m_cmdChangeFormat->setAccessibleDescription(m_lblFormat->text());
 }
 
 void FormatPanel::retranslateDescription()
@@ -351,6 +356,7 @@ void FormatPanel::retranslateDescription()
     if (!text.isNull())
         m_lblFormat->setText(text);
     PlacementLayout::fitCaptionOf(m_lblFormat);
+    m_cmdChangeFormat->setAccessibleDescription(m_lblFormat->text());
 }
 
 OutputOptions FormatPanel::snapshot() const

@@ -74,7 +74,7 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
     // again to the language list. The parked panels take no part.
     const QStringList expected{
         "ComboLang",     "cmdAbout",       "MyButton1",       "cmdMinimize",   "cmdClose",
-        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "chkSelectAll",
+        "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "lblStatusLine", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
         "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",

@@ -78,7 +78,7 @@ protected:
 
     int checkedFormat() const
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 7; ++i)
             if (w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(i))->isChecked())
                 return i;
         return -1;
@@ -133,10 +133,11 @@ TEST_F(PanelFocus, ASlidInPanelIsReachableAndParkedAgainAfterItFalls)
     };
     for (int i = 0; i < 80 && focusedOption() < 0; ++i)
         press(Qt::Key_Tab);
+    // Tab lands on the chosen format; Right chooses the next one in reading order.
+    ASSERT_EQ(focusedOption(), format);
+    press(Qt::Key_Right);
     const int focused = focusedOption();
-    ASSERT_GE(focused, 0);
-    ASSERT_NE(focused, format);
-    press(Qt::Key_Space);
+    EXPECT_EQ(focused, (format + 1) % 7);
     EXPECT_EQ(checkedFormat(), focused);
 
     slide(button("cmdHide"));
@@ -158,6 +159,30 @@ TEST_F(PanelFocus, ASlidInPanelIsReachableAndParkedAgainAfterItFalls)
     seen = tabWalk(false);
     EXPECT_EQ(inside(seen, w->aboutFrame()), "");
     EXPECT_NE(inside(seen, w->mainFrame()), "");
+}
+
+// Opened from the keyboard, a panel takes the focus onto its chosen format (formats) or its Close
+// button (About); closed with Esc, it gives the focus back to the button that opened it.
+TEST_F(PanelFocus, APanelTakesTheFocusInAndGivesItBack)
+{
+    const int format = checkedFormat();
+    ASSERT_GE(format, 0);
+    QWidget* chosen = w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format));
+    struct Case {
+        const char* opener;
+        QWidget* inside;
+    };
+    const Case cases[] = {{"cmdChangeFormat", chosen}, {"cmdAbout", button("cmdCloseHelp")}};
+    for (const Case& c : cases) {
+        button(c.opener)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button(c.opener));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->slide().running(); }, 10000));
+        EXPECT_EQ(QApplication::focusWidget(), c.inside) << c.opener;
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->slide().running() && w->mainFrame()->isEnabled(); }, 10000));
+        EXPECT_EQ(QApplication::focusWidget(), button(c.opener)) << c.opener;
+    }
 }
 
 } // namespace

@@ -109,7 +109,7 @@ TEST_F(Keyboard, TabWalksEveryControlInReadingOrderAndShowsTheFocus)
     const QStringList expected{
         "ComboLang",       "cmdAbout",    "MyButton1",          "cmdMinimize",   "cmdClose",
         "cmdAddFile",      "cmdAddFolder", "cmdAddVideoFile",   "cmdAddCdTracks", "chkIncludeSubfolders", "Grid",
-        "chkSelectAll",    "cmdRemove",   "cmdPlay",            "cmdPause",      "cmdStop",
+        "lblStatusLine",   "chkSelectAll",    "cmdRemove",   "cmdPlay",            "cmdPause",      "cmdStop",
         "cmdPlayPrev",     "cmdPlayNext", "optSameFolder",      "chkKeepFolderStructure", "txtOutPath",
         "cmdBrowse",       "cmdChangeFormat", "cmdConvert",     "cmdConvertSelected", "chkShutdown",
     };

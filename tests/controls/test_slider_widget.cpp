@@ -175,8 +175,15 @@ TEST_F(SliderWidget, ArrowKeysStepAndStopAtTheBounds)
         {50, Qt::Key_Left, 49, {"Change", "valueChanged 49", "Scroll"}},
         {100, Qt::Key_Right, 100, {"Change", "Scroll"}},     // at Max: stays, still raises
         {-100, Qt::Key_Left, -100, {"Change", "Scroll"}},
-        {10, Qt::Key_Up, 10, {"Change", "Scroll"}},          // other keys leave the value
-        {10, Qt::Key_A, 10, {"Change", "Scroll"}},
+        {10, Qt::Key_Up, 11, {"Change", "valueChanged 11", "Scroll"}},
+        {10, Qt::Key_Down, 9, {"Change", "valueChanged 9", "Scroll"}},
+        {10, Qt::Key_PageUp, 30, {"Change", "valueChanged 30", "Scroll"}},   // a tenth of 200
+        {10, Qt::Key_PageDown, -10, {"Change", "valueChanged -10", "Scroll"}},
+        {90, Qt::Key_PageUp, 100, {"Change", "valueChanged 100", "Scroll"}},
+        {10, Qt::Key_Home, -100, {"Change", "valueChanged -100", "Scroll"}},
+        {10, Qt::Key_End, 100, {"Change", "valueChanged 100", "Scroll"}},
+        {100, Qt::Key_End, 100, {"Change", "Scroll"}},
+        {10, Qt::Key_A, 10, {"Change", "Scroll"}},          // other keys leave the value
     };
     for (const auto& c : cases) {
         slider->setValue(c.start);
@@ -450,14 +457,17 @@ TEST_F(SliderWidget, RightToLeftDrawsTheLeftToRightPictureMirrored)
     EXPECT_NE(rtl.pixelColor(150, 8), kThemeBack);
 }
 
-// The arrow keys go the way QSlider's do, in either direction and orientation.
+// The slider keys go the way QSlider's do, in either direction and orientation.
 TEST_F(SliderWidget, ArrowKeysFollowQSliderInBothDirections)
 {
     for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
         for (const int style : {0, 1}) {
-            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+                                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
+                                      Qt::Key_End}) {
                 QSlider reference(style == 0 ? Qt::Horizontal : Qt::Vertical);
                 reference.setRange(-100, 100);
+                reference.setPageStep(slider->pageStep());
                 reference.setValue(50);
                 reference.setLayoutDirection(dir);
                 QTest::keyClick(&reference, key);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr controls::Place kTable[] = {
     {"lblAACBitrate", 40232, {8, 16, 150, 20}},
-    {"sliderAACBitrate", 0, {160, 16, 270, 20}},
+    {"sliderAACBitrate", 0, {160, 16, 270, 20}, controls::KeepTopLeft, "lblAACBitrate"},
     {"lblSliderAACBitrate", 0, {436, 16, 70, 20}},
     {"lblAACSmaller", 40234, {160, 37, 135, 16}},
     {"lblAACBetter", 40235, {295, 37, 135, 16}},

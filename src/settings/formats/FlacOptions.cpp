@@ -10,7 +10,7 @@ namespace {
 
 constexpr controls::Place kTable[] = {
     {"lblFLACLevel", 40223, {8, 16, 150, 20}},
-    {"sliderFLACLevel", 0, {160, 16, 270, 20}},
+    {"sliderFLACLevel", 0, {160, 16, 270, 20}, controls::KeepTopLeft, "lblFLACLevel"},
     {"lblSliderFLACLevel", 0, {440, 16, 60, 20}},
     {"lblFLACFaster", 40224, {160, 37, 135, 30}},
     {"lblFLACSmaller", 40225, {295, 37, 135, 30}},

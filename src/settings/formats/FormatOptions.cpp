@@ -1,5 +1,6 @@
 #include "settings/formats/FormatOptions.h"
 
+#include "controls/NamedComboBox.h"
 #include "controls/Slider.h"
 #include "settings/formats/AacOptions.h"
 #include "settings/formats/FlacOptions.h"
@@ -45,7 +46,8 @@ QLabel* FormatOptions::addLabel(QWidget* parent, const char* name, Qt::Alignment
 QComboBox* FormatOptions::addList(QWidget* parent, const char* name, const QStringList& items)
 {
     // Pick-only lists: QComboBox without an editor offers no typing.
-    auto* c = add<QComboBox>(parent, name);
+    // Named by the caption beside it for assistive technology (NamedComboBox.h).
+    auto* c = add<controls::NamedComboBox>(parent, name);
     c->addItems(items);
     return c;
 }

@@ -13,15 +13,15 @@ namespace {
 
 constexpr controls::Place kTable[] = {
     {"Label33", 10042, {8, 6, 120, 20}},
-    {"sliderOGG", 0, {130, 6, 300, 20}},
+    {"sliderOGG", 0, {130, 6, 300, 20}, controls::KeepTopLeft, "Label33"},
     {"lblSliderOGG", 0, {440, 6, 50, 20}},
     {"Label27", 10035, {130, 27, 100, 16}},
     {"Label32", 10036, {330, 27, 100, 16}},
     {"Label34", 10046, {8, 56, 220, 24}},
-    {"cmbOGGVBitrate", 0, {230, 56, 110, 24}},
+    {"cmbOGGVBitrate", 0, {230, 56, 110, 24}, controls::KeepTopLeft, "Label34"},
     {"optOGGCBR", 40483, {8, 120, 200, 20}},
     {"optOGGVBR", 10046, {8, 144, 200, 20}},
-    {"cmbOGGCBitrate", 0, {230, 120, 110, 24}},
+    {"cmbOGGCBitrate", 0, {230, 120, 110, 24}, controls::KeepTopLeft, "optOGGCBR"},
 };
 
 // As Mp3Options: on runs the click handler, off only clears the option.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr controls::Place kTable[] = {
     {"lblOpusBitrate", 40227, {8, 16, 150, 20}},
-    {"sliderOpusBitrate", 0, {160, 16, 270, 20}},
+    {"sliderOpusBitrate", 0, {160, 16, 270, 20}, controls::KeepTopLeft, "lblOpusBitrate"},
     {"lblSliderOpusBitrate", 0, {436, 16, 70, 20}},
     {"lblOpusSmaller", 40234, {160, 37, 135, 16}},
     {"lblOpusBetter", 40235, {295, 37, 135, 16}},
