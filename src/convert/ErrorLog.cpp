@@ -65,6 +65,23 @@ bool appendTo(const QString& path, const QByteArray& text)
     return ::close(fd) == 0 && ok;
 }
 
+// One append of the whole text, to the log beside the program or else the per-user one: lines
+// written by other jobs at the same time never land inside it.
+bool appendToLog(const QString& text, QString* writtenTo)
+{
+    const QByteArray bytes = text.toUtf8();
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    for (const QString& path : {errorLogPath(), fallbackErrorLogPath()}) {
+        if (appendTo(path, bytes)) {
+            if (writtenTo)
+                *writtenTo = path;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool appendErrorLog(int code, const QString& origfile, const QString& detail, QString* writtenTo)
@@ -79,41 +96,15 @@ bool appendErrorLog(int code, const QString& origfile, const QString& detail, QS
         // It names the file too, and may carry the encoder's own escape sequences.
         text += QStringLiteral("    ") + filelist::printableText(oneLine) + QStringLiteral("\r\n");
     }
-    const QByteArray bytes = text.toUtf8();
-    static std::mutex mutex; // jobs may finish at the same time
-    std::lock_guard lock(mutex);
-    for (const QString& path : {errorLogPath(), fallbackErrorLogPath()}) {
-        if (appendTo(path, bytes)) {
-            if (writtenTo)
-                *writtenTo = path;
-            return true;
-        }
-    }
-    return false;
+    return appendToLog(text, writtenTo);
 }
-
-} // namespace sw::convert
-
-namespace sw::convert {
 
 bool appendErrorLogText(const QString& line, const QStringList& details, QString* writtenTo)
 {
     QString text = filelist::printableText(line) + QStringLiteral("\r\n");
     for (const QString& detail : details)
         text += QStringLiteral("    ") + filelist::printableText(detail) + QStringLiteral("\r\n");
-    const QByteArray bytes = text.toUtf8();
-    // One append of the whole text: lines written by other jobs at the same time never land
-    // inside it.
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    for (const QString& path : {errorLogPath(), fallbackErrorLogPath()}) {
-        if (appendTo(path, bytes)) {
-            if (writtenTo)
-                *writtenTo = path;
-            return true;
-        }
-    }
-    return false;
+    return appendToLog(text, writtenTo);
 }
 
 } // namespace sw::convert
