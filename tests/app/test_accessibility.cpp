@@ -163,8 +163,9 @@ TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(iface, nullptr) << c.control;
         EXPECT_EQ(iface->text(QAccessible::Name), c.name) << c.control;
-        if (c.role != QAccessible::NoRole)
+        if (c.role != QAccessible::NoRole) {
             EXPECT_EQ(iface->role(), c.role) << c.control;
+        }
     }
     // The format summary describes "Change...".
     const QString summary = qobject_cast<QLabel*>(child(w, "lblFormat"))->text();
