@@ -11,16 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
@@ -29,60 +22,15 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 // A ProTracker module of 1.28 s: one looped square-wave sample, 64 rows at speed 1.
-QByteArray makeMod()
-{
-    QByteArray mod = QByteArray("cli module").leftJustified(20, '\0');
-    for (int s = 0; s < 31; ++s) {
-        QByteArray h(30, '\0');
-        if (s == 0) {
-            h[23] = 32;  // 32 words of sample data
-            h[25] = 64;  // volume
-            h[29] = 32;  // repeat length
-        } else {
-            h[29] = 1;
-        }
-        mod += h;
-    }
-    mod += char(1);
-    mod += char(127);
-    mod += QByteArray(128, '\0');
-    mod += "M.K.";
-    QByteArray pattern(64 * 4 * 4, '\0');
-    pattern[0] = char(428 >> 8);
-    pattern[1] = char(428 & 0xff);
-    pattern[2] = char(0x1f);  // sample 1, effect F: speed
-    pattern[3] = char(1);
-    mod += pattern;
-    for (int i = 0; i < 64; ++i)
-        mod += char(i < 32 ? 100 : -100);
-    return mod;
-}
-
 class CliDamagedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(s_dir.isValid());
-        const QString whole = s_dir.filePath("whole.flac");
-        ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=120:sample_rate=44100", "-f",
-                                           "lavfi", "-i", "anoisesrc=d=120:c=pink:a=0.1", "-filter_complex",
-                                           "amix=inputs=2", "-ac", "2", "-sample_fmt", "s16", whole}),
-                  0);
-        QByteArray flac = readAll(whole);
-        QRandomGenerator random(11);
-        for (qsizetype i = flac.size() / 2; i < flac.size() / 2 + 100000; ++i)
-            flac[i] = char(random.bounded(256));
-        flac.truncate(flac.size() * 8 / 10);
-        ASSERT_TRUE(writeAll(s_dir.filePath("damaged.flac"), flac));
-        const QString five = s_dir.filePath("five.mp3");
-        ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=300:sample_rate=44100", "-c:a",
-                                           "libmp3lame", "-b:a", "128k", five}),
-                  0);
-        ASSERT_TRUE(writeAll(s_dir.filePath("cut.mp3"), readAll(five).left(100 * 1024)));
+        QString error;
+        ASSERT_EQ(testutil::makeDamagedInputs(s_dir.path(), &error).size(), 2) << error.toStdString();
         ASSERT_TRUE(testutil::makeAudio(s_dir.filePath("whole.wav"), "sine=frequency=440:duration=3"));
-        ASSERT_TRUE(writeAll(s_dir.filePath("song.mod"), makeMod()));
+        ASSERT_TRUE(writeAll(s_dir.filePath("song.mod"), testutil::makeTestModule()));
     }
     static void TearDownTestSuite() { s_dir.remove(); }
 

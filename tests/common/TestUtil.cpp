@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -170,6 +171,90 @@ QStringList makeUntrustedLengthFiles(const QString& folder, QString* error)
         return {};
     }
     return {mp3, aac, mpc, junk};
+}
+
+QByteArray makeTestModule()
+{
+    QByteArray mod = QByteArray("test module").leftJustified(20, '\0');
+    const int sampleWords = 32;
+    for (int s = 0; s < 31; ++s) {
+        QByteArray h = QByteArray(s == 0 ? "square" : "").leftJustified(22, '\0');
+        const int words = s == 0 ? sampleWords : 0;
+        h += char(words >> 8);
+        h += char(words & 0xff);
+        h += char(0);
+        h += char(s == 0 ? 64 : 0);
+        h += char(0);
+        h += char(0);
+        h += char(0);
+        h += char(s == 0 ? sampleWords : 1);
+        mod += h;
+    }
+    mod += char(1);
+    mod += char(127);
+    mod += QByteArray(128, '\0');
+    mod += "M.K.";
+    QByteArray pattern(64 * 4 * 4, '\0');
+    const int period = 428;
+    pattern[0] = char((1 & 0xf0) | (period >> 8));
+    pattern[1] = char(period & 0xff);
+    pattern[2] = char(((1 & 0x0f) << 4) | 0x0f);  // sample 1, effect F: speed 1
+    pattern[3] = char(1);
+    mod += pattern;
+    for (int i = 0; i < sampleWords * 2; ++i)
+        mod += char(i < sampleWords ? 100 : -100);
+    return mod;
+}
+
+QStringList makeDamagedInputs(const QString& folder, QString* error)
+{
+    const auto fail = [error](const QString& what) {
+        if (error)
+            *error = what;
+        return QStringList();
+    };
+    QDir().mkpath(folder);
+    // Two minutes of a tone under pink noise, so the FLAC frames are of every size.
+    const QString whole = folder + QStringLiteral("/.whole.flac");
+    if (run(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=120:sample_rate=44100", "-f",
+             "lavfi", "-i", "anoisesrc=d=120:c=pink:a=0.1", "-filter_complex", "amix=inputs=2", "-ac", "2",
+             "-sample_fmt", "s16", whole}) != 0)
+        return fail(QStringLiteral("ffmpeg could not make the FLAC"));
+    QFile wholeFile(whole);
+    if (!wholeFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + whole);
+    QByteArray flac = wholeFile.readAll();
+    wholeFile.close();
+    QFile::remove(whole);
+    if (flac.size() < 1000000)
+        return fail(QStringLiteral("the FLAC is too small to damage"));
+    QRandomGenerator random(7);
+    const qsizetype middle = flac.size() / 2;
+    for (qsizetype i = middle; i < middle + 100000; ++i)
+        flac[i] = char(random.bounded(256));
+    flac.truncate(flac.size() * 8 / 10);
+
+    const QString five = folder + QStringLiteral("/.five.mp3");
+    if (run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=300:sample_rate=44100", "-ac", "2", "-c:a",
+                                       "libmp3lame", "-b:a", "128k", five}) != 0)
+        return fail(QStringLiteral("ffmpeg could not make the MP3"));
+    QFile fiveFile(five);
+    if (!fiveFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + five);
+    const QByteArray mp3 = fiveFile.read(100 * 1024);
+    fiveFile.close();
+    QFile::remove(five);
+
+    const QStringList paths{folder + QStringLiteral("/damaged.flac"), folder + QStringLiteral("/cut.mp3")};
+    const QByteArray* contents[] = {&flac, &mp3};
+    for (int i = 0; i < 2; ++i) {
+        QFile out(paths[i]);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*contents[i]) != contents[i]->size())
+            return fail(QStringLiteral("cannot write ") + paths[i]);
+    }
+    return paths;
 }
 
 QString realAudioDir()

@@ -31,6 +31,15 @@ QString probe(const QString& path, const QString& entry);
 // Returns the paths in that order; empty, with `error` set, when a tool failed or is missing.
 QStringList makeUntrustedLengthFiles(const QString& folder, QString* error);
 
+// A 4-channel ProTracker module of 1.28 s: one looped square-wave sample, one pattern of 64 rows
+// at speed 1 (64 ticks of 20 ms).
+QByteArray makeTestModule();
+
+// Damaged inputs made with ffmpeg in `folder`: "damaged.flac" (two minutes of a tone under pink
+// noise, 100 kB of garbage in the middle, cut at 80%) and "cut.mp3" (the first 100 kB of a
+// five-minute MP3). Returns the two paths; empty, with `error` set, when ffmpeg failed.
+QStringList makeDamagedInputs(const QString& folder, QString* error);
+
 // Folder of the real audio files written by other programs.
 QString realAudioDir();
 

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,41 +50,6 @@ sw::settings::OutputOptions optionsFor(int format, const QString& outDir)
 double seconds(const QString& path)
 {
     return testutil::probe(path, "format=duration").toDouble();
-}
-
-// A 4-channel ProTracker module: one looped square-wave sample, one pattern of 64 rows at speed 1,
-// so the song lasts 64 ticks of 20 ms = 1.28 s.
-QByteArray makeMod()
-{
-    QByteArray mod = QByteArray("test module").leftJustified(20, '\0');
-    const int sampleWords = 32;
-    for (int s = 0; s < 31; ++s) {
-        QByteArray h = QByteArray(s == 0 ? "square" : "").leftJustified(22, '\0');
-        const int words = s == 0 ? sampleWords : 0;
-        h += char(words >> 8);
-        h += char(words & 0xff);
-        h += char(0);
-        h += char(s == 0 ? 64 : 0);
-        h += char(0);
-        h += char(0);
-        h += char(0);
-        h += char(s == 0 ? sampleWords : 1);
-        mod += h;
-    }
-    mod += char(1);
-    mod += char(127);
-    mod += QByteArray(128, '\0');
-    mod += "M.K.";
-    QByteArray pattern(64 * 4 * 4, '\0');
-    const int period = 428;
-    pattern[0] = char((1 & 0xf0) | (period >> 8));
-    pattern[1] = char(period & 0xff);
-    pattern[2] = char(((1 & 0x0f) << 4) | 0x0f);  // sample 1, effect F: speed 1
-    pattern[3] = char(1);
-    mod += pattern;
-    for (int i = 0; i < sampleWords * 2; ++i)
-        mod += char(i < sampleWords ? 100 : -100);
-    return mod;
 }
 
 // Everything written to standard error (file descriptor 2) while it lives.
@@ -162,30 +126,11 @@ protected:
         ASSERT_TRUE(s_dir.isValid());
         const QString in = s_dir.filePath("in");
         QDir().mkpath(in);
-        // Two minutes of a tone under pink noise, so the FLAC frames are of every size.
-        const QString whole = s_dir.filePath("whole.flac");
-        ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=120:sample_rate=44100", "-f",
-                                           "lavfi", "-i", "anoisesrc=d=120:c=pink:a=0.1", "-filter_complex",
-                                           "amix=inputs=2", "-ac", "2", "-sample_fmt", "s16", whole}),
-                  0);
-        QByteArray flac = readAll(whole);
-        ASSERT_GT(flac.size(), 1000000);
-        QRandomGenerator random(7);
-        const qsizetype middle = flac.size() / 2;
-        for (qsizetype i = middle; i < middle + 100000; ++i)
-            flac[i] = char(random.bounded(256));
-        flac.truncate(flac.size() * 8 / 10);
-        s_flac = in + "/damaged.flac";
-        ASSERT_TRUE(writeAll(s_flac, flac));
-
-        const QString fiveMinutes = s_dir.filePath("five.mp3");
-        ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=300:sample_rate=44100", "-ac", "2",
-                                           "-c:a", "libmp3lame", "-b:a", "128k", fiveMinutes}),
-                  0);
-        s_mp3 = in + "/cut.mp3";
-        ASSERT_TRUE(writeAll(s_mp3, readAll(fiveMinutes).left(100 * 1024)));
+        QString error;
+        const QStringList damaged = testutil::makeDamagedInputs(in, &error);
+        ASSERT_EQ(damaged.size(), 2) << error.toStdString();
+        s_flac = damaged[0];
+        s_mp3 = damaged[1];
     }
     static void TearDownTestSuite() { s_dir.remove(); }
 
@@ -309,7 +254,7 @@ TEST_F(DamagedInput, WholeInputsOfEveryTypeGetNoNote)
         ADD_FAILURE() << "no files of untrusted length: " << error.toStdString();
     inputs += untrusted;
     // A tracker module and a track of a single-file album.
-    ASSERT_TRUE(writeAll(in + "/song.mod", makeMod()));
+    ASSERT_TRUE(writeAll(in + "/song.mod", testutil::makeTestModule()));
     inputs << in + "/song.mod";
     ASSERT_TRUE(writeAll(in + "/album.cue", "FILE \"lossless.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                             "  TRACK 02 AUDIO\n    INDEX 01 00:03:40\n"));
@@ -331,7 +276,7 @@ TEST_F(DamagedInput, WholeInputsOfEveryTypeGetNoNote)
 TEST_F(DamagedInput, TrackerModulesConvertWithTheirLength)
 {
     const QString mod = m_out.filePath("song.mod");
-    ASSERT_TRUE(writeAll(mod, makeMod()));
+    ASSERT_TRUE(writeAll(mod, testutil::makeTestModule()));
     for (int format : {0, 4, 2}) {  // WAV, FLAC, MP3
         SCOPED_TRACE(format);
         const QString outDir = m_out.filePath(QStringLiteral("out%1").arg(format));
