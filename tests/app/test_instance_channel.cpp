@@ -192,6 +192,19 @@ protected:
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
         shared = makeSharedTemp(dir, QStringLiteral("tmp"));
         listener = testutil::sourceDir() + QStringLiteral("/tests/app/foreign_listener.py");
+        // A checkout in a folder closed to other users (under /root, say) cannot be run by them.
+        if (!canRunAs(kVictim, {QStringLiteral("-x"), testutil::buildDir() + QStringLiteral("/sonwright"), QStringLiteral("-a"),
+                                QStringLiteral("-r"), testutil::buildDir() + QStringLiteral("/Lang/English.ini")}) ||
+            !canRunAs(kOther, {QStringLiteral("-r"), listener}))
+            GTEST_SKIP() << "the build or the source folder is closed to the users daemon and nobody";
+    }
+
+    // True when `test ARGS` succeeds as `user`.
+    static bool canRunAs(const char* user, const QStringList& testArgs)
+    {
+        return testutil::run(QStringLiteral("/usr/sbin/runuser"),
+                             QStringList{QStringLiteral("-u"), QString::fromLatin1(user), QStringLiteral("--"),
+                                         QStringLiteral("/usr/bin/test")} + testArgs) == 0;
     }
     void TearDown() override
     {
