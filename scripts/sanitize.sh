@@ -38,7 +38,7 @@ if [ "$MODE" = thread ]; then
   # The command-line fault tests run the instrumented program as a child many times over; under
   # the sanitizer's slowdown they outgrow their time limits, and the in-process fault suite
   # already drives the same run and job threads.
-  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_test_fault_run)' "$@"
+  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_test_fault_(run|damaged))' "$@"
   exit 0
 fi
 
