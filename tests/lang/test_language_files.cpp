@@ -37,10 +37,10 @@ constexpr int kLastWindowId = 40269;
 // Tooltips of the controls that came with the CD drives, the line under the grid and Opus.
 constexpr int kFirstLaterTipId = 40330;
 constexpr int kLastLaterTipId = 40339;
-// Texts of the mends after the first release (fitting, adding, damaged input, failures, tags,
-// the hand-over).
+// Texts added after the first release (fitting, adding, damaged input, failures, tags, the
+// hand-over, accessibility, and what came after).
 constexpr int kFirstMendsId = 40400;
-constexpr int kLastMendsId = 40599;
+constexpr int kLastMendsId = 40799;
 
 QStringList shippedLanguageFiles()
 {
