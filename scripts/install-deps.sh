@@ -12,7 +12,7 @@ PKGS=(
   ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool
   clang libclang-rt-14-dev llvm
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev file
-  python3 ca-certificates at-spi2-core python3-dbus dbus
+  python3 ca-certificates at-spi2-core python3-dbus python3-gi dbus mold
 )
 missing=()
 for p in "${PKGS[@]}"; do

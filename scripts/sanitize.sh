@@ -25,27 +25,33 @@ fi
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 if [ "$MODE" = thread ]; then
-  # -O1 keeps the instrumented tests fast enough for CI while still reporting exact lines.
+  # -O1 keeps the instrumented tests fast enough for CI; -g1 (line tables only) still reports
+  # exact lines and keeps compiling and linking short.
   cmake -S . -B "$BUILD" -G Ninja -DSW_SANITIZE_THREAD=ON -DSW_BUILD_BENCH=OFF -DSW_BUILD_SOAK=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+  # The command-line fault tests run the instrumented program as a child many times over; under
+  # the sanitizer's slowdown they outgrow their time limits, and the in-process fault suite
+  # already drives the same run and job threads.
+  TSAN_TESTS='^(engine_|convert_|faults_test_fault_(run|damaged))'
+  # Only the test programs that run are built (each test is named after its program); the window
+  # and the program itself are not needed here.
+  mapfile -t targets < <(ctest --test-dir "$BUILD" -N -R "$TSAN_TESTS" | sed -n 's/^ *Test *#[0-9]*: //p')
+  cmake --build "$BUILD" -j"$(nproc)" --target sw_resources "${targets[@]}"
   [ "${SW_TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
   # halt_on_error: the first race ends the test with a failure and its report in the output.
   # Two jobs at most: each instrumented process needs several times its usual memory.
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:history_size=4:suppressions=$ROOT/tests/faults/tsan-suppressions.txt"
   echo "== ThreadSanitizer run"
-  # The command-line fault tests run the instrumented program as a child many times over; under
-  # the sanitizer's slowdown they outgrow their time limits, and the in-process fault suite
-  # already drives the same run and job threads.
-  ctest --test-dir "$BUILD" --output-on-failure -j2 -R '^(engine_|convert_|faults_test_fault_(run|damaged))' "$@"
+  ctest --test-dir "$BUILD" --output-on-failure -j2 -R "$TSAN_TESTS" "$@"
   exit 0
 fi
 
-# -O1 keeps the instrumented tests fast enough for CI while still reporting exact lines.
+# -O1 keeps the instrumented tests fast enough for CI; -g1 (line tables only) still reports
+# exact lines and keeps compiling and linking short.
 cmake -S . -B "$BUILD" -G Ninja -DSW_SANITIZE=ON -DSW_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -66,11 +66,20 @@ public:
     }
 };
 
+// Screen readers speak a notification when it appears (they leave a status bar's changes alone
+// unless it has the focus, and Qt's bridge does not pass alerts on): the end of a run is said
+// through this one, which draws nothing and takes no clicks.
+constexpr const char* kRunEndNotice = "ntfRunEnd";
+
 QAccessibleInterface* statusLineAccessibleFactory(const QString&, QObject* object)
 {
-    if (object->isWidgetType() && object->objectName() == QLatin1String("lblStatusLine"))
+    if (!object->isWidgetType())
+        return nullptr;
+    if (object->objectName() == QLatin1String("lblStatusLine"))
         if (auto* l = qobject_cast<QLabel*>(object))
             return new StatusLineAccessible(l);
+    if (object->objectName() == QLatin1String(kRunEndNotice))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
 }
 
@@ -111,6 +120,12 @@ void makeStatusLineControls(QWidget* frame)
     auto* button = new QPushButton(frame);
     button->setObjectName(QStringLiteral("cmdOpenOutputFolder"));
     button->hide();
+    auto* notice = new QWidget(frame);
+    notice->setObjectName(QLatin1String(kRunEndNotice));
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setGeometry(0, 0, 1, 1);
+    notice->hide();
 }
 
 StatusLine::StatusLine(Parts parts, QObject* parent)
@@ -118,6 +133,7 @@ StatusLine::StatusLine(Parts parts, QObject* parent)
 {
     m_label = m_parts.frame->findChild<QLabel*>(QStringLiteral("lblStatusLine"));
     m_button = m_parts.frame->findChild<QPushButton*>(QStringLiteral("cmdOpenOutputFolder"));
+    m_notice = m_parts.frame->findChild<QWidget*>(QLatin1String(kRunEndNotice));
     m_timer.setInterval(kRefreshMs);
     connect(&m_timer, &QTimer::timeout, this, &StatusLine::refresh);
 
@@ -161,6 +177,8 @@ void StatusLine::onRunStarted(const QStringList& inputs)
     m_batch.begin(rows);
     m_runInputs = inputs;
     m_firstOutput.clear();
+    if (m_notice)
+        m_notice->hide();
     m_model.summary.clear();
     ensureTicking();
     refresh();
@@ -195,6 +213,13 @@ void StatusLine::announceRunEnd()
                                     row.detail.isEmpty() ? row.status : row.detail);
     }
     m_label->setAccessibleDescription(firstFailure);
+    if (m_notice) {
+        // Shown anew for each run's end: appearing is what is announced.
+        m_notice->hide();
+        m_notice->setAccessibleName(m_label->text().simplified());
+        m_notice->setAccessibleDescription(firstFailure);
+        m_notice->show();
+    }
     QAccessibleEvent event(m_label, QAccessible::Alert);
     controls::sendAccessibleEvent(&event);
 }

@@ -88,6 +88,7 @@ private:
 
     Parts m_parts;
     QLabel* m_label = nullptr;
+    QWidget* m_notice = nullptr;  // the run's end, for screen readers
     QPushButton* m_button = nullptr;
     QTimer m_timer;
     convert::BatchProgress m_batch;

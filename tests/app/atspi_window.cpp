@@ -117,3 +117,62 @@ TEST_F(AtSpiWindow, AScreenReaderFindsNamedInputsAndFollowsTheFocusIntoThePanel)
                                                     << buttons.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(focused, QStringLiteral("radio button MP3"));
 }
+
+// The end of a run reaches a screen reader in the window itself, not only through a desktop
+// notification: a listener on the accessibility bus hears the line under the grid announce the
+// summary, with the first failure as its description.
+TEST_F(AtSpiWindow, AScreenReaderHearsTheEndOfARunAndItsFirstFailure)
+{
+    const QString good = rig.dir.filePath(QStringLiteral("good.wav"));
+    ASSERT_TRUE(testutil::makeAudio(good, QStringLiteral("sine=frequency=440:duration=1:sample_rate=44100")));
+    const QString bad = rig.dir.filePath(QStringLiteral("broken.wav"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+
+    QProcess listener;
+    listener.setProgram(QStringLiteral("/usr/bin/python3"));
+    listener.setArguments({qEnvironmentVariable("SW_SOURCE_DIR") + QStringLiteral("/tests/xvfb/atspi_events.py")});
+    listener.start();
+    QByteArray listenerErrors;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        listenerErrors += listener.readAllStandardError();
+        return listenerErrors.contains("ready") || listener.state() == QProcess::NotRunning;
+    }, 30000));
+    ASSERT_EQ(listener.state(), QProcess::Running) << listenerErrors.toStdString();
+
+    w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(0)"))->click();
+    w->findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(rig.outDir());
+    w->grid()->fileList()->appendRow(good, QStringLiteral("0:01"), QStringLiteral("172 KB"),
+                                     QStringLiteral("Waiting Conversion"));
+    w->grid()->fileList()->appendRow(bad, QStringLiteral("0:00"), QStringLiteral("4 KB"),
+                                     QStringLiteral("Waiting Conversion"));
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->conversionRun()->isConverting(); }, 60000));
+    QTest::qWait(1500);  // the bridge sends on the event loop; the listener reads asynchronously
+    listener.closeWriteChannel();
+    // This process keeps answering the bus meanwhile: the listener asks each source its role.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.state() == QProcess::NotRunning; }, 30000));
+
+    // A notification that appears is what a screen reader speaks unasked; a status bar's own
+    // changes it reads only when the line has the focus.
+    bool heardEnd = false;
+    QStringList heard;
+    for (const QByteArray& line : listener.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString event = o.value(QStringLiteral("event")).toString();
+        const QString role = o.value(QStringLiteral("role")).toString();
+        const QString name = o.value(QStringLiteral("name")).toString();
+        const QString description = o.value(QStringLiteral("description")).toString();
+        heard << event + QLatin1Char(' ') + role + QStringLiteral(": ") + name + QStringLiteral(" / ") + description;
+        if (event == QLatin1String("Object:StateChanged:showing") && o.value(QStringLiteral("detail1")).toInt() == 1
+            && role == QLatin1String("notification") && name.contains(QStringLiteral("1 converted, 1 failed"))
+            && description.contains(QStringLiteral("broken.wav")))
+            heardEnd = true;
+    }
+    EXPECT_TRUE(heardEnd) << heard.join(QLatin1Char('\n')).toStdString();
+}

@@ -7,7 +7,9 @@
 #include "common/TestUtil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <set>
@@ -49,61 +51,54 @@ QStringList shippedLanguageFiles()
 
 } // namespace
 
-TEST(MessageTable, HoldsEveryIdOnce)
+TEST(MessageTable, HoldsEveryIdOnceAndExactlyTheIdsOfTheEnglishFile)
 {
     std::set<int> ids;
     for (const auto& m : sw::lang::messageTable())
         EXPECT_TRUE(ids.insert(m.id).second) << m.id;
+    // The English file is the translators' template: a text the table lacks would never be
+    // translated, a text the file lacks would show in English in every language.
     std::set<int> expected;
-    for (int id = 10000; id <= 10057; ++id)
-        expected.insert(id);
-    for (int id = 20001; id <= 20016; ++id)
-        expected.insert(id);
-    for (int id = 30001; id <= 30012; ++id) {
-        if (id != 30006)
+    QFile english(shippedLangDir() + QStringLiteral("/English.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : english.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        bool number = false;
+        const int id = eq > 0 ? line.left(eq).trimmed().toInt(&number) : 0;
+        if (number)
             expected.insert(id);
     }
-    for (int id = 40001; id <= 40010; ++id)
-        expected.insert(id);
-    expected.insert(40130);
-    for (int id = kFirstLibraryId; id <= kLastLibraryId; ++id) {
-        if (sw::lang::isKnownMessage(id))
-            expected.insert(id);
-    }
-    for (int id = kFirstFormatsId; id <= kLastFormatsId; ++id) {
-        if (sw::lang::isKnownMessage(id))
-            expected.insert(id);
-    }
-    EXPECT_TRUE(sw::lang::isKnownMessage(40181));
-    EXPECT_TRUE(sw::lang::isKnownMessage(40220));
-    expected.insert(40273);
-    for (int id = kFirstLargeAddId; id <= kLastLargeAddId; ++id) {
-        if (sw::lang::isKnownMessage(id))
-            expected.insert(id);
-    }
-    EXPECT_TRUE(sw::lang::isKnownMessage(40310));
-    EXPECT_TRUE(sw::lang::isKnownMessage(40312));
-    for (int id = kFirstWindowId; id <= kLastWindowId; ++id)
-        expected.insert(id);
-    for (int id = kFirstLaterTipId; id <= 40333; ++id)
-        expected.insert(id);
-    // Texts of the mends after the first release: the fitting, adding, damaged-input, failure,
-    // tag and hand-over messages.
-    for (int id = kFirstMendsId; id <= kLastMendsId; ++id) {
-        if (sw::lang::isKnownMessage(id))
-            expected.insert(id);
-    }
-    EXPECT_TRUE(sw::lang::isKnownMessage(40500));
-    EXPECT_TRUE(sw::lang::isKnownMessage(40440));
-    EXPECT_TRUE(sw::lang::isKnownMessage(40480));
-    expected.insert(100016);
-    expected.insert(100024);
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(sw::lang::defaultText(10014), "Save && Close");
     EXPECT_EQ(sw::lang::defaultText(10024), "  - Add Audio or Video Files/Folders");
     EXPECT_EQ(sw::lang::defaultText(100016), "Resume");
     EXPECT_EQ(sw::lang::defaultText(10016), "Pause");
     EXPECT_TRUE(sw::lang::defaultText(30006).isEmpty());
+}
+
+// Every text the program fetches by id has its row in the table (and so in every language file,
+// which the tests below check): a number of the message series written anywhere in the sources
+// is a message id.
+TEST(MessageTable, HoldsEveryIdTheProgramUses)
+{
+    const QRegularExpression number(QStringLiteral("\\b(100[0-9]{2}|200[0-9]{2}|300[0-9]{2}|40[0-9]{3}|1000[0-9]{2})\\b"));
+    QDirIterator it(testutil::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        ++files;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = number.globalMatch(text); m.hasNext();) {
+            const int id = m.next().captured(1).toInt();
+            // Round numbers of the series are sizes and rates (20000 bytes, 40000 Hz), never ids.
+            if (id % 10000 == 0 && id != 10000)
+                continue;
+            EXPECT_TRUE(sw::lang::isKnownMessage(id)) << id << " in " << f.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(files, 50);
 }
 
 TEST(CaptionTable, FollowsTheApplicationOrder)
