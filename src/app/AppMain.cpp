@@ -10,9 +10,9 @@
 #include "convert/ConversionRun.h"
 #include "app/CountdownDialog.h"
 #include "cli/ConvertCli.h"
-#include "convert/DBusNotifier.h"
-#include "convert/LogindPowerOff.h"
-#include "convert/LogindSleepInhibitor.h"
+#include "desktop/DBusNotifier.h"
+#include "desktop/LogindPowerOff.h"
+#include "desktop/LogindSleepInhibitor.h"
 #include "cli/ProbeCli.h"
 #include "filelist/ListJournal.h"
 #include "lang/CaptionLookup.h"
@@ -71,16 +71,16 @@ int runWindow(int argc, char** argv, const QStringList& paths)
                             << '\n';
     }
 
-    convert::LogindPowerOff logind;
+    desktop::LogindPowerOff logind;
     WindowSeams seams = WindowSeams::standard();
     seams.journalPath = filelist::ListJournal::defaultPath();
     // The real desktop services, reached only from here.
-    convert::LogindSleepInhibitor inhibitor;
-    convert::DBusNotifier notifier;
+    desktop::LogindSleepInhibitor inhibitor;
+    desktop::DBusNotifier notifier;
     seams.sleepInhibitor = &inhibitor;
     seams.notifier = &notifier;
     MainWindow window(seams);
-    convert::ConfirmedPowerOff confirmed(logind, &window);
+    ConfirmedPowerOff confirmed(logind, &window);
 
     // Signals that end the process close the window as the session ending does, also during a run.
     SignalBridge bridge;

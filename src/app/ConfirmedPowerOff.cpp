@@ -2,9 +2,9 @@
 
 #include "app/CountdownDialog.h"
 
-namespace sw::convert {
+namespace sw::app {
 
-ConfirmedPowerOff::ConfirmedPowerOff(PowerOff& target, QWidget* parent, int seconds)
+ConfirmedPowerOff::ConfirmedPowerOff(convert::PowerOff& target, QWidget* parent, int seconds)
     : m_target(target), m_parent(parent), m_seconds(seconds)
 {
 }
@@ -19,12 +19,12 @@ void ConfirmedPowerOff::powerOff()
     showCountdown(std::nullopt);
 }
 
-void ConfirmedPowerOff::powerOff(const RunSummary& summary)
+void ConfirmedPowerOff::powerOff(const convert::RunSummary& summary)
 {
     showCountdown(summary);
 }
 
-void ConfirmedPowerOff::showCountdown(std::optional<RunSummary> summary)
+void ConfirmedPowerOff::showCountdown(std::optional<convert::RunSummary> summary)
 {
     if (m_dialog)
         return;  // already counting down
@@ -35,4 +35,4 @@ void ConfirmedPowerOff::showCountdown(std::optional<RunSummary> summary)
     dialog->show();
 }
 
-} // namespace sw::convert
+} // namespace sw::app

@@ -8,27 +8,27 @@
 
 class QWidget;
 
-namespace sw::convert {
+namespace sw::app {
 
 class CountdownDialog;
 
-class ConfirmedPowerOff final : public PowerOff {
+class ConfirmedPowerOff final : public convert::PowerOff {
 public:
-    ConfirmedPowerOff(PowerOff& target, QWidget* parent, int seconds = 30);
+    ConfirmedPowerOff(convert::PowerOff& target, QWidget* parent, int seconds = 30);
     ~ConfirmedPowerOff() override;
     // Without a summary the box only counts down; with one it first says how the run ended.
     void powerOff() override;
-    void powerOff(const RunSummary& summary) override;
+    void powerOff(const convert::RunSummary& summary) override;
     // The box on screen, if any (for tests).
     CountdownDialog* dialog() const { return m_dialog; }
 
 private:
-    void showCountdown(std::optional<RunSummary> summary);
+    void showCountdown(std::optional<convert::RunSummary> summary);
 
-    PowerOff& m_target;
+    convert::PowerOff& m_target;
     QWidget* m_parent;
     int m_seconds;
     QPointer<CountdownDialog> m_dialog;
 };
 
-} // namespace sw::convert
+} // namespace sw::app

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace sw::convert {
+namespace sw::app {
 
-CountdownDialog::CountdownDialog(QWidget* parent, int seconds, std::optional<RunSummary> summary)
+CountdownDialog::CountdownDialog(QWidget* parent, int seconds, std::optional<convert::RunSummary> summary)
     : QDialog(parent), m_remaining(seconds), m_summary(summary)
 {
     setWindowTitle(QStringLiteral("Sonwright"));
@@ -51,7 +51,7 @@ QString CountdownDialog::message() const
     return m_label->text();
 }
 
-QString CountdownDialog::outcomeText(const RunSummary& summary)
+QString CountdownDialog::outcomeText(const convert::RunSummary& summary)
 {
     using namespace lang;
     if (summary.allComplete())
@@ -72,4 +72,4 @@ void CountdownDialog::updateText()
     m_label->setText(m_summary ? outcomeText(*m_summary) + QLatin1Char(' ') + countdown : countdown);
 }
 
-} // namespace sw::convert
+} // namespace sw::app

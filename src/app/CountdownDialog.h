@@ -3,7 +3,7 @@
 // user can cancel. A run left unattended overnight still powers off; one the user is watching
 // (or a shutdown box ticked by mistake) can be called back. The box says how the run ended, so
 // nobody walks away from a stopped or failed batch believing it done.
-#include "convert/PowerOff.h"
+#include "convert/RunSummary.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -11,7 +11,7 @@
 
 class QLabel;
 
-namespace sw::convert {
+namespace sw::app {
 
 class CountdownDialog : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
 
     // Without a summary the box only counts down.
     explicit CountdownDialog(QWidget* parent = nullptr, int seconds = kDefaultSeconds,
-                             std::optional<RunSummary> summary = std::nullopt);
+                             std::optional<convert::RunSummary> summary = std::nullopt);
 
     int remainingSeconds() const { return m_remaining; }
     // One second passes (the timer calls it; tests call it directly). At zero the box accepts.
@@ -29,7 +29,7 @@ public:
     QString message() const;
 
     // The sentences that tell how the run ended, in the current language.
-    static QString outcomeText(const RunSummary& summary);
+    static QString outcomeText(const convert::RunSummary& summary);
 
 private:
     void updateText();
@@ -37,7 +37,7 @@ private:
     QTimer m_timer;
     QLabel* m_label = nullptr;
     int m_remaining;
-    std::optional<RunSummary> m_summary;
+    std::optional<convert::RunSummary> m_summary;
 };
 
-} // namespace sw::convert
+} // namespace sw::app

@@ -2,7 +2,7 @@
 // How far a whole run has come, weighted by the rows' audio durations across the rows converting
 // side by side, and how long it may still take. The window's status line and the command line's
 // progress bar both show it. Not thread-safe: one owner feeds it (the command line under its lock).
-#include "convert/PowerOff.h"
+#include "convert/RunSummary.h"
 
 #include <QHash>
 #include <QString>

@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
-using sw::convert::ConfirmedPowerOff;
-using sw::convert::CountdownDialog;
+using sw::app::ConfirmedPowerOff;
+using sw::app::CountdownDialog;
 
 TEST(CountdownDialog, AcceptsWhenTheCountReachesZero)
 {

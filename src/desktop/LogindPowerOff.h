@@ -3,11 +3,11 @@
 // production wiring creates one.
 #include "convert/PowerOff.h"
 
-namespace sw::convert {
+namespace sw::desktop {
 
-class LogindPowerOff final : public PowerOff {
+class LogindPowerOff final : public convert::PowerOff {
 public:
     void powerOff() override;
 };
 
-} // namespace sw::convert
+} // namespace sw::desktop

@@ -1,9 +1,9 @@
-#include "convert/LogindPowerOff.h"
+#include "desktop/LogindPowerOff.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 
-namespace sw::convert {
+namespace sw::desktop {
 
 void LogindPowerOff::powerOff()
 {
@@ -16,4 +16,4 @@ void LogindPowerOff::powerOff()
     QDBusConnection::systemBus().send(call);
 }
 
-} // namespace sw::convert
+} // namespace sw::desktop

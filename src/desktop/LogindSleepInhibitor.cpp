@@ -1,4 +1,4 @@
-#include "convert/LogindSleepInhibitor.h"
+#include "desktop/LogindSleepInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace sw::convert {
+namespace sw::desktop {
 
 LogindSleepInhibitor::~LogindSleepInhibitor()
 {
@@ -52,4 +52,4 @@ void LogindSleepInhibitor::release()
     }
 }
 
-} // namespace sw::convert
+} // namespace sw::desktop

@@ -7,9 +7,9 @@
 
 #include <QObject>
 
-namespace sw::convert {
+namespace sw::desktop {
 
-class LogindSleepInhibitor final : public QObject, public SleepInhibitor {
+class LogindSleepInhibitor final : public QObject, public convert::SleepInhibitor {
 public:
     explicit LogindSleepInhibitor(QObject* parent = nullptr) : QObject(parent) {}
     ~LogindSleepInhibitor() override;
@@ -23,4 +23,4 @@ private:
     quint64 m_request = 0;
 };
 
-} // namespace sw::convert
+} // namespace sw::desktop

@@ -4,11 +4,11 @@
 // wiring creates one.
 #include "convert/Notifier.h"
 
-namespace sw::convert {
+namespace sw::desktop {
 
-class DBusNotifier final : public Notifier {
+class DBusNotifier final : public convert::Notifier {
 public:
     void notify(const QString& title, const QString& body) override;
 };
 
-} // namespace sw::convert
+} // namespace sw::desktop

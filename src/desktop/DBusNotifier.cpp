@@ -1,11 +1,11 @@
-#include "convert/DBusNotifier.h"
+#include "desktop/DBusNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
 
-namespace sw::convert {
+namespace sw::desktop {
 
 void DBusNotifier::notify(const QString& title, const QString& body)
 {
@@ -19,4 +19,4 @@ void DBusNotifier::notify(const QString& title, const QString& body)
     QDBusConnection::sessionBus().send(call);
 }
 
-} // namespace sw::convert
+} // namespace sw::desktop
