@@ -70,8 +70,9 @@ int main(int argc, char** argv)
     sw::InitEngineForProbing();
 
     // The window's own grid, at the window's size.
+    sw::filelist::FileList files;
     sw::filelist::FileGrid grid;
-    grid.SetupGrid();
+    grid.SetupGrid(files);
     grid.resize(708, 196);
     grid.show();
     sw::filelist::FileList& list = *grid.fileList();

@@ -91,7 +91,6 @@ int main(int argc, char** argv)
     sw::InitEngineForProbing();
 
     const QString waiting = SetCaptionfromINI("20007", "Waiting Conversion");
-    const QString complete = SetCaptionfromINI("20014", "Complete");
     sw::filelist::FileList list;
     for (const QString& input : inputs) {
         if (!list.appendRow(input, QString(), QString(), waiting)) {
@@ -149,8 +148,8 @@ int main(int argc, char** argv)
 
     bool allComplete = idleSeconds > 0 || !list.rows().empty();
     for (const auto& row : list.rows()) {
-        std::printf("row\t%s\t%s\n", qPrintable(row.status), qPrintable(row.filePath));
-        allComplete = allComplete && row.status == complete;
+        std::printf("row\t%s\t%s\n", qPrintable(row.statusText()), qPrintable(row.filePath));
+        allComplete = allComplete && row.state == sw::filelist::FileList::RowState::Complete;
     }
     const double maxLate = lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end());
     std::printf("ticks\t%zu\n", lateMs.size());

@@ -25,6 +25,7 @@
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "filelist/ListJournal.h"
+#include "filelist/ListRecovery.h"
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
 #include "common/PrivateDir.h"
@@ -442,7 +443,8 @@ void MainWindow::InitMainForm()
     layOutWindow();
     step(QStringLiteral("layout"));
 
-    m_grid->SetupGrid();
+    // The window's list of files; the grid shows it.
+    m_grid->SetupGrid(*new filelist::FileList(this));
     setMinimumSize(minimumWindowSize());
     wireFileList();
     wirePlayer();
@@ -1042,28 +1044,32 @@ void MainWindow::wireListJournal()
     if (path.isEmpty() || !m_run)
         return;
     filelist::FileList& list = *m_grid->fileList();
-    filelist::JournalContent content;
-    QString why;
-    const filelist::JournalRead found = filelist::ListJournal::read(path, content, &why);
-    if (found == filelist::JournalRead::Unreadable) {
-        const QString kept = filelist::ListJournal::setAside(path);
+    filelist::ListRecovery::Hooks hooks;
+    hooks.partPathOf = &convert::partPathOf;
+    const QString section = QStringLiteral("FileList");
+    const QString key = QStringLiteral("Restore");
+    hooks.remembered = [this, section, key] {
+        return m_register->REGGetSetting(settings::RegRoot::CurrentUser, section, key, QString());
+    };
+    hooks.remember = [this, section, key](const QString& answer) {
+        m_register->REGSaveSetting(settings::RegRoot::CurrentUser, section, key, answer);
+    };
+    hooks.ask = [this] {
+        using Answer = filelist::ListRecovery::Answer;
+        const int answer = askRestoreList();
+        return answer >= 0 && answer <= 3 ? static_cast<Answer>(answer) : Answer::DoNotRestore;
+    };
+    const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
+    if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
                     SetCaptionfromINI(QStringLiteral("40168"),
                                       QStringLiteral("The saved list of files could not be read. It has been kept as %1."))
-                        .arg(kept.isEmpty() ? path : kept));
-    } else if (found == filelist::JournalRead::Ok) {
-        // Restored or not, what the last session left half-written goes; what cannot go now
-        // (its folder is unreachable) is tried again when the next run starts.
-        QStringList leftovers;
-        for (const QString& output : filelist::ListJournal::unfinishedOutputs(content)) {
-            const QString part = convert::partPathOf(output);
-            if (!QFile::remove(part) && QFileInfo::exists(part))
-                leftovers << part;
-        }
-        m_run->setLeftoverParts(leftovers);
-        if (!content.rows.empty() && shouldRestoreList(content.cleanEnd)) {
-            const auto outputs = filelist::ListJournal::restore(content, list, {});
-            for (auto it = outputs.cbegin(); it != outputs.cend(); ++it)
+                        .arg(recovered.setAsidePath.isEmpty() ? path : recovered.setAsidePath));
+    } else if (recovered.found == filelist::JournalRead::Ok) {
+        // What could not be removed now is tried again when the next run starts.
+        m_run->setLeftoverParts(recovered.leftoverParts);
+        if (recovered.restored) {
+            for (auto it = recovered.outputs.cbegin(); it != recovered.outputs.cend(); ++it)
                 m_run->setOutputPath(it.key(), it.value());
             // "Select/Unselect All" tells whether every restored row came back ticked.
             const auto& rows = list.rows();
@@ -1088,17 +1094,8 @@ void MainWindow::wireListJournal()
     m_journal->writeNow();
 }
 
-bool MainWindow::shouldRestoreList(bool cleanEnd)
+int MainWindow::askRestoreList()
 {
-    if (!cleanEnd)
-        return true;  // a crash or a kill: the list comes back without a question
-    const QString section = QStringLiteral("FileList");
-    const QString key = QStringLiteral("Restore");
-    const QString remembered = m_register->REGGetSetting(settings::RegRoot::CurrentUser, section, key, QString());
-    if (remembered == QLatin1String("Always"))
-        return true;
-    if (remembered == QLatin1String("Never"))
-        return false;
     const QString text = SetCaptionfromINI(QStringLiteral("40163"),
                                            QStringLiteral("The list of files of your last session can be restored. Restore it?"));
     const QStringList buttons{SetCaptionfromINI(QStringLiteral("40164"), QStringLiteral("Restore")),
@@ -1119,10 +1116,7 @@ bool MainWindow::shouldRestoreList(bool cleanEnd)
         box.exec();
         answer = static_cast<int>(added.indexOf(box.clickedButton()));
     }
-    if (answer == 2 || answer == 3)
-        m_register->REGSaveSetting(settings::RegRoot::CurrentUser, section, key,
-                                   answer == 2 ? QStringLiteral("Always") : QStringLiteral("Never"));
-    return answer == 0 || answer == 2;
+    return answer;
 }
 
 void MainWindow::wireWmaSupport()

@@ -152,7 +152,9 @@ private:
     void wireListJournal();
     // The line under the grid, the rows' context menu and the sleep inhibitor (MainWindowStatus.cpp).
     void wireStatus();
-    bool shouldRestoreList(bool cleanEnd);
+    // Asks whether the list of the last session comes back; the index of the button chosen
+    // (Restore, Do Not Restore, Always, Never), -1 for none.
+    int askRestoreList();
     void refreshConvertButtons();
     void enableControls(bool enabled);
 

@@ -172,7 +172,7 @@ void StatusLine::onRunStarted(const QStringList& inputs)
     rows.reserve(static_cast<size_t>(inputs.size()));
     for (const QString& input : inputs) {
         const int index = list.findRow(input);
-        rows.emplace_back(input, index >= 0 ? convert::durationCellSeconds(list.row(index).duration) : -1.0);
+        rows.emplace_back(input, index >= 0 ? convert::durationCellSeconds(list.row(index).durationText()) : -1.0);
     }
     m_batch.begin(rows);
     m_runInputs = inputs;
@@ -210,7 +210,7 @@ void StatusLine::announceRunEnd()
         if (row.state == filelist::FileList::RowState::Error && m_runInputs.contains(row.filePath))
             firstFailure = SetCaptionfromINI(QStringLiteral("40525"), QStringLiteral("First failure: %1: %2"))
                                .arg(QFileInfo(row.filePath).fileName(),
-                                    row.detail.isEmpty() ? row.status : row.detail);
+                                    row.reason.isEmpty() ? row.statusText() : row.reason);
     }
     m_label->setAccessibleDescription(firstFailure);
     if (m_notice) {
@@ -304,7 +304,7 @@ void StatusLine::refreshRowFailure()
     if (current >= 0 && current < list.rowCount()) {
         const filelist::FileList::Row& row = list.row(current);
         if (row.state == filelist::FileList::RowState::Error)
-            failure = row.detail;
+            failure = row.reason;
         else if (row.state == filelist::FileList::RowState::Complete)
             damage = m_damage.value(row.filePath);
     }

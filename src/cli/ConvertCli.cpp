@@ -308,7 +308,7 @@ int runConvertCli(const QStringList& args)
         std::vector<std::pair<QString, double>> rows;
         for (const QString& input : inputs) {
             const int index = list.findRow(input);
-            rows.emplace_back(input, index >= 0 ? durationCellSeconds(list.row(index).duration) : -1.0);
+            rows.emplace_back(input, index >= 0 ? durationCellSeconds(list.row(index).durationText()) : -1.0);
         }
         progress.beginBatch(rows);
     });
@@ -338,19 +338,16 @@ int runConvertCli(const QStringList& args)
     }
     progress.clearLine();
 
-    const QString complete = SetCaptionfromINI(QStringLiteral("20014"), QStringLiteral("Complete"));
-    const QString cancelled = SetCaptionfromINI(QStringLiteral("20008"), QStringLiteral("Cancelled"));
-    const QString waiting = SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
     QTextStream out(stdout);
     for (const filelist::FileList::Row& row : list.rows()) {
-        out << filelist::printableText(row.status) << '	'
+        out << filelist::printableText(row.statusText()) << '	'
             << filelist::printableText(run.outputPathOf(row.filePath)) << '	'
             << filelist::printableText(row.filePath) << '	' << filelist::printableText(row.note) << '\n';
-        if (row.status == complete)
+        if (row.state == filelist::FileList::RowState::Complete)
             ++tally.converted;
-        else if (row.status == cancelled)
+        else if (row.state == filelist::FileList::RowState::Cancelled)
             ++tally.cancelled;
-        else if (row.status == waiting)
+        else if (row.state == filelist::FileList::RowState::Waiting)
             ++tally.notStarted;
         else
             ++tally.failed;  // "Error", "Codec Not Supported"

@@ -48,8 +48,8 @@ int runProbeCli(const QStringList& paths)
             // A cue sheet adds one row per track.
             for (int i = before; i < list.rowCount(); ++i) {
                 const FileList::Row& r = list.row(i);
-                out << printableText(r.duration) << '\t' << printableText(r.fileSize) << '\t'
-                    << printableText(r.status) << '\t' << printableText(r.filePath) << '\n';
+                out << printableText(r.durationText()) << '\t' << printableText(r.sizeText()) << '\t'
+                    << printableText(r.statusText()) << '\t' << printableText(r.filePath) << '\n';
             }
         } else {
             out << '\t' << '\t' << "refused" << '\t' << printableText(path) << '\n';

@@ -250,7 +250,7 @@ void ConversionRun::failRow(const QString& input, const QString& reason, const Q
         detail += QLatin1Char('\n')
                   + SetCaptionfromINI(QStringLiteral("40291"), QStringLiteral("Error log: %1"))
                         .arg(QDir::toNativeSeparators(logPath));
-    m_list.setDetailByPath(input, detail);
+    m_list.setReasonByPath(input, detail);
     emit rowFailed(input, detail);
 }
 
@@ -375,7 +375,7 @@ void ConversionRun::startRow(int index)
 
     m_outputs.insert(input, named.path);
     const int currentRow = m_list.findRow(input);  // FindCurrentRow
-    m_list.setDetailByPath(input, QString());
+    m_list.clearOutcomeByPath(input);
 
     if (!named.path.isEmpty() && named.reserveError != 0) {
         // The output cannot even be created (a folder that may not be written, a full disk):
@@ -507,8 +507,7 @@ void ConversionRun::onProgress(int jobId, float percent)
     const int index = m_list.findRow(it->second.input);
     if (index < 0)
         return;
-    // Progress changes the text only; the colour stays what it was.
-    m_list.setProgress(index, formatPercent(percent));
+    m_list.setProgress(index, percent);
     emit rowProgress(it->second.input, percent);
 }
 
@@ -536,12 +535,12 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
             emit rowDamaged(done.input, damageNote);
         }
         // Where the output went is the first thing the user asks of a finished row.
-        m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
+        m_list.setOutputByPath(done.input, done.output);
         m_list.setStateByPath(done.input, State::Complete);
         break;
     }
     case RowOutcome::Cancelled:
-        m_list.setDetailByPath(done.input, QDir::toNativeSeparators(done.output));
+        m_list.setOutputByPath(done.input, done.output);
         m_list.setStateByPath(done.input, State::Cancelled);
         break;
     case RowOutcome::Error: {

@@ -105,6 +105,11 @@ int FileAdder::commit(const AddItem& item, const ProbedFile& probed)
     return added;
 }
 
+void FileAdder::setLocale(const QLocale& locale)
+{
+    m_list.setLocale(locale);
+}
+
 int FileAdder::commitProbed(const ProbedFile& probed)
 {
     const QString& path = probed.path;
@@ -129,21 +134,13 @@ int FileAdder::commitProbed(const ProbedFile& probed)
         break;
     }
 
-    const QString errorText = m_caption(QStringLiteral("20013"), QStringLiteral("Error"));
-    const QString duration = durationText(path, probed.length, errorText);
-    const QString sizeText = probed.cdTrack ? m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"))
-                                            : FormatFileSize(probed.size, m_locale);
-    const bool undecodable = duration == errorText;
+    const double seconds = probedSeconds(path, probed.length);
+    const qint64 bytes = probed.cdTrack ? FileList::kCdTrackSize : probed.size;
+    // A file whose playing time cannot be told does not decode.
     const FileList::RowState state =
-        undecodable ? FileList::RowState::CodecNotSupported : FileList::RowState::Waiting;
-    const QString status = undecodable
-        ? m_caption(QStringLiteral("20015"), QStringLiteral("Codec Not Supported"))
-        : m_caption(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
-    const QColor durationColor = undecodable ? kColorRed : QColor();
-
-    // The status colour follows from the state.
-    if (!m_list.appendRow(path, duration, sizeText, state, status, durationColor)) {
-        // A looked-up text (a translation, say) longer than its field.
+        seconds < 0 ? FileList::RowState::CodecNotSupported : FileList::RowState::Waiting;
+    if (!m_list.appendRow(path, seconds < 0 ? FileList::kUnknownLength : seconds, bytes, state)) {
+        // A path longer than the list takes.
         refuse(path, RefusalReason::Unreadable);
         reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
         return 0;
@@ -194,14 +191,12 @@ int FileAdder::addCueSheet(const QString& path)
         return 0;
     }
 
-    const QString errorText = m_caption(QStringLiteral("20013"), QStringLiteral("Error"));
-    const QString sizeText = m_caption(QStringLiteral("20016"), QStringLiteral("CD Track"));
     int added = 0;
     for (const QString& row : rows) {
         if (m_list.contains(row))
             continue;
-        const QString duration = GetFileDuration(row, errorText);
-        if (duration == errorText) {
+        const double seconds = probedSeconds(row, probeLength(row));
+        if (seconds < 0) {
             // The album's audio file exists but does not decode: say so once, add nothing more.
             reportFailure({BASS_ErrorGetCode(),
                            m_caption(QStringLiteral("40184"),
@@ -209,8 +204,7 @@ int FileAdder::addCueSheet(const QString& path)
                                .arg(row)});
             return added > 0 ? 1 : 0;
         }
-        if (!m_list.appendRow(row, duration, sizeText, FileList::RowState::Waiting,
-                              m_caption(QStringLiteral("20007"), QStringLiteral("Waiting Conversion")))) {
+        if (!m_list.appendRow(row, seconds, FileList::kCdTrackSize, FileList::RowState::Waiting)) {
             reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
             return added > 0 ? 1 : 0;
         }

@@ -87,7 +87,7 @@ public:
     // Called after every added row (the window clears "Select/Unselect All").
     void setRowAddedHook(std::function<void()> hook) { m_rowAdded = std::move(hook); }
     // The locale whose decimal separator size texts use (the user's by default).
-    void setLocale(const QLocale& locale) { m_locale = locale; }
+    void setLocale(const QLocale& locale);
 
 private:
     struct Failure {
@@ -124,7 +124,6 @@ private:
     MessageSink& m_messages;
     AddDialogs* m_dialogs;
     CaptionLookup m_caption;
-    QLocale m_locale;
     std::function<void()> m_rowAdded;
     bool m_includeSubfolders = false;
     SubfolderHint m_subfolderHint = SubfolderHint::Window;

@@ -2,9 +2,11 @@
 
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
+#include "filelist/GridAccessible.h"
 #include "filelist/StatusDelegate.h"
 #include "lang/CaptionLookup.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -73,6 +75,7 @@ private:
 
 FileGrid::FileGrid(QWidget* parent) : QTableView(parent)
 {
+    GridAccessible::install();
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -92,10 +95,12 @@ FileGrid::FileGrid(QWidget* parent) : QTableView(parent)
             [this](const QModelIndex& index) { emit playRequested(index.row()); });
 }
 
-bool FileGrid::SetupGrid()
+bool FileGrid::SetupGrid(FileList& list)
 {
-    if (!m_list) {
-        m_list = new FileList(this);
+    if (m_list != &list) {
+        if (m_list)
+            disconnect(m_list, nullptr, this, nullptr);
+        m_list = &list;
         setModel(m_list);
         // Should the list ever be reset, the grid keeps its layout across it.
         connect(m_list, &QAbstractItemModel::modelReset, this, &FileGrid::applyLayout);
@@ -171,6 +176,47 @@ void FileGrid::resizeEvent(QResizeEvent* event)
     QTableView::resizeEvent(event);
     if (m_list && m_baseWidth > 0)
         applyLayout();
+}
+
+int FileGrid::accessibleChildOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    const int child = GridAccessible::childIndexOf(this, index);
+    if (child >= 0)
+        return child;
+    const QList<int> shown = GridAccessible::shownColumns(this);
+    return shown.isEmpty() ? -1 : GridAccessible::childIndexOf(this, index.siblingAtColumn(shown.front()));
+}
+
+namespace {
+
+void tellAccessibility(FileGrid* grid, QAccessible::Event type, int child)
+{
+    if (child < 0)
+        return;
+    QAccessibleEvent event(grid, type);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+void FileGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (QAccessible::isActive())
+        tellAccessibility(this, QAccessible::Focus, accessibleChildOf(current));
+    // QTableView's own version adds only its event, numbered among all columns.
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void FileGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (QAccessible::isActive()) {
+        tellAccessibility(this, QAccessible::SelectionAdd, accessibleChildOf(selected.indexes().value(0)));
+        tellAccessibility(this, QAccessible::SelectionRemove, accessibleChildOf(deselected.indexes().value(0)));
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void FileGrid::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,10 @@
 // The grid of step 1: shows the FileList row for row with a check box per row, the path, the
 // status (a progress bar while converting), the playing time and the size. The user ticks rows,
 // selects rows, double-clicks a row to play it and drops files onto it.
+#include "filelist/FileList.h"
+
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -10,7 +13,6 @@
 namespace sw::filelist {
 
 class FileAdder;
-class FileList;
 class StatusDelegate;
 
 // The window's theme colours the grid is painted in.
@@ -22,10 +24,10 @@ class FileGrid : public QTableView {
 public:
     explicit FileGrid(QWidget* parent = nullptr);
 
-    // Creates the FileList (owned by the grid) and applies the layout: hidden ID column, check
-    // boxes, header texts, column widths, colours and the status-cell painting. False when a
-    // step failed.
-    bool SetupGrid();
+    // Shows `list` (which the grid does not own: it must outlive the grid or tell it by being
+    // destroyed) and applies the layout: hidden ID column, check boxes, header texts, column
+    // widths, colours and the status-cell painting. False when a step failed.
+    bool SetupGrid(FileList& list);
     // The column headers in the current language (after a language switch).
     void retranslateHeaders();
     FileList* fileList() const { return m_list; }
@@ -48,6 +50,10 @@ public:
     // The preview's current file, and how to stop it (set by the preview player).
     void setPreviewHooks(std::function<QString()> playingFile, std::function<void()> stopPreview);
 
+    // The accessible child that focus and selection events of `index` name: its own cell, or
+    // for a cell of a hidden column the first shown cell of its row; -1 for none.
+    int accessibleChildOf(const QModelIndex& index) const;
+
     // Column widths in twips, 15 twips to a logical pixel.
     static constexpr int kTwipsPerPixel = 15;
     static constexpr int kColumnTwips[6] = {0, 500, 5200, 2000, 1200, 1200};
@@ -66,6 +72,10 @@ signals:
     void selectAllCleared();
 
 protected:
+    // Assistive technology hears of the current and selected cells by their number among the
+    // shown columns (GridAccessible), not among all the model's columns as QTableView counts.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,7 +86,7 @@ private:
     void applyLayout();
     void applyColours();
 
-    FileList* m_list = nullptr;
+    QPointer<FileList> m_list;
     StatusDelegate* m_delegate = nullptr;
     FileAdder* m_adder = nullptr;
     int m_baseWidth = 0;

@@ -1,21 +1,66 @@
 #include "filelist/FileList.h"
 
+#include "filelist/MediaProbe.h"
 #include "filelist/StatusDelegate.h"
 #include "lang/CaptionLookup.h"
 
-#include <QHash>
+#include <QDir>
 #include <QLocale>
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 namespace sw::filelist {
 namespace {
 
-bool fits(const QString& text, int width) { return text.size() <= width; }
-
 QString errorTimeText() { return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")); }
+QString cdTrackText() { return SetCaptionfromINI(QStringLiteral("20016"), QStringLiteral("CD Track")); }
 
 } // namespace
+
+// ---- what a row shows ----------------------------------------------------------------------
+
+QString FileList::Row::statusText() const
+{
+    return state == RowState::Converting ? percentText(progress) : FileList::statusText(state);
+}
+
+QString FileList::Row::durationText() const
+{
+    if (seconds >= 0)
+        return formatDuration(seconds);
+    return seconds == kUnknownLength ? errorTimeText() : QString();
+}
+
+QString FileList::Row::sizeText(const QLocale& locale) const
+{
+    if (bytes >= 0)
+        return FormatFileSize(bytes, locale);
+    return bytes == kCdTrackSize ? cdTrackText() : QString();
+}
+
+QColor FileList::Row::statusColor() const
+{
+    return statusColorOf(state);
+}
+
+QColor FileList::Row::durationColor() const
+{
+    return seconds == kUnknownLength ? kColorRed : QColor();
+}
+
+QString FileList::Row::detailText() const
+{
+    return reason.isEmpty() ? QDir::toNativeSeparators(output) : reason;
+}
+
+int FileList::Row::percent() const
+{
+    int shown = 0;
+    // Rounded from the number as its text shows it (seven significant digits), so the bar
+    // and the "54%" a screen reader hears never disagree with the text.
+    statusPercent(QString::number(progress, 'g', 7), QLocale::c(), &shown);
+    return shown;
+}
 
 QString FileList::statusText(RowState state)
 {
@@ -36,17 +81,17 @@ QString FileList::statusText(RowState state)
     return {};
 }
 
-QColor FileList::statusColorOf(RowState state, const QColor& current)
+QColor FileList::statusColorOf(RowState state)
 {
     switch (state) {
-    case RowState::Waiting: return {};
-    case RowState::Converting: return current;
+    case RowState::Waiting:
+    case RowState::Converting: return {};
     case RowState::Complete: return kColorGreen;
     case RowState::Cancelled:
     case RowState::Error:
     case RowState::CodecNotSupported: return kColorRed;
     }
-    return current;
+    return {};
 }
 
 FileList::RowState FileList::stateOfText(const QString& status)
@@ -60,6 +105,59 @@ FileList::RowState FileList::stateOfText(const QString& status)
     }
     return RowState::Error;
 }
+
+QString FileList::percentText(double percent)
+{
+    // Seven significant digits is what a single-precision number holds; 'g' drops trailing zeros.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(percent, 'g', 7);
+}
+
+double FileList::secondsOfText(const QString& duration)
+{
+    const QString text = duration.trimmed();
+    if (text.isEmpty())
+        return kNoLength;
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return kUnknownLength;
+    double seconds = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0)
+            return kUnknownLength;
+        seconds = seconds * 60 + value;
+    }
+    return seconds;
+}
+
+qint64 FileList::bytesOfText(const QString& size, const QLocale& locale)
+{
+    const QString text = size.trimmed();
+    if (text.isEmpty())
+        return kNoSize;
+    struct Unit { const char* name; double size; };
+    static constexpr Unit kUnits[] = {{" Bytes", 1.0}, {" KB", 1024.0}, {" MB", 1048576.0}, {" GB", 1073741824.0}};
+    for (const Unit& unit : kUnits) {
+        const QLatin1String name(unit.name);
+        if (!text.endsWith(name))
+            continue;
+        const QString number = text.left(text.size() - name.size());
+        bool ok = false;
+        double value = locale.toDouble(number, &ok);
+        if (!ok)
+            value = QLocale::c().toDouble(number, &ok);
+        if (!ok)  // written without grouping, so a comma can only be a decimal point
+            value = QLocale::c().toDouble(QString(number).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+        if (ok && std::isfinite(value) && value >= 0)
+            return static_cast<qint64>(std::llround(value * unit.size));
+    }
+    return kCdTrackSize;
+}
+
+// ---- the model -----------------------------------------------------------------------------
 
 FileList::FileList(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -78,6 +176,18 @@ int FileList::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QLocale FileList::sizeLocale() const
+{
+    return m_locale ? *m_locale : QLocale();
+}
+
+void FileList::setLocale(const QLocale& locale)
+{
+    m_locale = locale;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, ColFileSize), index(rowCount() - 1, ColFileSize), {Qt::DisplayRole, Qt::EditRole});
+}
+
 QVariant FileList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
@@ -92,28 +202,27 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         case ColID: return r.id;
         case ColCheckBox: return role == Qt::EditRole ? QVariant(r.checkBox) : QVariant();
         case ColFilePath: return r.filePath;
-        case ColStatus: return r.status;
-        case ColDuration: return r.duration;
-        case ColFileSize: return r.fileSize;
+        case ColStatus: return r.statusText();
+        case ColDuration: return r.durationText();
+        case ColFileSize: return r.sizeText(sizeLocale());
         default: return {};
         }
+    case ProgressRole:
+        if (col == ColStatus && r.state == RowState::Converting)
+            return r.percent();
+        return {};
     case Qt::CheckStateRole:
         if (col == ColCheckBox)
             return r.checkBox != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::ForegroundRole:
-        if (col == ColStatus && r.statusColor.isValid())
-            return r.statusColor;
-        if (col == ColDuration && r.durationColor.isValid())
-            return r.durationColor;
-        return {};
+    case Qt::ForegroundRole: {
+        const QColor color = col == ColStatus ? r.statusColor() : col == ColDuration ? r.durationColor() : QColor();
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     case Qt::AccessibleTextRole:
         // What the screen shows: a converting row's number as its bar's "54%".
-        if (col == ColStatus) {
-            int percent = 0;
-            return statusPercent(r.status, QLocale(), &percent) ? QString::number(percent) + QLatin1Char('%')
-                                                                : r.status;
-        }
+        if (col == ColStatus)
+            return r.state == RowState::Converting ? QString::number(r.percent()) + QLatin1Char('%') : r.statusText();
         if (col == ColCheckBox)
             return SetCaptionfromINI(QStringLiteral("40524"), QStringLiteral("Selected"));
         return {};
@@ -122,15 +231,15 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         if (col != ColStatus && col != ColFilePath)
             return {};
         [[fallthrough]];
-    case Qt::ToolTipRole:
-        if ((col == ColStatus || role == Qt::AccessibleDescriptionRole) && !(r.note.isEmpty() && r.detail.isEmpty())) {
-            QStringList parts;
-            for (const QString* part : {&r.detail, &r.note})
-                if (!part->isEmpty())
-                    parts << *part;
-            return parts.join(QLatin1Char('\n'));
-        }
-        return {};
+    case Qt::ToolTipRole: {
+        if (col != ColStatus && role != Qt::AccessibleDescriptionRole)
+            return {};
+        QStringList parts;
+        for (const QString& part : {r.detailText(), r.note})
+            if (!part.isEmpty())
+                parts << part;
+        return parts.isEmpty() ? QVariant() : QVariant(parts.join(QLatin1Char('\n')));
+    }
     case Qt::TextAlignmentRole:
         if (col == ColStatus)
             return int(Qt::AlignCenter);
@@ -157,7 +266,7 @@ bool FileList::setData(const QModelIndex& index, const QVariant& value, int role
         return false;
     }
     if (index.column() == ColStatus && role == Qt::EditRole)
-        return setStatus(index.row(), value.toString(), m_rows[size_t(index.row())].statusColor);
+        return setStatus(index.row(), value.toString());
     return false;
 }
 
@@ -190,41 +299,49 @@ void FileList::setHeaderTexts(const QStringList& texts)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
-bool FileList::appendRow(const QString& filePath, const QString& duration,
-                         const QString& fileSize, RowState state, const QColor& durationColor)
+bool FileList::appendRow(const QString& filePath, double seconds, qint64 bytes, RowState state)
 {
-    const QString status = state == RowState::Converting ? QStringLiteral("0") : statusText(state);
-    return appendRow(filePath, duration, fileSize, state, status, durationColor);
+    Row row;
+    row.filePath = filePath;
+    row.state = state;
+    row.seconds = seconds;
+    row.bytes = bytes;
+    return insertRow(std::move(row));
 }
 
-bool FileList::appendRow(const QString& filePath, const QString& duration,
-                         const QString& fileSize, RowState state, const QString& status,
-                         const QColor& durationColor)
+bool FileList::appendRow(const QString& filePath, const QString& duration, const QString& fileSize,
+                         RowState state)
 {
-    return insertRow(filePath, duration, fileSize, status, state, statusColorOf(state),
-                     durationColor);
+    return appendRow(filePath, secondsOfText(duration), bytesOfText(fileSize, sizeLocale()), state);
 }
 
-bool FileList::appendRow(const QString& filePath, const QString& duration,
-                         const QString& fileSize, const QString& status,
-                         const QColor& statusColor, const QColor& durationColor)
+bool FileList::appendRow(const QString& filePath, const QString& duration, const QString& fileSize,
+                         const QString& status)
 {
-    return insertRow(filePath, duration, fileSize, status, stateOfText(status), statusColor,
-                     durationColor);
+    Row row;
+    row.filePath = filePath;
+    row.state = stateOfText(status);
+    if (row.state == RowState::Converting) {
+        bool ok = false;
+        row.progress = QLocale().toDouble(status.trimmed(), &ok);
+        if (!ok)
+            row.progress = QLocale::c().toDouble(status.trimmed());
+    }
+    row.seconds = secondsOfText(duration);
+    row.bytes = bytesOfText(fileSize, sizeLocale());
+    return insertRow(std::move(row));
 }
 
-bool FileList::insertRow(const QString& filePath, const QString& duration,
-                         const QString& fileSize, const QString& status, RowState state,
-                         const QColor& statusColor, const QColor& durationColor)
+bool FileList::insertRow(Row row)
 {
-    if (!fits(filePath, kMaxFilePath) || !fits(duration, kMaxDuration) ||
-        !fits(fileSize, kMaxFileSize) || !fits(status, kMaxStatus))
+    if (row.filePath.size() > kMaxFilePath)
         return false;
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(Row{0, 0, filePath, status, state, duration, fileSize, statusColor, durationColor, {}});
-    if (!m_index.contains(filePath))
-        m_index.insert(filePath, at);  // keeps an earlier row with the same path as the first
+    const QString path = row.filePath;
+    m_rows.push_back(std::move(row));
+    if (!m_index.contains(path))
+        m_index.insert(path, at);  // keeps an earlier row with the same path as the first
     endInsertRows();
     return true;
 }
@@ -304,28 +421,24 @@ QStringList FileList::removeChecked()
     return removed;
 }
 
-bool FileList::writeStatus(int row, const QString& status, RowState state, const QColor& color)
+void FileList::statusChanged(int row, const QList<int>& roles)
 {
-    if (row < 0 || row >= rowCount() || !fits(status, kMaxStatus))
-        return false;
-    Row& r = m_rows[size_t(row)];
-    const bool changed = r.status != status || r.statusColor != color;
-    r.status = status;
-    r.state = state;
-    r.statusColor = color;
-    if (changed) {
-        const QModelIndex i = index(row, ColStatus);
-        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole});
-    }
-    return true;
+    const QModelIndex i = index(row, ColStatus);
+    emit dataChanged(i, i, roles);
 }
 
 bool FileList::setState(int row, RowState state)
 {
     if (row < 0 || row >= rowCount())
         return false;
-    const QString status = state == RowState::Converting ? QStringLiteral("0") : statusText(state);
-    return writeStatus(row, status, state, statusColorOf(state, m_rows[size_t(row)].statusColor));
+    Row& r = m_rows[size_t(row)];
+    const bool changed = r.state != state || (state == RowState::Converting && r.progress != 0.0);
+    r.state = state;
+    if (state == RowState::Converting)
+        r.progress = 0.0;
+    if (changed)
+        statusChanged(row, {Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole, ProgressRole});
+    return true;
 }
 
 bool FileList::setStateByPath(const QString& filePath, RowState state)
@@ -333,103 +446,92 @@ bool FileList::setStateByPath(const QString& filePath, RowState state)
     return setState(findRow(filePath), state);
 }
 
-bool FileList::setProgress(int row, const QString& percent)
+bool FileList::setProgress(int row, double percent)
 {
     if (row < 0 || row >= rowCount())
         return false;
-    return writeStatus(row, percent, RowState::Converting, m_rows[size_t(row)].statusColor);
+    Row& r = m_rows[size_t(row)];
+    const bool changed = r.state != RowState::Converting || r.progress != percent;
+    r.state = RowState::Converting;
+    r.progress = percent;
+    if (changed)
+        statusChanged(row, {Qt::DisplayRole, Qt::EditRole, Qt::ForegroundRole, ProgressRole});
+    return true;
 }
 
-bool FileList::setStatus(int row, const QString& status, const QColor& color)
+bool FileList::setProgress(int row, const QString& percent)
 {
-    return writeStatus(row, status, stateOfText(status), color);
+    bool ok = false;
+    double value = QLocale().toDouble(percent.trimmed(), &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(percent.trimmed(), &ok);
+    return ok && setProgress(row, value);
 }
 
-bool FileList::setStatusByPath(const QString& filePath, const QString& status, const QColor& color)
+bool FileList::setStatus(int row, const QString& status)
 {
-    return setStatus(findRow(filePath), status, color);
+    const RowState state = stateOfText(status);
+    if (state == RowState::Converting)
+        return setProgress(row, status);
+    return setState(row, state);
+}
+
+bool FileList::setStatusByPath(const QString& filePath, const QString& status)
+{
+    return setStatus(findRow(filePath), status);
 }
 
 void FileList::retranslateStatuses()
 {
+    // The rows hold no texts: the views only need to ask again.
     if (m_rows.empty())
         return;
-    // Looked up once per state rather than per row: each lookup reads the language file.
-    QHash<int, QString> texts;
-    auto textOf = [&texts](RowState state) {
-        const int key = static_cast<int>(state);
-        auto it = texts.find(key);
-        if (it == texts.end())
-            it = texts.insert(key, statusText(state));
-        return *it;
-    };
-    const QString errorTime = errorTimeText();
-    int first = -1;
-    int last = -1;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row& r = m_rows[i];
-        if (r.state == RowState::Converting)
-            continue;  // its text is the percentage, the same in every language
-        bool changed = false;
-        const QString status = textOf(r.state);
-        if (r.status != status && fits(status, kMaxStatus)) {
-            r.status = status;
-            changed = true;
-        }
-        // An undecodable row's time is the "Error" text, written when it was added.
-        if (r.state == RowState::CodecNotSupported && r.duration != errorTime &&
-            fits(errorTime, kMaxDuration)) {
-            r.duration = errorTime;
-            changed = true;
-        }
-        if (changed) {
-            if (first < 0)
-                first = static_cast<int>(i);
-            last = static_cast<int>(i);
-        }
-    }
-    if (first >= 0)
-        emit dataChanged(index(first, ColStatus), index(last, ColDuration),
-                         {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(index(0, ColStatus), index(rowCount() - 1, ColFileSize),
+                     {Qt::DisplayRole, Qt::EditRole, Qt::AccessibleTextRole});
 }
 
 bool FileList::setNoteByPath(const QString& filePath, const QString& note)
-{
-    const int index = findRow(filePath);
-    if (index < 0)
-        return false;
-    m_rows[static_cast<size_t>(index)].note = note;
-    const QModelIndex cell = this->index(index, ColStatus);
-    emit dataChanged(cell, cell, {Qt::ToolTipRole});
-    return true;
-}
-
-const FileList::Row& FileList::row(int index) const
-{
-    return m_rows.at(static_cast<size_t>(index));
-}
-
-const std::vector<FileList::Row>& FileList::rows() const
-{
-    return m_rows;
-}
-
-} // namespace sw::filelist
-
-namespace sw::filelist {
-
-bool FileList::setDetailByPath(const QString& filePath, const QString& detail)
 {
     const int row = findRow(filePath);
     if (row < 0)
         return false;
     Row& r = m_rows[size_t(row)];
-    if (r.detail == detail)
-        return true;
-    r.detail = detail;
-    const QModelIndex i = index(row, ColStatus);
-    emit dataChanged(i, i, {Qt::ToolTipRole});
+    if (r.note != note) {
+        r.note = note;
+        statusChanged(row, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
     return true;
+}
+
+bool FileList::setOutputByPath(const QString& filePath, const QString& output)
+{
+    const int row = findRow(filePath);
+    if (row < 0)
+        return false;
+    Row& r = m_rows[size_t(row)];
+    if (r.output != output) {
+        r.output = output;
+        statusChanged(row, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+    return true;
+}
+
+bool FileList::setReasonByPath(const QString& filePath, const QString& reason)
+{
+    const int row = findRow(filePath);
+    if (row < 0)
+        return false;
+    Row& r = m_rows[size_t(row)];
+    if (r.reason != reason) {
+        r.reason = reason;
+        statusChanged(row, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+    return true;
+}
+
+bool FileList::clearOutcomeByPath(const QString& filePath)
+{
+    return setOutputByPath(filePath, QString()) && setReasonByPath(filePath, QString());
 }
 
 bool FileList::resetToWaiting(int row)
@@ -437,7 +539,8 @@ bool FileList::resetToWaiting(int row)
     if (row < 0 || row >= rowCount() || m_rows[size_t(row)].state == RowState::Converting)
         return false;
     Row& r = m_rows[size_t(row)];
-    r.detail.clear();
+    r.output.clear();
+    r.reason.clear();
     r.note.clear();
     return setState(row, RowState::Waiting);
 }
@@ -460,6 +563,16 @@ QStringList FileList::removeRowsAt(QList<int> rows)
         endRemoveRows();
     }
     return removed;
+}
+
+const FileList::Row& FileList::row(int index) const
+{
+    return m_rows.at(static_cast<size_t>(index));
+}
+
+const std::vector<FileList::Row>& FileList::rows() const
+{
+    return m_rows;
 }
 
 } // namespace sw::filelist

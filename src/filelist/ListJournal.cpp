@@ -1,7 +1,6 @@
 #include "filelist/ListJournal.h"
 
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
 #include "common/ProgramPaths.h"
 
 #include <QDateTime>
@@ -11,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -24,60 +22,24 @@ namespace {
 
 const QString kMagic = QStringLiteral("sonwright-list-journal");
 
-struct StateText {
-    const char* state;
-    const char* id;
-    const char* english;
+struct StateName {
+    FileList::RowState state;
+    const char* name;
 };
 
-// The statuses a row can carry, by message id, so a journal written in one language comes back
-// in whatever language is current.
-constexpr StateText kStates[] = {
-    {"waiting", "20007", "Waiting Conversion"},
-    {"cancelled", "20008", "Cancelled"},
-    {"error", "20013", "Error"},
-    {"complete", "20014", "Complete"},
-    {"unsupported", "20015", "Codec Not Supported"},
+constexpr StateName kStateNames[] = {
+    {FileList::RowState::Waiting, "waiting"},
+    {FileList::RowState::Converting, "converting"},
+    {FileList::RowState::Cancelled, "cancelled"},
+    {FileList::RowState::Complete, "complete"},
+    {FileList::RowState::Error, "error"},
+    {FileList::RowState::CodecNotSupported, "unsupported"},
 };
-
-QString textOf(const StateText& s)
-{
-    return SetCaptionfromINI(QString::fromLatin1(s.id), QString::fromLatin1(s.english));
-}
-
-// While a row converts its status is the percentage done.
-bool isPercentage(const QString& status)
-{
-    bool ok = false;
-    QLocale().toFloat(status, &ok);
-    if (!ok)
-        status.toFloat(&ok);
-    return ok;
-}
-
-QString stateOf(const QString& status)
-{
-    for (const StateText& s : kStates) {
-        if (status == textOf(s))
-            return QString::fromLatin1(s.state);
-    }
-    return isPercentage(status) ? QStringLiteral("converting") : QStringLiteral("other");
-}
 
 // A row that was being converted when the journal was written.
 bool isInFlight(const QString& state)
 {
     return state == QLatin1String("converting") || state == QLatin1String("stopping");
-}
-
-QString colorName(const QColor& c)
-{
-    return c.isValid() ? c.name() : QString();
-}
-
-QColor colorOf(const QString& name)
-{
-    return name.isEmpty() ? QColor() : QColor::fromString(name);
 }
 
 void syncFolder(const QString& path)
@@ -134,6 +96,24 @@ void ListJournal::changed()
         m_timer.start();
 }
 
+QString ListJournal::stateName(FileList::RowState state)
+{
+    for (const StateName& s : kStateNames) {
+        if (s.state == state)
+            return QString::fromLatin1(s.name);
+    }
+    return {};
+}
+
+std::optional<FileList::RowState> ListJournal::stateOfName(const QString& name)
+{
+    for (const StateName& s : kStateNames) {
+        if (name == QLatin1String(s.name))
+            return s.state;
+    }
+    return std::nullopt;
+}
+
 JournalContent ListJournal::capture() const
 {
     JournalContent content;
@@ -145,16 +125,15 @@ JournalContent ListJournal::capture() const
         if (m_isActive && m_isActive(r.filePath))
             row.state = m_isStopping && m_isStopping() ? QStringLiteral("stopping") : QStringLiteral("converting");
         else
-            row.state = stateOf(r.status);
-        row.status = r.status;
-        row.duration = r.duration;
-        row.fileSize = r.fileSize;
-        row.statusColor = colorName(r.statusColor);
-        row.durationColor = colorName(r.durationColor);
+            row.state = stateName(r.state);
+        row.seconds = r.seconds;
+        row.bytes = r.bytes;
+        row.progress = r.progress;
         if (m_outputOf)
             row.output = m_outputOf(r.filePath);
         row.note = r.note;
-        row.detail = r.detail;
+        row.rowOutput = r.output;
+        row.reason = r.reason;
         row.treeRoot = r.treeRoot;
         content.rows.push_back(row);
     }
@@ -194,14 +173,14 @@ QByteArray ListJournal::serialize(const JournalContent& content)
         o.insert(QStringLiteral("path"), r.filePath);
         o.insert(QStringLiteral("checked"), r.checkBox);
         o.insert(QStringLiteral("state"), r.state);
-        o.insert(QStringLiteral("status"), r.status);
-        o.insert(QStringLiteral("duration"), r.duration);
-        o.insert(QStringLiteral("size"), r.fileSize);
-        o.insert(QStringLiteral("statusColor"), r.statusColor);
-        o.insert(QStringLiteral("durationColor"), r.durationColor);
+        o.insert(QStringLiteral("seconds"), r.seconds);
+        // Sizes as text: a JSON number is a double, which would round sizes past 2^53 bytes.
+        o.insert(QStringLiteral("bytes"), QString::number(r.bytes));
+        o.insert(QStringLiteral("progress"), r.progress);
         o.insert(QStringLiteral("output"), r.output);
         o.insert(QStringLiteral("note"), r.note);
-        o.insert(QStringLiteral("detail"), r.detail);
+        o.insert(QStringLiteral("rowOutput"), r.rowOutput);
+        o.insert(QStringLiteral("reason"), r.reason);
         o.insert(QStringLiteral("treeRoot"), r.treeRoot);
         rows.append(o);
     }
@@ -211,6 +190,46 @@ QByteArray ListJournal::serialize(const JournalContent& content)
     root.insert(QStringLiteral("rows"), rows);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
+
+namespace {
+
+// A row as version 1 kept it: the texts the grid showed, in the language of the session that
+// wrote them, and the state they stood for.
+JournalRow rowOfVersion1(const QJsonObject& o)
+{
+    JournalRow r;
+    r.state = o.value(QStringLiteral("state")).toString();
+    if (r.state == QLatin1String("other") || (!ListJournal::stateOfName(r.state) && r.state != QLatin1String("stopping")))
+        r.state = ListJournal::stateName(FileList::stateOfText(o.value(QStringLiteral("status")).toString()));
+    // A time that is not one (the "Error" text in any language) is a time the engine could not
+    // tell; a size that is not one is the "CD Track" text.
+    r.seconds = FileList::secondsOfText(o.value(QStringLiteral("duration")).toString());
+    r.bytes = FileList::bytesOfText(o.value(QStringLiteral("size")).toString());
+    // The detail was where a finished or stopped row's output went, or why a row failed.
+    const QString detail = o.value(QStringLiteral("detail")).toString();
+    if (r.state == QLatin1String("complete") || r.state == QLatin1String("cancelled"))
+        r.rowOutput = QDir::fromNativeSeparators(detail);
+    else
+        r.reason = detail;
+    return r;
+}
+
+JournalRow rowOfVersion2(const QJsonObject& o)
+{
+    JournalRow r;
+    r.state = o.value(QStringLiteral("state")).toString();
+    r.seconds = o.value(QStringLiteral("seconds")).toDouble(FileList::kNoLength);
+    bool ok = false;
+    r.bytes = o.value(QStringLiteral("bytes")).toString().toLongLong(&ok);
+    if (!ok)
+        r.bytes = FileList::kNoSize;
+    r.progress = o.value(QStringLiteral("progress")).toDouble();
+    r.rowOutput = o.value(QStringLiteral("rowOutput")).toString();
+    r.reason = o.value(QStringLiteral("reason")).toString();
+    return r;
+}
+
+} // namespace
 
 bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* why)
 {
@@ -236,20 +255,14 @@ bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* w
     content.cleanEnd = root.value(QStringLiteral("cleanEnd")).toBool();
     for (const QJsonValue& v : root.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject o = v.toObject();
-        JournalRow r;
-        r.filePath = o.value(QStringLiteral("path")).toString();
-        if (!v.isObject() || r.filePath.isEmpty())
+        const QString path = o.value(QStringLiteral("path")).toString();
+        if (!v.isObject() || path.isEmpty())
             return fail(QStringLiteral("a row without a path"));
+        JournalRow r = version.toInt() == 1 ? rowOfVersion1(o) : rowOfVersion2(o);
+        r.filePath = path;
         r.checkBox = o.value(QStringLiteral("checked")).toInt();
-        r.state = o.value(QStringLiteral("state")).toString();
-        r.status = o.value(QStringLiteral("status")).toString();
-        r.duration = o.value(QStringLiteral("duration")).toString();
-        r.fileSize = o.value(QStringLiteral("size")).toString();
-        r.statusColor = o.value(QStringLiteral("statusColor")).toString();
-        r.durationColor = o.value(QStringLiteral("durationColor")).toString();
         r.output = o.value(QStringLiteral("output")).toString();
         r.note = o.value(QStringLiteral("note")).toString();
-        r.detail = o.value(QStringLiteral("detail")).toString();
         r.treeRoot = o.value(QStringLiteral("treeRoot")).toString();
         content.rows.push_back(r);
     }
@@ -312,49 +325,42 @@ QStringList ListJournal::unfinishedOutputs(const JournalContent& content)
 QHash<QString, QString> ListJournal::restore(const JournalContent& content, FileList& list,
                                              const std::function<void(const QString&)>& discardUnfinished)
 {
+    using State = FileList::RowState;
     QHash<QString, QString> outputs;
     for (const JournalRow& r : content.rows) {
         if (list.contains(r.filePath))
             continue;
-        QString status = r.status;
-        QColor statusColor = colorOf(r.statusColor);
+        // A name this program does not know is no state a run may take.
+        State state = stateOfName(r.state).value_or(State::Error);
         QString output = r.output;
         QString note = r.note;
-        QString detail = r.detail;
+        QString rowOutput = r.rowOutput;
+        QString reason = r.reason;
         if (isInFlight(r.state) && !output.isEmpty() && QFileInfo::exists(output)) {
             // The row ended after the last write: an output only gets its name once it is
             // complete, or stopped by Stop, so the name on disk is the proof.
-            if (r.state == QLatin1String("stopping")) {
-                status = textOf(kStates[1]);
-                statusColor = kColorRed;
-            } else {
-                status = textOf(kStates[3]);
-                statusColor = kColorGreen;
-            }
+            state = r.state == QLatin1String("stopping") ? State::Cancelled : State::Complete;
         } else if (isInFlight(r.state)) {
             // Its output was never finished: only the temporary file exists, and it goes.
             if (!output.isEmpty() && discardUnfinished)
                 discardUnfinished(output);
             output.clear();
-            status = textOf(kStates[0]);
-            statusColor = QColor();
+            state = State::Waiting;
             note.clear();
-            detail.clear();
-        } else {
-            for (const StateText& s : kStates) {
-                if (r.state == QLatin1String(s.state))
-                    status = textOf(s);
-            }
+            rowOutput.clear();
+            reason.clear();
         }
-        if (!list.appendRow(r.filePath, r.duration, r.fileSize, status, statusColor, colorOf(r.durationColor)))
+        if (!list.appendRow(r.filePath, r.seconds, r.bytes, state))
             continue;
         list.setChecked(list.rowCount() - 1, r.checkBox);
         list.setTreeRoot(list.rowCount() - 1, r.treeRoot);
-        // Most rows have neither: a long list comes back without a change signal per row for them.
+        // Most rows have none of these: a long list comes back without a change signal per row for them.
         if (!note.isEmpty())
             list.setNoteByPath(r.filePath, note);
-        if (!detail.isEmpty())
-            list.setDetailByPath(r.filePath, detail);
+        if (!rowOutput.isEmpty())
+            list.setOutputByPath(r.filePath, rowOutput);
+        if (!reason.isEmpty())
+            list.setReasonByPath(r.filePath, reason);
         if (!output.isEmpty())
             outputs.insert(r.filePath, output);
     }

@@ -3,32 +3,31 @@
 // while the window runs, so a crash, a kill or a power cut does not take the list with it. Every
 // write replaces the whole file atomically (a reader sees the old journal or the new one, never a
 // mix), and writes are coalesced to at most two a second however fast the list changes.
+#include "filelist/FileList.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sw::filelist {
-
-class FileList;
 
 struct JournalRow {
     QString filePath;
     int checkBox = 0;
     // "waiting", "converting", "stopping" (converting when Stop was pressed), "cancelled",
-    // "complete", "error", "unsupported", or "other" (a status the program does not know by
-    // name; `status` keeps its text).
+    // "complete", "error" or "unsupported".
     QString state;
-    QString status;
-    QString duration;
-    QString fileSize;
-    QString statusColor;    // "#rrggbb", empty for the grid's default
-    QString durationColor;
+    double seconds = FileList::kNoLength;   // as FileList::Row
+    qint64 bytes = FileList::kNoSize;
+    double progress = 0.0;  // percent done, of a converting row
     QString output;         // the output chosen for the row, empty if none yet
     QString note;           // what the conversion could not keep
-    QString detail;         // where the output went, or why the row failed
+    QString rowOutput;      // where the row's last output went, as the row shows it
+    QString reason;         // why the row's last conversion failed
     QString treeRoot;       // the folder a recursive add started from (outputs may keep its tree)
 };
 
@@ -44,7 +43,9 @@ enum class JournalRead { Missing, Ok, Unreadable };
 class ListJournal : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFormatVersion = 1;
+    // Version 2 keeps each row's state by name and its time and size as numbers; version 1
+    // kept the texts the grid showed, and is still read.
+    static constexpr int kFormatVersion = 2;
     static constexpr int kWriteIntervalMs = 500;
 
     ListJournal(FileList& list, QString path, QObject* parent = nullptr);
@@ -79,6 +80,11 @@ public:
     static QString setAside(const QString& path);
     // Writes atomically through a temporary file in the same folder, flushed before the rename.
     static bool writeFile(const QString& path, const QByteArray& bytes);
+
+    // The name a state is stored under, and the state of a stored name (nullopt for a name it
+    // does not know).
+    static QString stateName(FileList::RowState state);
+    static std::optional<FileList::RowState> stateOfName(const QString& name);
 
     // Appends the journal's rows to the list (rows already in it are left alone). Rows that were
     // converting come back waiting, and `discardUnfinished` is called with their output so its

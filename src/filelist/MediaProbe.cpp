@@ -75,6 +75,15 @@ QString durationText(const QString& path, const LengthProbe& probe, const QStrin
     return text.isEmpty() ? errorText : text;
 }
 
+double probedSeconds(const QString& path, const LengthProbe& probe)
+{
+    if (!probe.opened) {
+        offerWindowsMediaIfNeeded(path);
+        return -1.0;
+    }
+    return std::isfinite(probe.seconds) && probe.seconds >= 0 ? probe.seconds : -1.0;
+}
+
 QString GetFileDuration(const QString& path, const QString& errorText)
 {
     return durationText(path, probeLength(path), errorText);

@@ -28,6 +28,10 @@ LengthProbe probeLength(const QString& path);
 // (WmaOffer.h), so this runs on the user-interface thread.
 QString durationText(const QString& path, const LengthProbe& probe, const QString& errorText);
 
+// The playing time of a probe in seconds, or -1 when the file did not open or its length is
+// unknown. An unopened file first goes through the Windows Media offer, as for durationText.
+double probedSeconds(const QString& path, const LengthProbe& probe);
+
 // The playing time of `path`: opened as a stream, else as a tracker module; its length in
 // seconds formatted by formatDuration; the channel is released before returning. When neither
 // opening works, or the engine cannot tell the length, `errorText` (message 20013). An

@@ -1,5 +1,6 @@
 #include "filelist/StatusDelegate.h"
 
+#include "filelist/FileList.h"
 #include "filelist/MediaProbe.h"
 
 #include <QGuiApplication>
@@ -76,12 +77,13 @@ StatusDelegate::StatusDelegate(int statusColumn, QObject* parent)
 void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const
 {
-    int percent = 0;
-    if (index.column() != m_statusColumn ||
-        !statusPercent(index.data(Qt::DisplayRole).toString(), QLocale(), &percent)) {
+    // A converting row's cell carries its percentage; every other cell is the view's.
+    const QVariant progress = index.column() == m_statusColumn ? index.data(FileList::ProgressRole) : QVariant();
+    if (!progress.isValid()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    const int percent = progress.toInt();
 
     const QFont font = index.data(Qt::FontRole).canConvert<QFont>()
                            ? index.data(Qt::FontRole).value<QFont>()

@@ -1,7 +1,8 @@
 #pragma once
-// Paints a Status cell that holds a number (a conversion in progress) as a progress bar with the
-// percentage centred on it: outside the bar the text shows in the bar colour on the background,
-// over the bar in the background colour on the bar. Every other cell is left to the view.
+// Paints a Status cell that carries a percentage (FileList::ProgressRole: a conversion in
+// progress) as a progress bar with the percentage centred on it: outside the bar the text shows
+// in the bar colour on the background, over the bar in the background colour on the bar. Every
+// other cell is left to the view.
 #include <QColor>
 #include <QStyledItemDelegate>
 

@@ -135,9 +135,9 @@ TEST_F(CdDialogTest, TheButtonSitsBesideTheAddButtonsAndIsLockedDuringARun)
     ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
     ASSERT_EQ(w.grid()->fileList()->rowCount(), 2);
     EXPECT_EQ(w.grid()->fileList()->row(0).filePath, tracks[0]);
-    EXPECT_EQ(w.grid()->fileList()->row(0).duration, "00:01");
-    EXPECT_EQ(w.grid()->fileList()->row(1).duration, "00:02");
-    EXPECT_EQ(w.grid()->fileList()->row(1).fileSize, "CD Track");
+    EXPECT_EQ(w.grid()->fileList()->row(0).durationText(), "00:01");
+    EXPECT_EQ(w.grid()->fileList()->row(1).durationText(), "00:02");
+    EXPECT_EQ(w.grid()->fileList()->row(1).sizeText(), "CD Track");
 
     const QString input = rig.makeInput();
     ASSERT_FALSE(input.isEmpty());

@@ -148,7 +148,7 @@ TEST_F(LaunchWindowTest, AddsFilesAndFoldersOnceStartUpHasFinished)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowCount() == 2 && boxes.size() == 2; }, 20000))
         << paths(list).join(' ').toStdString() << " / " << boxes.join(" | ").toStdString();
     EXPECT_EQ(paths(list), QStringList({a, b}));
-    EXPECT_EQ(list.row(0).status, QStringLiteral("Waiting Conversion"));
+    EXPECT_EQ(list.row(0).statusText(), QStringLiteral("Waiting Conversion"));
     // The empty folder as Add Folder reports it; the duplicate, the picture and the text file
     // are reported once, at the end.
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Selected Folder is empty."),

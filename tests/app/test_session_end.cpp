@@ -62,7 +62,7 @@ TEST(SessionEnd, ClosesDuringARunStoppingItAndSavingTheSettings)
         c.end(w);
         EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(w.isConverting());
-        EXPECT_EQ(w.grid()->fileList()->row(0).status, QStringLiteral("Cancelled"));
+        EXPECT_EQ(w.grid()->fileList()->row(0).statusText(), QStringLiteral("Cancelled"));
         EXPECT_EQ(rig.steps, (QStringList{"stopConversion", "SaveSettings", "engine-free", "BASS_Free"}));
         EXPECT_EQ(rig.storedSetting(QStringLiteral("optFileFormat")), QStringLiteral("0"));
         EXPECT_EQ(rig.storedSetting(QStringLiteral("txtOutPath")), rig.outDir());

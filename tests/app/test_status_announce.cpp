@@ -87,7 +87,7 @@ TEST_F(StatusAnnounce, TheLineIsAStatusBarAndTheRunsEndIsAnnouncedWithTheFirstFa
     EXPECT_EQ(last.type, QAccessible::Alert);
     EXPECT_EQ(last.name, line->text());
     EXPECT_TRUE(last.name.startsWith(QStringLiteral("1 converted, 1 failed"))) << last.name.toStdString();
-    const QString reason = list.row(1).detail;
+    const QString reason = list.row(1).detailText();
     ASSERT_FALSE(reason.isEmpty());
     EXPECT_EQ(last.description, QStringLiteral("First failure: gone.wav: ") + reason);
     // Every change of the line before it was told as a name change with the new text.

@@ -78,7 +78,7 @@ TEST_F(WindowDamaged, NoteInTooltipAndLineAndStrictOption)
     w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
     waitForRunEnd(w);
     ASSERT_EQ(list.row(1).state, FileList::RowState::Error);
-    EXPECT_TRUE(list.row(1).detail.startsWith(note)) << list.row(1).detail.toStdString();
+    EXPECT_TRUE(list.row(1).detailText().startsWith(note)) << list.row(1).detailText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(w.conversionRun()->outputPathOf(second)));
     EXPECT_TRUE(QDir(rig.outDir()).entryList({QStringLiteral("second*")}, QDir::Files | QDir::Hidden).isEmpty());
 

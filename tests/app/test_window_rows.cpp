@@ -105,9 +105,8 @@ protected:
             row.filePath = rig.dir.filePath(QStringLiteral("restored %1.wav").arg(i));
             row.checkBox = ticks[i];
             row.state = QStringLiteral("waiting");
-            row.status = QStringLiteral("Waiting Conversion");
-            row.duration = QStringLiteral("00:01");
-            row.fileSize = QStringLiteral("1 KB");
+            row.seconds = 1;
+            row.bytes = 1024;
             content.rows.push_back(row);
         }
         QFile f(journal());

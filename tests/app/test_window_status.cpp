@@ -138,7 +138,7 @@ TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
     waitForRunEnd(w);
 
     EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
-    EXPECT_EQ(list.row(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(list.row(0).statusText(), QStringLiteral("Complete"));
     EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(),
               QDir::toNativeSeparators(QDir(rig.outDir()).filePath(QStringLiteral("gone é.wav"))));
     // With no failure to show, the line tells how the new run ended.

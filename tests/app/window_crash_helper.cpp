@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         window.formatPanel()->apply(options);
         QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::rowFinished, &window,
                          [&list](const QString& input, sw::convert::RowOutcome) {
-                             say("ROW\t" + list.row(list.findRow(input)).status + "\t" + input);
+                             say("ROW\t" + list.row(list.findRow(input)).statusText() + "\t" + input);
                          });
         QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::finished, &window,
                          [] { say("FINISHED"); });
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     }
 
     for (const auto& row : list.rows())
-        say("LIST\t" + row.status + "\t" + row.filePath + "\t" + window.conversionRun()->outputPathOf(row.filePath));
+        say("LIST\t" + row.statusText() + "\t" + row.filePath + "\t" + window.conversionRun()->outputPathOf(row.filePath));
     window.close();
     return 0;
 }

@@ -117,7 +117,7 @@ TEST(WindowManagerClose, IsRefusedDuringARunAndTheOutputIsFinishedWhole)
 
     rig.converter.release();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-    EXPECT_EQ(w.grid()->fileList()->row(0).status, QStringLiteral("Complete"));
+    EXPECT_EQ(w.grid()->fileList()->row(0).statusText(), QStringLiteral("Complete"));
     // Whole: the output holds every sample of the input.
     const QByteArray in = testutil::decodeWithFfmpeg(input);
     const QByteArray out = testutil::decodeWithFfmpeg(w.conversionRun()->outputPathOf(input));

@@ -64,7 +64,7 @@ protected:
     {
         QStringList s;
         for (const auto& r : list.rows())
-            s << r.status;
+            s << r.statusText();
         return s;
     }
     QStringList calledInputs() const
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(RunTest, TakesOnlyWaitingAndCancelledRowsInOrder)
 {
-    ASSERT_TRUE(list.appendRow(input("a.mp3"), "0:01", "1 KB", kCancelled, sw::filelist::kColorRed));
+    ASSERT_TRUE(list.appendRow(input("a.mp3"), "0:01", "1 KB", kCancelled));
     addRows({"b.mp3"}, kComplete);
     addRows({"c.mp3"});
     addRows({"d.mp3"}, kError);
@@ -108,10 +108,11 @@ TEST_F(RunTest, TakesOnlyWaitingAndCancelledRowsInOrder)
     ASSERT_TRUE(waitFinished(finished));
     EXPECT_EQ(finished.at(0).at(0).toBool(), true);
     EXPECT_EQ(calledInputs(), (QStringList{"a.mp3", "c.mp3"}));
+    // A text that names no state made an error row, shown as one.
     EXPECT_EQ(statuses(), (QStringList{kComplete, kComplete, kComplete, kError, "Codec Not Supported",
-                                       "37.5", "waiting conversion"}));
-    EXPECT_EQ(list.row(0).statusColor, sw::filelist::kColorGreen);
-    EXPECT_EQ(list.row(2).statusColor, sw::filelist::kColorGreen);
+                                       "37.5", kError}));
+    EXPECT_EQ(list.row(0).statusColor(), sw::filelist::kColorGreen);
+    EXPECT_EQ(list.row(2).statusColor(), sw::filelist::kColorGreen);
     EXPECT_EQ(fake.calls().at(0).output, part(output("a.wav")));
     EXPECT_EQ(run->outputPathOf(input("c.mp3")), output("c.wav"));
     EXPECT_FALSE(run->isConverting());
@@ -135,7 +136,7 @@ TEST_F(RunTest, FormatChoosesConverterAndExtension)
 
 // Rows are added with the English texts, then the language changes before the run: the run
 // goes by each row's state, so the waiting and cancelled rows are all taken, and every row's
-// final text is the new language's.
+// text is the language's current when it is shown.
 TEST_F(RunTest, RowsArePickedByStateWhateverLanguageTheirTextIsIn)
 {
     QTemporaryDir langDir;
@@ -151,30 +152,30 @@ TEST_F(RunTest, RowsArePickedByStateWhateverLanguageTheirTextIsIn)
     sw::lang::setLanguageFile("English.ini");  // not in the folder: the English defaults
 
     addRows({"waiting.mp3"}, kWaiting);
-    ASSERT_TRUE(list.appendRow(input("stopped.mp3"), "0:01", "1 KB", kCancelled, sw::filelist::kColorRed));
-    ASSERT_TRUE(list.appendRow(input("done.mp3"), "0:01", "1 KB", kComplete, sw::filelist::kColorGreen));
-    ASSERT_TRUE(list.appendRow(input("failed.mp3"), "0:01", "1 KB", kError, sw::filelist::kColorRed));
-    ASSERT_TRUE(list.appendRow(input("broken.mp3"), "Error", "1 KB", "Codec Not Supported",
-                               sw::filelist::kColorRed, sw::filelist::kColorRed));
+    ASSERT_TRUE(list.appendRow(input("stopped.mp3"), "0:01", "1 KB", kCancelled));
+    ASSERT_TRUE(list.appendRow(input("done.mp3"), "0:01", "1 KB", kComplete));
+    ASSERT_TRUE(list.appendRow(input("failed.mp3"), "0:01", "1 KB", kError));
+    ASSERT_TRUE(list.appendRow(input("broken.mp3"), "Error", "1 KB", "Codec Not Supported"));
     sw::lang::setLanguageFile("Test.ini");
     addRows({"new.mp3"}, "Esperando");
 
     QSignalSpy finished(run.get(), &ConversionRun::finished);
     ASSERT_TRUE(run->start(false));
     ASSERT_TRUE(waitFinished(finished));
+    // Every row shows its state in the language current when it is shown.
+    const QStringList shownThen = statuses();
     sw::lang::setLanguageDir(oldDir);
     sw::lang::setLanguageFile(oldFile);
 
     EXPECT_EQ(calledInputs(), (QStringList{"waiting.mp3", "stopped.mp3", "new.mp3"}));
-    // The rows the run did not touch keep the texts they were written with.
-    EXPECT_EQ(statuses(), (QStringList{"Completo", "Completo", kComplete, kError, "Codec Not Supported",
-                                       "Completo"}));
+    EXPECT_EQ(shownThen, (QStringList{"Completo", "Completo", "Completo", "Fallo", "Codec no compatible", "Completo"}));
+    EXPECT_EQ(statuses(), (QStringList{kComplete, kComplete, kComplete, kError, "Codec Not Supported", kComplete}));
     using State = FileList::RowState;
     const std::vector<State> states{State::Complete, State::Complete, State::Complete,
                                     State::Error, State::CodecNotSupported, State::Complete};
     for (int i = 0; i < list.rowCount(); ++i)
         EXPECT_EQ(list.row(i).state, states[size_t(i)]) << i;
-    EXPECT_EQ(list.row(1).statusColor, sw::filelist::kColorGreen);
+    EXPECT_EQ(list.row(1).statusColor(), sw::filelist::kColorGreen);
 }
 
 TEST_F(RunTest, ConvertSelectedReadsEachTickWhenItGetsThere)
@@ -241,7 +242,7 @@ TEST_F(RunTest, StopDuringSecondOfFiveRows)
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_EQ(controls.count(), 2);  // not enabled twice
     EXPECT_EQ(statuses(), (QStringList{kComplete, kCancelled, kWaiting, kWaiting, kWaiting}));
-    EXPECT_EQ(list.row(1).statusColor, sw::filelist::kColorRed);
+    EXPECT_EQ(list.row(1).statusColor(), sw::filelist::kColorRed);
     EXPECT_FALSE(run->isStopRequested());
     // Stopped after a row started: still true, so the ticked box powers off.
     EXPECT_EQ(power.calls, 1);
@@ -387,15 +388,15 @@ TEST_F(RunTest, UiThreadStaysLiveDuringALongJob)
 TEST_F(RunTest, ProgressShownAsPercentText)
 {
     addRows({"p.mp3"}, kCancelled);
-    list.setStatus(0, kCancelled, sw::filelist::kColorRed);
+    list.setStatus(0, kCancelled);
     fake.hold(input("p.mp3"));
     fake.reportProgress(input("p.mp3"), 50.0f);
     QSignalSpy finished(run.get(), &ConversionRun::finished);
     ASSERT_TRUE(run->start(false));
-    QTRY_COMPARE_WITH_TIMEOUT(list.row(0).status, sw::convert::formatPercent(50.0f), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(list.row(0).statusText(), sw::convert::formatPercent(50.0f), kWaitMs);
     fake.open(input("p.mp3"));
     ASSERT_TRUE(waitFinished(finished));
-    EXPECT_EQ(list.row(0).status, kComplete);
+    EXPECT_EQ(list.row(0).statusText(), kComplete);
 }
 
 TEST_F(RunTest, OutputFolderThatCannotBeCreated)
@@ -411,7 +412,7 @@ TEST_F(RunTest, OutputFolderThatCannotBeCreated)
                                      "Output Folder is not exist and can not be created."}));
     EXPECT_EQ(icons.at(0), MessageIcon::Error);
     EXPECT_EQ(statuses(), (QStringList{kError, kError, kComplete}));
-    EXPECT_EQ(list.row(0).statusColor, sw::filelist::kColorRed);
+    EXPECT_EQ(list.row(0).statusColor(), sw::filelist::kColorRed);
     EXPECT_TRUE(fake.calls().empty());
 }
 

@@ -93,7 +93,7 @@ TEST_F(Reasons, RealConvertersSayWhyARowFailed)
         ASSERT_EQ(failed.count(), 1) << c.input.toStdString();
         const QString reason = failed.at(0).at(1).toString();
         EXPECT_TRUE(reason.startsWith(c.reasonStart)) << reason.toStdString();
-        EXPECT_EQ(rows.row(0).detail, reason);
+        EXPECT_EQ(rows.row(0).detailText(), reason);
         EXPECT_EQ(rows.data(rows.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(), reason);
     }
 }

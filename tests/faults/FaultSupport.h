@@ -242,7 +242,7 @@ inline RunResult convertAll(sw::filelist::FileList& list, const sw::settings::Ou
             r.outputs << run.outputPathOf(row.filePath);
     }
     for (const auto& row : list.rows())
-        r.statuses << row.status;
+        r.statuses << row.statusText();
     return r;
 }
 

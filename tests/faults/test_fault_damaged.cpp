@@ -113,7 +113,7 @@ Outcome convertRows(const QStringList& inputs, const sw::settings::OutputOptions
         finished.wait(300000);
     run.stopAndWait();
     for (const auto& row : list.rows())
-        o.rows.push_back({row.status, row.note, row.detail, run.outputPathOf(row.filePath)});
+        o.rows.push_back({row.statusText(), row.note, row.detailText(), run.outputPathOf(row.filePath)});
     o.summary = run.lastSummary();
     return o;
 }

@@ -471,13 +471,13 @@ TEST_F(FaultRun, StuckEncoderNeverHoldsStopOrTheClose)
             }
         }
         EXPECT_LT(stoppedMs, 15000);
-        EXPECT_EQ(list.row(0).status, kCancelled);
+        EXPECT_EQ(list.row(0).statusText(), kCancelled);
         // Reaped (no zombie), and nothing it started is left running.
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
         EXPECT_EQ(livingInGroup(pid), 0);
         EXPECT_EQ(openDescriptors(), fds) << "descriptors leaked";
         faultLine("FAULT\tstuck encoder (%s), %s\t%s after %lld ms\n", c.encoder.name, end,
-                  qPrintable(list.row(0).status), static_cast<long long>(stoppedMs));
+                  qPrintable(list.row(0).statusText()), static_cast<long long>(stoppedMs));
     }
     sw::engine::setEncoderSearchDir("");
 }

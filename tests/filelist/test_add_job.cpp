@@ -199,7 +199,7 @@ TEST_F(AddJobTest, AdderInTheBackgroundListsAFolderInOrderAndCanBeCancelled)
     ASSERT_EQ(list.rowCount(), kFiles);
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_EQ(list.row(i).filePath, tree() + QString("/f %1.wav").arg(i + 1));
-        EXPECT_EQ(list.row(i).duration, "00:00");
+        EXPECT_EQ(list.row(i).durationText(), "00:00");
         EXPECT_EQ(list.row(i).state, FileList::RowState::Waiting);
     }
     // The picture is refused, as Add Folder has always said at the end.

@@ -127,8 +127,8 @@ TEST_F(CdImages, TracksOfAnImageAreListedAsCdTracksWithTheirLength)
     ASSERT_EQ(list.rowCount(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(list.row(i).filePath, tracks[i]);
-        EXPECT_EQ(list.row(i).duration, "00:02");
-        EXPECT_EQ(list.row(i).fileSize, "CD Track");
+        EXPECT_EQ(list.row(i).durationText(), "00:02");
+        EXPECT_EQ(list.row(i).sizeText(), "CD Track");
         EXPECT_EQ(list.row(i).state, FileList::RowState::Waiting);
     }
     EXPECT_TRUE(messages.messages.empty());

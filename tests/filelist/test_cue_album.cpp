@@ -128,11 +128,11 @@ TEST_F(CueAlbum, TracksAreRowsAndDecodeSampleExactBetweenTheirIndexPoints)
     const QStringList rows{cue + "/Track01.cda", cue + "/Track02.cda", cue + "/Track03.cda"};
     EXPECT_EQ(listPaths(), rows);
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(list.row(0).duration, "00:03");  // 2.53 s
-    EXPECT_EQ(list.row(2).duration, "00:02");  // 7.5 - 5.01 s
+    EXPECT_EQ(list.row(0).durationText(), "00:03");  // 2.53 s
+    EXPECT_EQ(list.row(2).durationText(), "00:02");  // 7.5 - 5.01 s
     for (const auto& r : list.rows()) {
         EXPECT_EQ(r.state, FileList::RowState::Waiting);
-        EXPECT_EQ(r.fileSize, "CD Track");
+        EXPECT_EQ(r.sizeText(), "CD Track");
     }
 
     // Every sample of the file once: the tracks put together are the whole file.

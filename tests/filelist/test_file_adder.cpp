@@ -6,6 +6,7 @@
 #include "filelist/MediaProbe.h"
 #include "filelist/WmaOffer.h"
 #include "FilelistTestSupport.h"
+#include "lang/CaptionLookup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,10 +84,10 @@ TEST_F(Adding, AcceptedFileGetsItsRowAndTheNormalisedPathIsWrittenBack)
     EXPECT_EQ(r.id, 0);
     EXPECT_EQ(r.checkBox, 0);
     EXPECT_EQ(r.filePath, file);
-    EXPECT_EQ(r.duration, QString("00:02"));
-    EXPECT_EQ(r.fileSize, toneSize());
-    EXPECT_EQ(r.status, QString("Waiting Conversion"));
-    EXPECT_FALSE(r.statusColor.isValid());
+    EXPECT_EQ(r.durationText(), QString("00:02"));
+    EXPECT_EQ(r.sizeText(), toneSize());
+    EXPECT_EQ(r.statusText(), QString("Waiting Conversion"));
+    EXPECT_FALSE(r.statusColor().isValid());
     EXPECT_EQ(rowsAdded, 1);
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -145,19 +146,19 @@ TEST_F(Adding, UndecodableFileIsListedInRedWithItsTrueSize)
     QString given = p;
     EXPECT_EQ(adder.AddFile2Grid(given), 1);
     ASSERT_EQ(list.rowCount(), 1);
-    EXPECT_EQ(list.row(0).duration, QString("Error"));
-    EXPECT_EQ(list.row(0).status, QString("Codec Not Supported"));
-    EXPECT_EQ(list.row(0).fileSize, QString("2.93 KB"));
-    EXPECT_EQ(list.row(0).statusColor, kColorRed);
-    EXPECT_EQ(list.row(0).durationColor, kColorRed);
+    EXPECT_EQ(list.row(0).durationText(), QString("Error"));
+    EXPECT_EQ(list.row(0).statusText(), QString("Codec Not Supported"));
+    EXPECT_EQ(list.row(0).sizeText(), QString("2.93 KB"));
+    EXPECT_EQ(list.row(0).statusColor(), kColorRed);
+    EXPECT_EQ(list.row(0).durationColor(), kColorRed);
     EXPECT_TRUE(messages.messages.empty());
 
     const QString empty = dir.filePath("empty.wav");
     ASSERT_TRUE(fltest::writeBytes(empty, {}));
     QString e = empty;
     EXPECT_EQ(adder.AddFile2Grid(e), 1);
-    EXPECT_EQ(list.row(1).fileSize, QString("0 Bytes"));
-    EXPECT_EQ(list.row(1).status, QString("Codec Not Supported"));
+    EXPECT_EQ(list.row(1).sizeText(), QString("0 Bytes"));
+    EXPECT_EQ(list.row(1).statusText(), QString("Codec Not Supported"));
 }
 
 TEST_F(Adding, CdTrackIsNotMeasured)
@@ -165,7 +166,7 @@ TEST_F(Adding, CdTrackIsNotMeasured)
     QString onDrive = "/dev/sr9/Track01.CDA";
     EXPECT_EQ(adder.AddFile2Grid(onDrive), 1);
     ASSERT_EQ(list.rowCount(), 1);
-    EXPECT_EQ(list.row(0).fileSize, QString("CD Track"));
+    EXPECT_EQ(list.row(0).sizeText(), QString("CD Track"));
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -201,8 +202,8 @@ TEST_F(Adding, UnreadableFileIsListedAsNotSupported)
     QString given = p;
     EXPECT_EQ(adder.AddFile2Grid(given), 1);
     ASSERT_EQ(list.rowCount(), 1);
-    EXPECT_EQ(list.row(0).status, QString("Codec Not Supported"));
-    EXPECT_EQ(list.row(0).fileSize, toneSize());
+    EXPECT_EQ(list.row(0).statusText(), QString("Codec Not Supported"));
+    EXPECT_EQ(list.row(0).sizeText(), toneSize());
     ::chmod(QFile::encodeName(p).constData(), 0644);
 }
 
@@ -218,8 +219,8 @@ TEST_F(Adding, OddNamesAreAddedWithTheirTrueTimeAndSize)
         EXPECT_EQ(adder.AddFile2Grid(given), 1) << name.constData();
         const int row = list.findRow(p);
         ASSERT_GE(row, 0);
-        EXPECT_EQ(list.row(row).duration, QString("00:02")) << name.constData();
-        EXPECT_EQ(list.row(row).fileSize, toneSize());
+        EXPECT_EQ(list.row(row).durationText(), QString("00:02")) << name.constData();
+        EXPECT_EQ(list.row(row).sizeText(), toneSize());
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -231,8 +232,8 @@ TEST_F(Adding, NonUtf8NameIsEitherAddedTruthfullyOrReportedNeverMisread)
     QString given = p;
     const int added = adder.AddFile2Grid(given);
     if (added == 1) {
-        EXPECT_EQ(list.row(0).duration, QString("00:02"));
-        EXPECT_EQ(list.row(0).fileSize, toneSize());
+        EXPECT_EQ(list.row(0).durationText(), QString("00:02"));
+        EXPECT_EQ(list.row(0).sizeText(), toneSize());
         EXPECT_TRUE(messages.messages.empty());
     } else {
         EXPECT_EQ(list.rowCount(), 0);
@@ -240,15 +241,33 @@ TEST_F(Adding, NonUtf8NameIsEitherAddedTruthfullyOrReportedNeverMisread)
     }
 }
 
-TEST_F(Adding, TranslationTooLongForItsFieldIsAnErrorAndAddsNothing)
+// The row keeps what the probe found, not texts: a language whose texts are very long adds the
+// file all the same, and the grid shows that language's texts.
+TEST_F(Adding, AVeryLongTranslationStillAddsTheFile)
 {
+    QTemporaryDir langDir;
+    QFile ini(langDir.filePath("Long.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    const QString waiting = "W" + QString(400, QChar(0x0634));
+    ini.write("[Sonwright]\n20007=" + waiting.toUtf8() + "\n");
+    ini.close();
+    const QString oldDir = sw::lang::languageDir();
+    const QString oldFile = sw::lang::languageFile();
+    sw::lang::setLanguageDir(langDir.path());
+    sw::lang::setLanguageFile("Long.ini");
     FileAdder wordy(list, messages, &dialogs, [](const QString& id, const QString& text) {
         return id == "20007" ? QString(31, 'W') : text;
     });
     QString p = tone("a.wav");
-    EXPECT_EQ(wordy.AddFile2Grid(p), 0);
-    EXPECT_EQ(list.rowCount(), 0);
-    EXPECT_EQ(messages.ids(), QStringList{"30002"});
+    const int added = wordy.AddFile2Grid(p);
+    const QString shown = list.rowCount() == 1 ? list.data(list.index(0, FileList::ColStatus)).toString() : QString();
+    sw::lang::setLanguageDir(oldDir);
+    sw::lang::setLanguageFile(oldFile);
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Waiting);
+    EXPECT_EQ(shown, waiting);
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(Adding, AudioDialogCancelAddsNothingAndSaysNothing)

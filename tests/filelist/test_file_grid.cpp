@@ -41,9 +41,9 @@ class Grid : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(grid.SetupGrid());
+        ASSERT_TRUE(grid.SetupGrid(files));
         list = grid.fileList();
-        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list, &files);
         grid.resize(760, 300);
     }
     void fill(const QStringList& files)
@@ -51,6 +51,7 @@ protected:
         for (const QString& f : files)
             ASSERT_TRUE(list->appendRow(f, "00:01", "1 KB", "Waiting Conversion"));
     }
+    FileList files;  // outlives the grid, which only shows it
     FileGrid grid;
     FileList* list = nullptr;
 };
@@ -166,8 +167,35 @@ TEST_F(Grid, DroppedFilesGoThroughTheAddingRules)
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &drop);
     EXPECT_EQ(paths(*list), QStringList{dir.filePath("a.wav")});
-    EXPECT_EQ(list->row(0).duration, QString("00:01"));
+    EXPECT_EQ(list->row(0).durationText(), QString("00:01"));
     EXPECT_TRUE(messages.messages.empty());
+}
+
+// The list belongs to whoever made it: it lives on after its grid, and a grid whose list went
+// first shows nothing and takes no keys or removals to it.
+TEST(GridOwnership, TheGridShowsAListItDoesNotOwn)
+{
+    FileList kept;
+    {
+        FileGrid grid;
+        ASSERT_TRUE(grid.SetupGrid(kept));
+        ASSERT_TRUE(kept.appendRow("/music/a.wav", "00:01", "1 KB", FileList::RowState::Waiting));
+        EXPECT_EQ(grid.model()->rowCount(), 1);
+    }
+    EXPECT_TRUE(kept.appendRow("/music/b.wav", "00:01", "1 KB", FileList::RowState::Waiting));
+    EXPECT_EQ(kept.rowCount(), 2);
+
+    auto* gone = new FileList;
+    FileGrid grid;
+    ASSERT_TRUE(grid.SetupGrid(*gone));
+    ASSERT_TRUE(gone->appendRow("/music/c.wav", "00:01", "1 KB", FileList::RowState::Waiting));
+    grid.setCurrentIndex(gone->index(0, FileList::ColFilePath));
+    delete gone;
+    EXPECT_EQ(grid.fileList(), nullptr);
+    EXPECT_EQ(grid.model(), nullptr);
+    EXPECT_TRUE(grid.removeSelected().isEmpty());
+    EXPECT_TRUE(grid.removeRowsAt({0}).isEmpty());
+    QTest::keyClick(&grid, Qt::Key_Space);
 }
 
 // Fills the grid with one row per status and a converting row, selects one, and saves a picture
@@ -176,11 +204,10 @@ TEST_F(Grid, PictureOfEveryStatus)
 {
     ASSERT_TRUE(list->appendRow("/music/Waiting song.mp3", "03:07", "4.77 MB", "Waiting Conversion"));
     ASSERT_TRUE(list->appendRow("/music/converting.flac", "125:00", "312.5 MB", "45.25"));
-    ASSERT_TRUE(list->appendRow("/music/done.wav", "00:04", "689.11 KB", "Complete", kColorGreen));
-    ASSERT_TRUE(list->appendRow("/music/stopped.ogg", "01:00", "1.5 KB", "Cancelled", kColorRed));
-    ASSERT_TRUE(list->appendRow("/music/failed.wma", "00:59", "1023 Bytes", "Error", kColorRed));
-    ASSERT_TRUE(list->appendRow("/music/broken.mp3", "Error", "2.93 KB", "Codec Not Supported",
-                                kColorRed, kColorRed));
+    ASSERT_TRUE(list->appendRow("/music/done.wav", "00:04", "689.11 KB", "Complete"));
+    ASSERT_TRUE(list->appendRow("/music/stopped.ogg", "01:00", "1.5 KB", "Cancelled"));
+    ASSERT_TRUE(list->appendRow("/music/failed.wma", "00:59", "1023 Bytes", "Error"));
+    ASSERT_TRUE(list->appendRow("/music/broken.mp3", "Error", "2.93 KB", "Codec Not Supported"));
     ASSERT_TRUE(list->appendRow("/music/selected-converting.mp3", "02:00", "1 MB", "12.34568"));
     ASSERT_TRUE(list->appendRow("/music/almost.wav", "00:10", "1 MB", "99.5"));
     list->setChecked(2, 1);

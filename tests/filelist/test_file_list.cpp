@@ -38,28 +38,150 @@ TEST(FileList, AppendFillsAllSixFields)
               int(Qt::Unchecked));
 }
 
-TEST(FileList, WritesBeyondAFieldWidthFailAndAddNothing)
+TEST(FileList, OnlyAPathLongerThanTheSystemTakesIsRefused)
 {
     FileList list;
     // The path field holds any path the system accepts: 4095 characters (PATH_MAX with its NUL).
-    const QString path250 = "/" + QString(4090, 'p') + ".mp3";
-    ASSERT_EQ(path250.size(), 4095);
-    EXPECT_TRUE(list.appendRow(path250, "00:01", "1 KB", "Waiting Conversion"));
-    EXPECT_FALSE(list.appendRow(path250 + "x", "00:01", "1 KB", "Waiting Conversion"));
-    EXPECT_FALSE(list.appendRow("/b.mp3", QString(31, 'd'), "1 KB", "Waiting Conversion"));
-    EXPECT_FALSE(list.appendRow("/c.mp3", "00:01", QString(16, 's'), "Waiting Conversion"));
-    EXPECT_FALSE(list.appendRow("/d.mp3", "00:01", "1 KB", QString(31, 't')));
-    EXPECT_TRUE(list.appendRow("/e.mp3", QString(30, 'd'), QString(15, 's'), QString(30, 't')));
-    EXPECT_EQ(paths(list), (QStringList{path250, "/e.mp3"}));
+    const QString longest = "/" + QString(4090, 'p') + ".mp3";
+    ASSERT_EQ(longest.size(), 4095);
+    EXPECT_TRUE(list.appendRow(longest, "00:01", "1 KB", "Waiting Conversion"));
+    EXPECT_FALSE(list.appendRow(longest + "x", "00:01", "1 KB", "Waiting Conversion"));
+    EXPECT_FALSE(list.appendRow(longest + "y", 1.0, 1024, FileList::RowState::Waiting));
+    EXPECT_EQ(paths(list), QStringList{longest});
 
-    // A status write that does not fit leaves the row as it was.
-    EXPECT_FALSE(list.setStatus(0, QString(31, 'x')));
-    EXPECT_EQ(list.row(0).status, QString("Waiting Conversion"));
+    // Writes to a row that is not there change nothing.
     EXPECT_FALSE(list.setStatus(7, "Complete"));
-    EXPECT_TRUE(list.setStatusByPath("/e.mp3", "Complete", kColorGreen));
-    EXPECT_EQ(list.data(list.index(1, FileList::ColStatus), Qt::ForegroundRole).value<QColor>(),
-              kColorGreen);
+    EXPECT_FALSE(list.setState(-1, FileList::RowState::Complete));
+    EXPECT_FALSE(list.setProgress(1, 50.0));
     EXPECT_FALSE(list.setStatusByPath("/nothere.mp3", "Complete"));
+    EXPECT_FALSE(list.setOutputByPath("/nothere.mp3", "/out/x.wav"));
+    EXPECT_FALSE(list.setReasonByPath("/nothere.mp3", "why"));
+    EXPECT_FALSE(list.setNoteByPath("/nothere.mp3", "note"));
+    EXPECT_TRUE(list.setStatusByPath(longest, "Complete"));
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
+    EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ForegroundRole).value<QColor>(), kColorGreen);
+    // A progress text that is no number is refused; the row stays as it was.
+    EXPECT_FALSE(list.setProgress(0, QStringLiteral("half")));
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
+}
+
+// A row keeps numbers; the texts of its cells are made when they are shown.
+TEST(FileList, RowsHoldNumbersAndTheirCellsShowThemAsText)
+{
+    struct Case {
+        double seconds;
+        qint64 bytes;
+        const char* time;
+        const char* size;
+        bool timeRed;
+    };
+    const Case cases[] = {
+        {187.4, 5001708, "03:07", "4.77 MB", false},
+        {7500.0, 327680000, "125:00", "312.5 MB", false},
+        {59.5, 1023, "01:00", "1023 Bytes", false},       // half to even: 59.5 s is a minute
+        {60.5, 1536, "01:00", "1.5 KB", false},
+        {FileList::kUnknownLength, FileList::kCdTrackSize, "Error", "CD Track", true},
+        {FileList::kNoLength, FileList::kNoSize, "", "", false},
+    };
+    FileList list;
+    list.setLocale(QLocale::c());
+    for (const Case& c : cases)
+        ASSERT_TRUE(list.appendRow(QString("/m/%1.mp3").arg(list.rowCount()), c.seconds, c.bytes));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(list.row(i).seconds, c.seconds);
+        EXPECT_EQ(list.row(i).bytes, c.bytes);
+        EXPECT_EQ(list.data(list.index(i, FileList::ColDuration)).toString(), QString(c.time));
+        EXPECT_EQ(list.data(list.index(i, FileList::ColFileSize)).toString(), QString(c.size));
+        EXPECT_EQ(list.data(list.index(i, FileList::ColDuration), Qt::ForegroundRole).value<QColor>(),
+                  c.timeRed ? kColorRed : QColor());
+        // The texts read back to the numbers they were made of, as far as they tell them.
+        EXPECT_EQ(FileList::bytesOfText(c.size, QLocale::c()), c.bytes);
+    }
+    EXPECT_EQ(FileList::secondsOfText("03:07"), 187.0);
+    EXPECT_EQ(FileList::secondsOfText("1:02:03"), 3723.0);
+    EXPECT_EQ(FileList::secondsOfText(""), FileList::kNoLength);
+    EXPECT_EQ(FileList::secondsOfText("Fehler"), FileList::kUnknownLength);
+    EXPECT_EQ(FileList::bytesOfText("1,5 KB", QLocale(QLocale::German, QLocale::Germany)), 1536);
+    EXPECT_EQ(FileList::bytesOfText("1.5 KB", QLocale(QLocale::German, QLocale::Germany)), 1536);
+    EXPECT_EQ(FileList::bytesOfText("CD-Titel"), FileList::kCdTrackSize);
+    EXPECT_EQ(FileList::bytesOfText(""), FileList::kNoSize);
+    // Sizes follow the list's locale when shown.
+    list.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(list.data(list.index(3, FileList::ColFileSize)).toString(), QString("1,5 KB"));
+}
+
+// A converting row keeps its percentage as a number: the cell's text is that number as a run
+// reports it, the bar (and a screen reader) take the whole percentage from the progress role.
+TEST(FileList, ProgressIsANumberShownAsTextBarAndSpokenPercentage)
+{
+    struct Case {
+        double percent;
+        const char* text;
+        int whole;
+    };
+    const Case cases[] = {
+        {double(53.89307f), "53.89307", 54}, {50.0, "50", 50},     {12.5, "12.5", 12},
+        {13.5, "13.5", 14},                  {99.5, "99.5", 100}, {0.0, "0", 0},
+        {250.0, "250", 100},                 {-3.0, "-3", 0},
+    };
+    FileList list;
+    ASSERT_TRUE(list.appendRow("/m/a.mp3", 1.0, 1024, FileList::RowState::Cancelled));
+    const QModelIndex status = list.index(0, FileList::ColStatus);
+    EXPECT_FALSE(list.data(status, FileList::ProgressRole).isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(list.setProgress(0, c.percent));
+        EXPECT_EQ(list.row(0).state, FileList::RowState::Converting);
+        EXPECT_EQ(list.data(status).toString(), QString(c.text));
+        EXPECT_EQ(FileList::percentText(c.percent), QString(c.text));
+        EXPECT_EQ(list.data(status, FileList::ProgressRole).toInt(), c.whole);
+        EXPECT_EQ(list.data(status, Qt::AccessibleTextRole).toString(), QString::number(c.whole) + "%");
+        // No other cell carries a percentage.
+        EXPECT_FALSE(list.data(list.index(0, FileList::ColFilePath), FileList::ProgressRole).isValid());
+    }
+    ASSERT_TRUE(list.setState(0, FileList::RowState::Complete));
+    EXPECT_FALSE(list.data(status, FileList::ProgressRole).isValid());
+    EXPECT_EQ(list.data(status, Qt::AccessibleTextRole).toString(), QString("Complete"));
+    // Entering Converting starts at nothing done.
+    ASSERT_TRUE(list.setState(0, FileList::RowState::Converting));
+    EXPECT_EQ(list.data(status).toString(), QString("0"));
+    EXPECT_EQ(list.data(status, FileList::ProgressRole).toInt(), 0);
+}
+
+// What happened to a row's last conversion: where its output went or why it failed, first in
+// its status tooltip, then the note; "Convert again" forgets both.
+TEST(FileList, OutputReasonAndNoteMakeTheTooltip)
+{
+    FileList list;
+    ASSERT_TRUE(list.appendRow("/m/a.mp3", 1.0, 1024, FileList::RowState::Complete));
+    ASSERT_TRUE(list.appendRow("/m/b.mp3", 1.0, 1024, FileList::RowState::Error));
+    const auto tip = [&list](int row) { return list.data(list.index(row, FileList::ColStatus), Qt::ToolTipRole).toString(); };
+    EXPECT_FALSE(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).isValid());
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(list.setOutputByPath("/m/a.mp3", "/out/a.wav"));
+    ASSERT_TRUE(list.setNoteByPath("/m/a.mp3", "Not kept: cover"));
+    ASSERT_TRUE(list.setReasonByPath("/m/b.mp3", "The disk is full"));
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(tip(0), QString("/out/a.wav\nNot kept: cover"));
+    EXPECT_EQ(tip(1), QString("The disk is full"));
+    EXPECT_EQ(list.data(list.index(1, FileList::ColFilePath), Qt::AccessibleDescriptionRole).toString(),
+              QString("The disk is full"));
+    EXPECT_FALSE(list.data(list.index(1, FileList::ColDuration), Qt::AccessibleDescriptionRole).isValid());
+    EXPECT_EQ(list.row(0).output, QString("/out/a.wav"));
+    EXPECT_EQ(list.row(1).reason, QString("The disk is full"));
+    // The same again tells nobody.
+    ASSERT_TRUE(list.setReasonByPath("/m/b.mp3", "The disk is full"));
+    EXPECT_EQ(changed.count(), 3);
+
+    ASSERT_TRUE(list.resetToWaiting(0));
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Waiting);
+    EXPECT_FALSE(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).isValid());
+    ASSERT_TRUE(list.clearOutcomeByPath("/m/b.mp3"));
+    EXPECT_FALSE(list.data(list.index(1, FileList::ColStatus), Qt::ToolTipRole).isValid());
+    ASSERT_TRUE(list.setProgress(1, 10.0));
+    EXPECT_FALSE(list.resetToWaiting(1));  // converting
 }
 
 TEST(FileList, ContainsIsExactAndCaseSensitive)
@@ -136,7 +258,8 @@ TEST(FileList, RemoveCheckedKeepsTheSelectionOfTheRowsThatStay)
 TEST(FileList, CheckBoxColumnIsUserCheckableAndTextIsNotEditable)
 {
     FileList list;
-    list.appendRow("/a.mp3", "00:01", "1 KB", "W", kColorRed, kColorRed);
+    // "W" names no state (an error); a time that could not be told shows in red.
+    list.appendRow("/a.mp3", "Error", "1 KB", "W");
     const QModelIndex box = list.index(0, FileList::ColCheckBox);
     EXPECT_TRUE(list.flags(box) & Qt::ItemIsUserCheckable);
     for (int c = FileList::ColFilePath; c < FileList::ColumnCount; ++c)
@@ -151,7 +274,7 @@ TEST(FileList, CheckBoxColumnIsUserCheckableAndTextIsNotEditable)
     EXPECT_FALSE(list.setData(list.index(0, FileList::ColFilePath), "/x.mp3", Qt::EditRole));
     EXPECT_EQ(list.row(0).filePath, QString("/a.mp3"));
 
-    // Cell colours travel with the row; the path cell keeps the default.
+    // Cell colours follow the row's data; the path cell keeps the default.
     EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ForegroundRole).value<QColor>(), kColorRed);
     EXPECT_EQ(list.data(list.index(0, FileList::ColDuration), Qt::ForegroundRole).value<QColor>(), kColorRed);
     EXPECT_FALSE(list.data(list.index(0, FileList::ColFilePath), Qt::ForegroundRole).isValid());
@@ -217,43 +340,44 @@ TEST_F(StateTexts, EachStateHasItsTextAndColourAndFollowsALanguageSwitch)
     FileList list;
     for (const Case& c : cases) {
         const QString path = QString("/m/%1.mp3").arg(int(c.state));
-        // An undecodable file is added with the "Error" text as its time.
+        // An undecodable file is added with a time the engine could not tell ("Error").
         const QString time = c.state == State::CodecNotSupported ? "Error" : "00:01";
         ASSERT_TRUE(list.appendRow(path, time, "1 KB", State::Waiting));
         ASSERT_TRUE(list.setStateByPath(path, c.state));
     }
-    // A converting row: its text is the percentage, its colour the one it had before.
+    // A converting row: its text is the percentage, drawn as a bar in the bar's own colours.
     ASSERT_TRUE(list.appendRow("/m/conv.mp3", "00:01", "1 KB", State::Cancelled));
     ASSERT_TRUE(list.setProgress(list.findRow("/m/conv.mp3"), "37.5"));
     // An undecodable row as adding makes it: its time is the "Error" text.
-    ASSERT_TRUE(list.appendRow("/m/bad.mp3", "Error", "1 KB", State::CodecNotSupported, kColorRed));
+    ASSERT_TRUE(list.appendRow("/m/bad.mp3", FileList::kUnknownLength, 1024, State::CodecNotSupported));
+    const auto shown = [&list](int row, int column) { return list.data(list.index(row, column)).toString(); };
+    const auto colour = [&list](int row, int column) {
+        return list.data(list.index(row, column), Qt::ForegroundRole).value<QColor>();
+    };
 
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(list.row(int(i)).status, QString(cases[i].english)) << i;
+        EXPECT_EQ(list.row(int(i)).statusText(), QString(cases[i].english)) << i;
         EXPECT_EQ(list.row(int(i)).state, cases[i].state) << i;
-        EXPECT_EQ(list.data(list.index(int(i), FileList::ColStatus), Qt::ForegroundRole).value<QColor>(),
-                  cases[i].color) << i;
+        EXPECT_EQ(colour(int(i), FileList::ColStatus), cases[i].color) << i;
     }
     const int conv = int(std::size(cases));
     EXPECT_EQ(list.row(conv).state, State::Converting);
-    EXPECT_EQ(list.row(conv).statusColor, kColorRed);
+    EXPECT_EQ(shown(conv, FileList::ColStatus), QString("37.5"));
 
     sw::lang::setLanguageFile("Deutsch.ini");
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     list.retranslateStatuses();
     EXPECT_GE(changed.count(), 1);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(list.data(list.index(int(i), FileList::ColStatus)).toString(), QString::fromUtf8(cases[i].german)) << i;
+        EXPECT_EQ(shown(int(i), FileList::ColStatus), QString::fromUtf8(cases[i].german)) << i;
         EXPECT_EQ(list.row(int(i)).state, cases[i].state) << i;
-        EXPECT_EQ(list.data(list.index(int(i), FileList::ColStatus), Qt::ForegroundRole).value<QColor>(),
-                  cases[i].color) << i;
-        EXPECT_EQ(list.row(int(i)).duration,
+        EXPECT_EQ(colour(int(i), FileList::ColStatus), cases[i].color) << i;
+        EXPECT_EQ(shown(int(i), FileList::ColDuration),
                   QString(cases[i].state == State::CodecNotSupported ? "Fehler" : "00:01")) << i;
     }
-    EXPECT_EQ(list.row(conv).status, QString("37.5"));
-    EXPECT_EQ(list.row(conv).statusColor, kColorRed);
-    EXPECT_EQ(list.row(conv + 1).duration, QString("Fehler"));
-    EXPECT_EQ(list.data(list.index(conv + 1, FileList::ColDuration), Qt::ForegroundRole).value<QColor>(), kColorRed);
+    EXPECT_EQ(shown(conv, FileList::ColStatus), QString("37.5"));
+    EXPECT_EQ(shown(conv + 1, FileList::ColDuration), QString("Fehler"));
+    EXPECT_EQ(colour(conv + 1, FileList::ColDuration), kColorRed);
 }
 
 TEST_F(StateTexts, ATextNamesItsStateInTheLanguageCurrentWhenItIsWritten)
@@ -277,27 +401,47 @@ TEST_F(StateTexts, ATextNamesItsStateInTheLanguageCurrentWhenItIsWritten)
 
     // A row keeps the state it was written with when the language changes afterwards.
     FileList list;
-    ASSERT_TRUE(list.appendRow("/a.mp3", "00:01", "1 KB", "Abgebrochen", kColorRed));
+    ASSERT_TRUE(list.appendRow("/a.mp3", "00:01", "1 KB", "Abgebrochen"));
     sw::lang::setLanguageFile("English.ini");
     EXPECT_EQ(list.row(0).state, State::Cancelled);
     list.retranslateStatuses();
-    EXPECT_EQ(list.row(0).status, QString("Cancelled"));
+    EXPECT_EQ(list.row(0).statusText(), QString("Cancelled"));
 }
 
-TEST_F(StateTexts, ATranslationTooLongForTheFieldLeavesTheOldText)
+// No text of a row is kept in a field of its own, so no translation is too long for one: rows
+// are added, change state and show their texts whatever the language's lengths.
+TEST_F(StateTexts, AVeryLongTranslationStillAddsRowsAndShowsThem)
 {
-    FileList list;
-    ASSERT_TRUE(list.appendRow("/a.mp3", "00:01", "1 KB", State::Complete));
     QFile ini(dir.filePath("Long.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Sonwright]\n20014=" + QByteArray(31, 'x') + "\n");
+    QByteArray text = "[Sonwright]\n";
+    const auto wordy = [](const char* id) { return QString(id) + ":" + QString(400, QChar(0x00e9)); };
+    for (const char* id : {"20007", "20008", "20013", "20014", "20015", "20016"})
+        text += QByteArray(id) + "=" + wordy(id).toUtf8() + "\n";
+    ini.write(text);
     ini.close();
     sw::lang::setLanguageFile("Long.ini");
+
+    FileList list;
+    const QString longest = "/" + QString(4090, 'p') + ".mp3";
+    ASSERT_TRUE(list.appendRow("/a.mp3", "00:01", "1 KB", State::Waiting));
+    ASSERT_TRUE(list.appendRow("/b.mp3", FileList::kUnknownLength, FileList::kCdTrackSize, State::CodecNotSupported));
+    ASSERT_TRUE(list.appendRow(longest, 1.0, 1024, State::Complete));
+    ASSERT_TRUE(list.appendRow("/c.mp3", "00:01", "1 KB", wordy("20008")));
+    ASSERT_EQ(list.rowCount(), 4);
+    const auto shown = [&list](int row, int column) { return list.data(list.index(row, column)).toString(); };
+    EXPECT_EQ(shown(0, FileList::ColStatus), wordy("20007"));
+    EXPECT_EQ(shown(1, FileList::ColStatus), wordy("20015"));
+    EXPECT_EQ(shown(1, FileList::ColDuration), wordy("20013"));
+    EXPECT_EQ(shown(1, FileList::ColFileSize), wordy("20016"));
+    EXPECT_EQ(shown(2, FileList::ColStatus), wordy("20014"));
+    EXPECT_EQ(list.row(3).state, State::Cancelled);
+    EXPECT_EQ(shown(3, FileList::ColStatus), wordy("20008"));
+    EXPECT_TRUE(list.setState(0, State::Error));
+    EXPECT_EQ(shown(0, FileList::ColStatus), wordy("20013"));
+
+    sw::lang::setLanguageFile("English.ini");
     list.retranslateStatuses();
-    EXPECT_EQ(list.row(0).status, QString("Complete"));
-    EXPECT_EQ(list.row(0).state, State::Complete);
-    // A state write whose text does not fit fails and changes nothing.
-    EXPECT_FALSE(list.setState(0, State::Complete));
-    EXPECT_TRUE(list.setState(0, State::Waiting));
-    EXPECT_EQ(list.row(0).status, QString("Waiting Conversion"));
+    EXPECT_EQ(shown(0, FileList::ColStatus), QString("Error"));
+    EXPECT_EQ(shown(1, FileList::ColFileSize), QString("CD Track"));
 }

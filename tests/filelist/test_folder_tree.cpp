@@ -223,7 +223,7 @@ TEST_F(FolderTree, DeepPathsUpToTheSystemLimitAreAddedAndProbed)
         EXPECT_EQ(adder.AddFile2Grid(p), 1) << p.size();
     EXPECT_EQ(listPaths(), paths);
     for (const auto& r : list.rows()) {
-        EXPECT_EQ(r.duration, "00:00");  // probed, not "Error"
+        EXPECT_EQ(r.durationText(), "00:00");  // probed, not "Error"
         EXPECT_EQ(r.state, FileList::RowState::Waiting);
     }
     EXPECT_TRUE(messages.messages.empty());

@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -23,20 +26,20 @@ using sw::filelist::ListJournal;
 
 TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
 {
+    using State = FileList::RowState;
     struct Case {
         const char* path;
         const char* status;
-        QColor color;
         const char* output;
         const char* restoredStatus;
         bool keepsOutput;
     } cases[] = {
-        {"/in/a.flac", "Complete", sw::filelist::kColorGreen, "/out/a.wav", "Complete", true},
-        {"/in/b.flac", "42.5", {}, "/out/b.wav", "Waiting Conversion", false},
-        {"/in/c.flac", "Cancelled", sw::filelist::kColorRed, "/out/c.wav", "Cancelled", true},
-        {"/in/d.flac", "Error", sw::filelist::kColorRed, "", "Error", false},
-        {"/in/e.flac", "Waiting Conversion", {}, "", "Waiting Conversion", false},
-        {"/in/f.flac", "Codec Not Supported", sw::filelist::kColorRed, "", "Codec Not Supported", false},
+        {"/in/a.flac", "Complete", "/out/a.wav", "Complete", true},
+        {"/in/b.flac", "42.5", "/out/b.wav", "Waiting Conversion", false},
+        {"/in/c.flac", "Cancelled", "/out/c.wav", "Cancelled", true},
+        {"/in/d.flac", "Error", "", "Error", false},
+        {"/in/e.flac", "Waiting Conversion", "", "Waiting Conversion", false},
+        {"/in/f.flac", "Codec Not Supported", "", "Codec Not Supported", false},
     };
     FileList before;
     QHash<QString, QString> outputs;
@@ -47,16 +50,16 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     ASSERT_TRUE(before.appendRow("/in/g.flac", "01:00", "1 MB", "99.5"));
     outputs.insert("/in/g.flac", finished);
     for (const Case& c : cases) {
-        ASSERT_TRUE(before.appendRow(c.path, "01:00", "1 MB", c.status, c.color));
+        ASSERT_TRUE(before.appendRow(c.path, "01:00", "1 MB", c.status));
         outputs.insert(c.path, c.output);
     }
     before.setChecked(2, 1);
     // What a row says beyond its status, and where a recursive add started, come back too; a row
     // that was converting starts afresh.
     before.setNoteByPath("/in/a.flac", "The cover was not kept");
-    before.setDetailByPath("/in/a.flac", "Saved as /out/a.wav");
-    before.setDetailByPath("/in/d.flac", "The disk is full");
-    before.setDetailByPath("/in/b.flac", "half-way text");
+    before.setOutputByPath("/in/a.flac", "/out/a.wav");
+    before.setReasonByPath("/in/d.flac", "The disk is full");
+    before.setReasonByPath("/in/b.flac", "half-way text");
     before.setTreeRoot(3, "/in");
     ListJournal journal(before, QString());
     journal.setOutputLookup([&outputs](const QString& in) { return outputs.value(in); });
@@ -69,60 +72,124 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     const auto restored =
         ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
     ASSERT_EQ(after.rowCount(), 7);
-    EXPECT_EQ(after.row(0).status, "Complete");
+    EXPECT_EQ(after.row(0).state, State::Complete);
     EXPECT_EQ(restored.value("/in/g.flac"), finished);
     for (int i = 0; i < 6; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.path);
         EXPECT_EQ(after.row(i + 1).filePath, c.path);
-        EXPECT_EQ(after.row(i + 1).status, c.restoredStatus);
-        EXPECT_EQ(after.row(i + 1).duration, "01:00");
+        EXPECT_EQ(after.row(i + 1).statusText(), c.restoredStatus);
+        EXPECT_EQ(after.row(i + 1).seconds, 60.0);
+        EXPECT_EQ(after.row(i + 1).bytes, 1048576);
         EXPECT_EQ(restored.value(c.path), c.keepsOutput ? QString(c.output) : QString());
     }
-    EXPECT_EQ(after.row(1).statusColor, sw::filelist::kColorGreen);
-    EXPECT_FALSE(after.row(2).statusColor.isValid());
+    EXPECT_EQ(after.row(1).statusColor(), sw::filelist::kColorGreen);
+    EXPECT_FALSE(after.row(2).statusColor().isValid());
     EXPECT_EQ(after.row(2).checkBox, 1);
     EXPECT_EQ(discarded, QStringList{"/out/b.wav"});
     EXPECT_EQ(after.row(1).note, "The cover was not kept");
-    EXPECT_EQ(after.row(1).detail, "Saved as /out/a.wav");
-    EXPECT_EQ(after.row(4).detail, "The disk is full");
-    EXPECT_EQ(after.row(2).detail, QString());
+    EXPECT_EQ(after.row(1).output, "/out/a.wav");
+    EXPECT_EQ(after.row(4).reason, "The disk is full");
+    EXPECT_EQ(after.row(2).reason, QString());
     EXPECT_EQ(after.row(3).treeRoot, "/in");
     EXPECT_EQ(after.row(1).treeRoot, QString());
 }
 
-TEST(ListJournal, RowsStoppedByStopComeBackCancelledNotComplete)
+// Version 2 keeps states by name and times and sizes as numbers, whatever the language: a
+// journal written in one language reads the same in another, and no state is told by its text.
+TEST(ListJournal, StatesAreKeptByNameAndNumbersAsNumbers)
 {
-    // Stop was pressed and recorded; then the program died. A stopped row's partial output that
-    // took its name is a cancelled one; a row that had not got that far starts again.
-    QTemporaryDir dir;
-    const QString kept = dir.filePath("a.wav");
-    QFile(kept).open(QIODevice::WriteOnly);
+    using State = FileList::RowState;
     FileList before;
-    ASSERT_TRUE(before.appendRow("/in/a.flac", "01:00", "1 MB", "40.0"));
-    ASSERT_TRUE(before.appendRow("/in/b.flac", "01:00", "1 MB", "10.0"));
+    const State states[] = {State::Waiting, State::Cancelled, State::Complete, State::Error, State::CodecNotSupported};
+    for (State state : states)
+        ASSERT_TRUE(before.appendRow(QString("/in/%1.flac").arg(int(state)), 187.25, (qint64(1) << 54) + 1, state));
+    ASSERT_TRUE(before.appendRow("/in/cd.cda", FileList::kUnknownLength, FileList::kCdTrackSize, State::Waiting));
     ListJournal journal(before, QString());
-    journal.setOutputLookup([&](const QString& in) { return in.endsWith("a.flac") ? kept : dir.filePath("b.wav"); });
-    journal.setActiveLookup([](const QString&) { return true; });
-    bool stopping = false;
-    journal.setStoppingLookup([&stopping] { return stopping; });
-    EXPECT_EQ(journal.capture().rows.at(0).state, "converting");
-    stopping = true;
+    const QByteArray bytes = ListJournal::serialize(journal.capture());
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(root.value("sonwright-list-journal").toInt(), 2);
+    const QJsonArray rows = root.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 6);
+    const char* names[] = {"waiting", "cancelled", "complete", "error", "unsupported", "waiting"};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject o = rows[i].toObject();
+        EXPECT_EQ(o.value("state").toString(), QString(names[i])) << i;
+        EXPECT_FALSE(o.contains("status")) << i;   // no text the grid shows
+        EXPECT_FALSE(o.contains("duration")) << i;
+    }
+
     JournalContent content;
-    ASSERT_TRUE(ListJournal::parse(ListJournal::serialize(journal.capture()), content));
-    EXPECT_EQ(content.rows.at(0).state, "stopping");
-    EXPECT_EQ(ListJournal::unfinishedOutputs(content), QStringList{dir.filePath("b.wav")});
+    ASSERT_TRUE(ListJournal::parse(bytes, content));
+    FileList after;
+    ListJournal::restore(content, after, {});
+    ASSERT_EQ(after.rowCount(), 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(after.row(i).state, states[i]) << i;
+        EXPECT_EQ(after.row(i).seconds, 187.25) << i;
+        EXPECT_EQ(after.row(i).bytes, (qint64(1) << 54) + 1) << i;   // more than a double holds exactly
+    }
+    EXPECT_EQ(after.row(5).seconds, FileList::kUnknownLength);
+    EXPECT_EQ(after.row(5).bytes, FileList::kCdTrackSize);
+    for (State state : states)
+        EXPECT_EQ(ListJournal::stateOfName(ListJournal::stateName(state)), state);
+    EXPECT_EQ(ListJournal::stateOfName("Complete"), std::nullopt);
+}
+
+// A journal of the previous version, written by a session in German (its texts, its decimal
+// commas), still comes back, in the language current now.
+TEST(ListJournal, AJournalOfVersionOneStillRestores)
+{
+    using State = FileList::RowState;
+    QFile fixture(qEnvironmentVariable("SW_SOURCE_DIR") + "/tests/filelist/list-journal-v1.json");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly)) << fixture.fileName().toStdString();
+    JournalContent content;
+    QString why;
+    ASSERT_TRUE(ListJournal::parse(fixture.readAll(), content, &why)) << why.toStdString();
+    EXPECT_TRUE(content.cleanEnd);
+    EXPECT_EQ(ListJournal::unfinishedOutputs(content), QStringList{"/out/b.wav"});
 
     FileList after;
+    after.setLocale(QLocale::c());
     QStringList discarded;
-    const auto restored =
-        ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
-    ASSERT_EQ(after.rowCount(), 2);
-    EXPECT_EQ(after.row(0).status, "Cancelled");
-    EXPECT_EQ(after.row(0).statusColor, sw::filelist::kColorRed);
-    EXPECT_EQ(restored.value("/in/a.flac"), kept);
-    EXPECT_EQ(after.row(1).status, "Waiting Conversion");
-    EXPECT_EQ(discarded, QStringList{dir.filePath("b.wav")});
+    const auto outputs = ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
+    struct Expected {
+        const char* path;
+        State state;
+        const char* status;
+        const char* time;
+        const char* size;
+        const char* tooltip;
+    };
+    const Expected expected[] = {
+        {"/in/a.flac", State::Complete, "Complete", "03:07", "4.77 MB", "/out/a.wav\nNicht übernommen: Cover"},
+        {"/in/b.flac", State::Waiting, "Waiting Conversion", "01:00", "1 MB", ""},
+        {"/in/c.flac", State::Cancelled, "Cancelled", "01:00", "1023 Bytes", "/out/c.wav"},
+        {"/in/d.flac", State::Error, "Error", "00:59", "2.93 KB", "Die Platte ist voll"},
+        {"/in/e.xyz", State::CodecNotSupported, "Codec Not Supported", "Error", "0 Bytes", ""},
+        {"/in/album.cue/Track01.cda", State::Waiting, "Waiting Conversion", "00:02", "CD Track", ""},
+        {"/in/f.flac", State::Error, "Error", "00:01", "1 KB", ""},   // a status no state names
+        {"/in/sub/g.flac", State::Waiting, "Waiting Conversion", "125:00", "1.5 KB", ""},
+    };
+    ASSERT_EQ(after.rowCount(), int(std::size(expected)));
+    for (int i = 0; i < after.rowCount(); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(after.row(i).filePath, QString::fromUtf8(e.path));
+        EXPECT_EQ(after.row(i).state, e.state);
+        EXPECT_EQ(after.data(after.index(i, FileList::ColStatus)).toString(), QString(e.status));
+        EXPECT_EQ(after.data(after.index(i, FileList::ColDuration)).toString(), QString(e.time));
+        EXPECT_EQ(after.data(after.index(i, FileList::ColFileSize)).toString(), QString(e.size));
+        EXPECT_EQ(after.data(after.index(i, FileList::ColStatus), Qt::ToolTipRole).toString(), QString::fromUtf8(e.tooltip));
+    }
+    EXPECT_EQ(after.data(after.index(4, FileList::ColDuration), Qt::ForegroundRole).value<QColor>(), sw::filelist::kColorRed);
+    EXPECT_EQ(after.row(0).checkBox, 1);
+    EXPECT_EQ(after.row(7).checkBox, -1);
+    EXPECT_EQ(after.row(7).treeRoot, QString("/in"));
+    EXPECT_EQ(discarded, QStringList{"/out/b.wav"});
+    EXPECT_EQ(outputs.value("/in/a.flac"), QString("/out/a.wav"));
+    EXPECT_EQ(outputs.value("/in/c.flac"), QString("/out/c.wav"));
+    EXPECT_FALSE(outputs.contains("/in/b.flac"));
 }
 
 TEST(ListJournal, UnreadableJournalsAreSetAside)
@@ -233,7 +300,7 @@ TEST(ListJournal, WritesAtMostTwiceASecondAndGoesWithTheLastRow)
     JournalContent content;
     ASSERT_EQ(ListJournal::read(path, content), JournalRead::Ok);
     ASSERT_EQ(content.rows.size(), 1u);
-    EXPECT_EQ(content.rows[0].status, "0");
+    EXPECT_EQ(content.rows[0].progress, 0.0);
     EXPECT_EQ(content.rows[0].state, "converting");
 
     // Emptying the list removes the journal.

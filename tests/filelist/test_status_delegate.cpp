@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
@@ -52,11 +53,9 @@ struct Painted {
     QColor bar;
 };
 
-Painted paintCell(const QString& status, bool selected)
+// Paints the status cell of row 0 of `model`.
+Painted paintIndex(const QModelIndex& index, bool selected)
 {
-    FileList list;
-    list.appendRow("/a.wav", "00:01", "1 KB", "Waiting Conversion");
-    list.setStatus(0, status);
     StatusDelegate delegate(FileList::ColStatus);
 
     QImage image(kW, kH, QImage::Format_RGB32);
@@ -76,7 +75,7 @@ Painted paintCell(const QString& status, bool selected)
     option.font.setPixelSize(14);
     {
         QPainter painter(&image);
-        delegate.paint(&painter, option, list.index(0, FileList::ColStatus));
+        delegate.paint(&painter, option, index);
     }
     Painted out{image, QGuiApplication::palette().color(QPalette::Active, QPalette::HighlightedText),
                 kProgressBarColor};
@@ -85,6 +84,14 @@ Painted paintCell(const QString& status, bool selected)
         out.bar = QColor(192, 64, 0);
     }
     return out;
+}
+
+Painted paintCell(const QString& status, bool selected)
+{
+    FileList list;
+    list.appendRow("/a.wav", "00:01", "1 KB", "Waiting Conversion");
+    list.setStatus(0, status);
+    return paintIndex(list.index(0, FileList::ColStatus), selected);
 }
 
 QColor at(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
@@ -156,4 +163,26 @@ TEST(StatusDelegate, TextStatusIsLeftToTheView)
     // No bar and no background of ours: the row's own background shows through.
     for (int x = 0; x < kW; x += 10)
         EXPECT_EQ(at(p.image, x, 1), QColor(1, 2, 3)) << x;
+}
+
+// The bar comes from the cell's progress role, not from reading its text: a cell whose text is a
+// number but which carries no percentage is text, and a cell that carries one is a bar whatever
+// its text says.
+TEST(StatusDelegate, TheBarFollowsTheProgressRoleNotTheText)
+{
+    QStandardItemModel model(1, FileList::ColumnCount);
+    QStandardItem* item = new QStandardItem(QStringLiteral("45.25"));
+    model.setItem(0, FileList::ColStatus, item);
+    const Painted text = paintIndex(model.index(0, FileList::ColStatus), false);
+    for (int x = 0; x < kW; x += 10)
+        EXPECT_EQ(at(text.image, x, 1), QColor(1, 2, 3)) << x;
+
+    item->setText(QStringLiteral("Complete"));
+    item->setData(45, FileList::ProgressRole);
+    const Painted bar = paintIndex(model.index(0, FileList::ColStatus), false);
+    for (int x = 0; x < 59; ++x)
+        ASSERT_EQ(at(bar.image, x, 1), bar.bar) << x;
+    for (int x = 59; x < kW; ++x)
+        ASSERT_EQ(at(bar.image, x, 1), bar.back) << x;
+    EXPECT_GT(pixelsLike(bar.image, bar.back, bar.bar, 40, 59), 3);   // "45%" over the bar's edge
 }

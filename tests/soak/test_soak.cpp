@@ -137,7 +137,7 @@ TEST(Soak, LongBatchKeepsResourcesFlat)
         run.stopAndWait();
         QStringList outs;
         for (const auto& row : list.rows()) {
-            EXPECT_EQ(row.status, kComplete) << row.filePath.toStdString();
+            EXPECT_EQ(row.statusText(), kComplete) << row.filePath.toStdString();
             outs << run.outputPathOf(row.filePath);
         }
         return outs;

@@ -323,7 +323,7 @@ TEST_F(TagFieldTest, EveryFieldOfEverySourceIsKeptOrNamedInEveryFormat)
         for (int row = 0; row < sources.size(); ++row) {
             const QString src = sources.at(row);
             SCOPED_TRACE(QFileInfo(src).suffix().toStdString() + " -> " + format.id);
-            ASSERT_EQ(m_list->row(row).status, "Complete");
+            ASSERT_EQ(m_list->row(row).statusText(), "Complete");
             const QString out = m_run->outputPathOf(src);
             const QString note = m_list->row(row).note;
             for (const FieldCase& f : kFields) {
@@ -365,7 +365,7 @@ TEST_F(TagFieldTest, Id3v23IsWrittenOnRequestAndKeepsEveryField)
         o.optFileFormat = sw::settings::formatById("mp3")->index;
         o.chkMP3Id3v23 = v23;
         runAll({src}, o, v23 ? "v23" : "v24");
-        ASSERT_EQ(m_list->row(0).status, "Complete");
+        ASSERT_EQ(m_list->row(0).statusText(), "Complete");
         const QString out = m_run->outputPathOf(src);
         TagLib::MPEG::File f(QFile::encodeName(out).constData(), false);
         ASSERT_TRUE(f.hasID3v2Tag());
@@ -503,7 +503,7 @@ TEST_F(TagFieldTest, CueAlbumTracksTakeTheAudioFilesTagsAndCover)
         runAll({track1, track2}, o, QStringLiteral("cue-%1").arg(id));
         for (int row = 0; row < 2; ++row) {
             SCOPED_TRACE(row + 1);
-            ASSERT_EQ(m_list->row(row).status, "Complete");
+            ASSERT_EQ(m_list->row(row).statusText(), "Complete");
             const Read r = taglibRead(m_run->outputPathOf(row == 0 ? track1 : track2));
             EXPECT_EQ(prop(r, "ARTIST"), "File Artist");
             EXPECT_EQ(prop(r, "ALBUM"), "File Album");
@@ -539,7 +539,7 @@ TEST_F(TagFieldTest, WmaDateWrittenByFfmpegIsKept)
         sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
         o.optFileFormat = sw::settings::formatById(id)->index;
         runAll({src}, o, QStringLiteral("date-%1").arg(id));
-        ASSERT_EQ(m_list->row(0).status, "Complete");
+        ASSERT_EQ(m_list->row(0).statusText(), "Complete");
         const Read r = taglibRead(m_run->outputPathOf(src));
         EXPECT_EQ(prop(r, "TITLE"), "Dated");
         EXPECT_EQ(prop(r, "DATE"), "2001-02-03");

@@ -54,12 +54,12 @@ TEST(TagRun, TheRowNoteIsTheStatusTooltipAndTheRowIsComplete)
     ASSERT_TRUE(run.start(false));
     ASSERT_TRUE(finished.wait(60000));
 
-    EXPECT_EQ(list.row(0).status, "Complete");
+    EXPECT_EQ(list.row(0).statusText(), "Complete");
     const QString tip = list.data(list.index(0, sw::filelist::FileList::ColStatus), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.contains("16 MB")) << tip.toStdString();
     EXPECT_EQ(prop(taglibRead(run.outputPathOf(src)), "TITLE"), "Big Cover");
     // A row that lost nothing shows only where its output went.
-    EXPECT_EQ(list.row(1).status, "Complete");
+    EXPECT_EQ(list.row(1).statusText(), "Complete");
     EXPECT_EQ(list.data(list.index(1, sw::filelist::FileList::ColStatus), Qt::ToolTipRole).toString(),
               QDir::toNativeSeparators(run.outputPathOf(list.row(1).filePath)));
 }
