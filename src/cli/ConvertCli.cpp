@@ -201,22 +201,17 @@ QString chooseLanguage(const QString& langFile, const settings::CRegister& reg)
 // The standard converters, each also telling the progress bar how far its row is.
 ConverterTable reportingConverters(CliProgress& progress)
 {
-    const auto wrap = [&progress](ConverterTable::Fn fn) -> ConverterTable::Fn {
-        return [fn, &progress](const QString& in, const QString& out, const settings::OutputOptions& o,
-                               JobContext& ctx) {
-            JobContext reporting = ctx;
-            reporting.progress = [&ctx, &progress, &in](float percent) {
-                if (ctx.progress)
-                    ctx.progress(percent);
-                progress.report(in, percent);
-            };
-            return fn(in, out, o, reporting);
-        };
-    };
     ConverterTable table = ConverterTable::standard();
-    table.wav = wrap(table.wav);
-    table.wma = wrap(table.wma);
-    table.mp3ogg = wrap(table.mp3ogg);
+    table.convert = [fn = table.convert, &progress](const QString& in, const QString& out,
+                                                    const settings::OutputOptions& o, JobContext& ctx) {
+        JobContext reporting = ctx;
+        reporting.progress = [&ctx, &progress, &in](float percent) {
+            if (ctx.progress)
+                ctx.progress(percent);
+            progress.report(in, percent);
+        };
+        return fn(in, out, o, reporting);
+    };
     return table;
 }
 

@@ -76,37 +76,69 @@ bool encodesMp3(const settings::OutputOptions& options)
     return format && QLatin1String(format->id) == QLatin1String("mp3");
 }
 
-QString buildEncoderCommandLine(const settings::OutputOptions& o, const QString& outFile,
-                                const QLocale& locale)
+namespace {
+
+// The command for `words` (the output file last): the argument vector, and the text the log shows
+// with the program named as the user knows it and the file quoted. A word left empty (a list
+// index outside its list) has no place in the vector.
+EncoderCommand makeCommand(const char* program, const char* shownProgram, const QStringList& words,
+                           const QString& outFile)
+{
+    EncoderCommand command;
+    command.arguments << QString::fromLatin1(program);
+    QStringList shown{QString::fromLatin1(shownProgram)};
+    for (const QString& w : words) {
+        if (!w.isEmpty())
+            command.arguments << w;
+        shown << w;
+    }
+    command.arguments << outFile;
+    shown << quoteArgument(outFile);
+    command.text = shown.join(QLatin1Char(' '));
+    return command;
+}
+
+} // namespace
+
+EncoderCommand mp3EncoderCommand(const settings::OutputOptions& o, const QString& outFile, const QLocale& locale)
 {
     using namespace settings;
-    if (encodesMp3(o)) {
-        const QString m = itemText(mp3StereoModeItems(), o.cmbMP3StereoMode).left(1).toLower();
-        const QString f = shortNumber(leadingNumber(itemText(mp3FreqItems(), o.cmbMP3Freq)), locale);
-        const QString q = QString::number(9 - o.SliderMP3EncoderQuality);
-        QString line;
-        if (o.optMP3CBR)
-            line = "lame.exe --cbr -b "
-                   + shortNumber(leadingNumber(itemText(mp3CBitrateItems(), o.cmbMP3CBitrate)), locale);
-        else if (o.optMP3ABR)
-            line = "lame.exe --abr "
-                   + shortNumber(leadingNumber(itemText(mp3ABitrateItems(), o.cmbMP3ABitrate)), locale);
-        else
-            line = "lame.exe -V " + QString::number(9 - o.SliderMP3VBR);
-        return line + " -m " + m + " --resample " + f + " -q " + q + " - " + quoteArgument(outFile);
-    }
+    const QString m = itemText(mp3StereoModeItems(), o.cmbMP3StereoMode).left(1).toLower();
+    const QString f = shortNumber(leadingNumber(itemText(mp3FreqItems(), o.cmbMP3Freq)), locale);
+    const QString q = QString::number(9 - o.SliderMP3EncoderQuality);
+    QStringList words;
+    if (o.optMP3CBR)
+        words << "--cbr" << "-b" << shortNumber(leadingNumber(itemText(mp3CBitrateItems(), o.cmbMP3CBitrate)), locale);
+    else if (o.optMP3ABR)
+        words << "--abr" << shortNumber(leadingNumber(itemText(mp3ABitrateItems(), o.cmbMP3ABitrate)), locale);
+    else
+        words << "-V" << QString::number(9 - o.SliderMP3VBR);
+    words << "-m" << m << "--resample" << f << "-q" << q << "-";
+    return makeCommand("lame", "lame.exe", words, outFile);
+}
+
+EncoderCommand oggEncoderCommand(const settings::OutputOptions& o, const QString& outFile, const QLocale& locale)
+{
+    using namespace settings;
+    QStringList words;
     if (o.optOGGVBR) {
         // The slider reaches -2, but oggenc refuses any quality below -1 (and then writes
         // nothing), so its lowest step asks for the lowest quality oggenc takes.
         constexpr int kLowestOggencQuality = -1;
         const int quality = std::max(o.sliderOGG, kLowestOggencQuality);
-        return "oggenc.exe -b "
-               + shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGVBitrate)), locale)
-               + " --quality " + QString::number(quality) + " - -o " + quoteArgument(outFile);
+        words << "-b" << shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGVBitrate)), locale)
+              << "--quality" << QString::number(quality);
+    } else {
+        words << "--managed" << "-b" << shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGCBitrate)), locale);
     }
-    return "oggenc.exe --managed -b "
-           + shortNumber(leadingNumber(itemText(oggBitrateItems(), o.cmbOGGCBitrate)), locale) + " - -o "
-           + quoteArgument(outFile);
+    words << "-" << "-o";
+    return makeCommand("oggenc", "oggenc.exe", words, outFile);
+}
+
+QString buildEncoderCommandLine(const settings::OutputOptions& o, const QString& outFile,
+                                const QLocale& locale)
+{
+    return (encodesMp3(o) ? mp3EncoderCommand(o, outFile, locale) : oggEncoderCommand(o, outFile, locale)).text;
 }
 
 } // namespace sw::convert

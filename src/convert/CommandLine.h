@@ -1,6 +1,6 @@
 #pragma once
-// The lame / oggenc command line for the output options. The engine splits it into an argument
-// vector and starts the encoder without a shell; the text itself also goes into the error log.
+// The lame / oggenc command for the output options: the argument vector the encoder is started
+// with (without a shell), and the same as one line of text for the error log.
 #include "settings/OutputOptions.h"
 
 #include <QLocale>
@@ -9,10 +9,20 @@
 
 namespace sw::convert {
 
+struct EncoderCommand {
+    QStringList arguments;  // the program's name first ("lame"), the output file last
+    QString text;           // lame.exe --cbr -b 128 -m j --resample 0 -q 4 - "out.mp3"
+};
+
+EncoderCommand mp3EncoderCommand(const settings::OutputOptions& options, const QString& outFile,
+                                 const QLocale& locale);
+EncoderCommand oggEncoderCommand(const settings::OutputOptions& options, const QString& outFile,
+                                 const QLocale& locale);
+
 // True when the chosen format is MP3; the shared MP3/Ogg converter takes Ogg Vorbis otherwise.
 bool encodesMp3(const settings::OutputOptions& options);
 
-// MP3 or Ogg Vorbis (any other format) command line, e.g.
+// The text of the MP3 or Ogg Vorbis (any other format) command, e.g.
 // lame.exe --cbr -b 128 -m j --resample 0 -q 4 - "out.mp3".
 QString buildEncoderCommandLine(const settings::OutputOptions& options, const QString& outFile,
                                 const QLocale& locale);

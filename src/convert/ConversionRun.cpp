@@ -4,6 +4,7 @@
 #include "convert/EarlyWriteback.h"
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
+#include "convert/Sink.h"
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
 #include "tags/CopyTags.h"
@@ -49,46 +50,23 @@ OutputFailure failureOfErrno(int error)
     }
 }
 
-// The table's member for each settings::ConverterSlot, in the enum's order.
-constexpr ConverterTable::Fn ConverterTable::*kSlots[] = {
-    &ConverterTable::wav,
-    &ConverterTable::wma,
-    &ConverterTable::mp3ogg,
-    &ConverterTable::flac,
-    &ConverterTable::opus,
-    &ConverterTable::aac,
-};
-static_assert(std::size(kSlots) == size_t(settings::ConverterSlot::Count));
-
 } // namespace
 
 ConverterTable ConverterTable::standard()
 {
     ConverterTable table;
-    table.wav = [](const QString& in, const QString& out, const settings::OutputOptions&,
-                   JobContext& ctx) { return ConvertToWAV(in, out, ctx); };
-    table.wma = [](const QString& in, const QString& out, const settings::OutputOptions& o,
-                   JobContext& ctx) { return ConvertToWMA(in, out, o, ctx); };
-    table.mp3ogg = [](const QString& in, const QString& out, const settings::OutputOptions& o,
-                      JobContext& ctx) { return ConvertToMP3_OGG(in, out, o, ctx); };
-    table.flac = ConvertToFLAC;
-    table.opus = ConvertToOpus;
-    table.aac = ConvertToAAC;
+    table.convert = convertFile;
     table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
-        if (!o.chkCopyTags || o.optFileFormat < 0 || o.optFileFormat > int(tags::Container::M4a))
+        const settings::OutputFormat* format = settings::formatAt(o.optFileFormat);
+        const SinkMaker* sink = format ? sinkMakerFor(*format) : nullptr;
+        if (!o.chkCopyTags || !sink)
             return tags::TagNotes{};
-        tags::CopyRequest request{in, out, static_cast<tags::Container>(o.optFileFormat), {}};
-        if (o.optFileFormat == 1 && o.chkWMAFileTags)
-            request.overrides = tags::wmaPanelOverrides(o.txtWMATags);
-        request.id3v23 = o.chkMP3Id3v23;
+        tags::CopyRequest request{in, out, sink->tagContainer, {}};
+        if (sink->tagOverrides)
+            sink->tagOverrides(o, request);
         return tags::copyTags(request);
     };
     return table;
-}
-
-const ConverterTable::Fn& ConverterTable::forFormat(const settings::OutputFormat& format) const
-{
-    return this->*kSlots[size_t(format.converter)];
 }
 
 ConversionRun::ConversionRun(filelist::FileList& list,
@@ -336,7 +314,7 @@ void ConversionRun::startRow(int index)
     const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
     if (!format)
         return;  // no format selected: nothing to hand the row to
-    const ConverterTable::Fn converter = m_converters.forFormat(*format);
+    const ConverterTable::Fn converter = m_converters.convert;
 
     // A row stopped earlier left its partial output under its name; converted again, it takes
     // that name back instead of leaving the partial file beside a "_Converted" twin.
@@ -422,47 +400,47 @@ void ConversionRun::startRow(int index)
     // incomplete.
     const QString output = named.path;
     const QString part = partPathOf(output);
-    auto failure = std::make_shared<OutputFailure>(OutputFailure::None);
     m_list.setNoteByPath(input, QString());
-    auto tagNotes = std::make_shared<tags::TagNotes>();
-    auto note = std::make_shared<FailureNote>();
-    auto systemError = std::make_shared<QString>();
-    auto damage = std::make_shared<InputDamage>();
     const auto tagger = m_converters.tags;
-    const int jobId = m_runner.start(
-        [converter, tagger, tagNotes, note, systemError, damage, input, output, part, options, failure](JobContext& ctx) {
-            ctx.failure = note;
-            RowOutcome written = RowOutcome::Error;
-            {
-                EarlyWriteback writeback(part);
-                ctx.progress = [report = ctx.progress, &writeback](float percent) {
-                    writeback.poke();
-                    if (report)
-                        report(percent);
-                };
-                written = converter(input, part, options, ctx);
-            }
-            // A row whose input lost audio in decoding is no silent success: it gets a note, or
-            // with "damaged input is an error" it fails and its output goes.
-            if (written == RowOutcome::Complete && ctx.decode) {
-                *damage = assessDecode(*ctx.decode);
-                if (damage->damaged) {
-                    QString logPath;
-                    logInputDamage(*damage, input, &logPath);
-                    if (options.chkDamagedInputError) {
-                        written = RowOutcome::Error;
-                        damage->failsRow = true;
-                        note->logPath = logPath;
-                    }
+    const int jobId = m_runner.start([converter, tagger, input, output, part, options](JobContext& ctx) {
+        ConversionResult converted;
+        {
+            EarlyWriteback writeback(part);
+            JobContext job = ctx;
+            job.progress = [report = ctx.progress, &writeback](float percent) {
+                writeback.poke();
+                if (report)
+                    report(percent);
+            };
+            converted = converter(input, part, options, job);
+        }
+        JobResult result(converted.outcome);
+        result.reason = converted.reason;
+        result.logPath = converted.logPath;
+        result.samplesDelivered = converted.samplesDelivered;
+        // A row whose input lost audio in decoding is no silent success: it gets a note, or
+        // with "damaged input is an error" it fails and its output goes.
+        if (result.outcome == RowOutcome::Complete && converted.decode) {
+            result.damage = assessDecode(*converted.decode);
+            if (result.damage.damaged) {
+                QString logPath;
+                logInputDamage(result.damage, input, &logPath);
+                if (options.chkDamagedInputError) {
+                    result.outcome = RowOutcome::Error;
+                    result.damage.failsRow = true;
+                    result.logPath = logPath;
                 }
             }
-            // The temporary file is closed by now; its tags go in before it takes the output's
-            // name, so the row reads "Complete" only once its tags are in.
-            if (written == RowOutcome::Complete && tagger)
-                *tagNotes = tagger(input, part, options);
-            return finishOutput(part, output, written, options, failure.get(), systemError.get());
-        });
-    m_active.emplace(jobId, Active{input, output, failure, tagNotes, note, systemError, damage});
+        }
+        // The temporary file is closed by now; its tags go in before it takes the output's
+        // name, so the row reads "Complete" only once its tags are in.
+        if (result.outcome == RowOutcome::Complete && tagger)
+            result.tagNotes = tagger(input, part, options);
+        result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
+                                      &result.systemError);
+        return result;
+    });
+    m_active.emplace(jobId, Active{input, output});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -511,7 +489,7 @@ void ConversionRun::onProgress(int jobId, float percent)
     emit rowProgress(it->second.input, percent);
 }
 
-void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
+void ConversionRun::onJobFinished(int jobId, const JobResult& result)
 {
     const auto it = m_active.find(jobId);
     if (it == m_active.end())
@@ -520,15 +498,16 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
     m_active.erase(it);
 
     using State = filelist::FileList::RowState;
+    const RowOutcome outcome = result.outcome;
     OutputFailure noRoom = OutputFailure::None;
     switch (outcome) {
     case RowOutcome::Complete: {
-        const QString damageNote = done.damage ? damageNoteText(*done.damage) : QString();
+        const QString damageNote = damageNoteText(result.damage);
         QStringList notes;
         if (!damageNote.isEmpty())
             notes << damageNote;
-        if (done.tagNotes && !done.tagNotes->empty())
-            notes << tags::noteText(*done.tagNotes);
+        if (!result.tagNotes.empty())
+            notes << tags::noteText(result.tagNotes);
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
         if (!damageNote.isEmpty()) {
             ++m_summary.damaged;
@@ -548,23 +527,23 @@ void ConversionRun::onJobFinished(int jobId, RowOutcome outcome)
         releaseEmptyReservation(done.output);
         // The disk or the folder explains more than what the encoder made of it.
         QString reason;
-        noRoom = done.failure ? *done.failure : OutputFailure::None;
+        noRoom = result.outputFailure;
         // A row that failed while the disk under its folder was found full failed of that too,
         // even when the room freed since (another row's temporary file removed) hides it now;
         // a row that could not read its input did not.
-        const bool inputFailed = done.note && isInputFailureReason(done.note->reason);
+        const bool inputFailed = isInputFailureReason(result.reason);
         if (noRoom == OutputFailure::None && m_noRoom != OutputFailure::None && !inputFailed
             && QFileInfo(done.output).absolutePath() == m_noRoomFolder)
             noRoom = m_noRoom;
         if (noRoom != OutputFailure::None)
             reason = failureText(noRoom);
-        else if (done.damage && done.damage->failsRow)
-            reason = damageNoteText(*done.damage);  // failed only for its damaged input
-        else if (done.note && !done.note->reason.isEmpty())
-            reason = done.note->reason;
-        else if (done.systemError && !done.systemError->isEmpty())
-            reason = outputFailureReason(*done.systemError);
-        failRow(done.input, reason, done.note ? done.note->logPath : QString());
+        else if (result.damage.failsRow)
+            reason = damageNoteText(result.damage);  // failed only for its damaged input
+        else if (!result.reason.isEmpty())
+            reason = result.reason;
+        else if (!result.systemError.isEmpty())
+            reason = outputFailureReason(result.systemError);
+        failRow(done.input, reason, result.logPath);
         break;
     }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The conversion run behind "Convert All" / "Convert Selected": picks the rows still to convert
-// (by state: waiting or cancelled, in whatever language their text was written), names each output, hands each row to the converter of the chosen format on a worker thread
+// (by state: waiting or cancelled, in whatever language their text was written), names each output, hands each row to the conversion of the chosen format on a worker thread
 // (JobRunner), writes the statuses back into the FileList, and tells the window which controls
 // and button captions to show. It lives on the user-interface thread and never blocks it;
 // the window (or the command line) only wires hooks and signals.
@@ -28,24 +28,19 @@ class FileList;
 
 namespace sw::convert {
 
-// The converter of each output format; the run calls them on a worker thread.
+// What the run calls on a worker thread for each row. The format is options.optFileFormat; its
+// registry entry finds the sink that makes its files.
 struct ConverterTable {
-    using Fn = std::function<RowOutcome(const QString& origfile, const QString& outFile,
-                                        const settings::OutputOptions& options, JobContext& ctx)>;
-    Fn wav;
-    Fn wma;
-    Fn mp3ogg;  // MP3 and Ogg Vorbis
-    Fn flac;
-    Fn opus;
-    Fn aac;     // AAC in .m4a
-    // Runs on the worker after a converter returned Complete: copies the source's tags into the
+    using Fn = std::function<ConversionResult(const QString& origfile, const QString& outFile,
+                                              const settings::OutputOptions& options, JobContext& ctx)>;
+    // Converts one file (convertFile); a test or a front end may wrap it.
+    Fn convert;
+    // Runs on the worker after a conversion returned Complete: copies the source's tags into the
     // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
     std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
                                  const settings::OutputOptions& options)> tags;
-    // ConvertToWAV, ConvertToWMA, ConvertToMP3_OGG, ConvertToFLAC, ConvertToOpus, ConvertToAAC.
+    // convertFile and the format's tag step.
     static ConverterTable standard();
-    // The converter a format's registry entry names.
-    const Fn& forFormat(const settings::OutputFormat& format) const;
 };
 
 enum class MessageIcon { Information, Error };
@@ -162,18 +157,13 @@ private:
     struct Active {
         QString input;
         QString output;
-        std::shared_ptr<OutputFailure> failure;  // written by the job before it returns
-        std::shared_ptr<tags::TagNotes> tagNotes;  // written by the worker, read once it has returned
-        std::shared_ptr<FailureNote> note;         // the same
-        std::shared_ptr<QString> systemError;      // the same: why the output could not be named
-        std::shared_ptr<InputDamage> damage;       // the same: what decoding the input lost
     };
 
     Step step();
     void schedule();
     void startRow(int index);
     void onProgress(int jobId, float percent);
-    void onJobFinished(int jobId, RowOutcome outcome);
+    void onJobFinished(int jobId, const JobResult& result);
     void endRun();
     void restoreIdle();
     void removeLeftoverParts();

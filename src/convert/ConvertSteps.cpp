@@ -1,7 +1,6 @@
 #include "convert/ConvertSteps.h"
 
 #include "convert/BassErrorText.h"
-#include "engine/EngineWrappers.h"
 #include "lang/CaptionLookup.h"
 
 #include <QFile>
@@ -19,35 +18,6 @@
 #include <unistd.h>
 
 namespace sw::convert {
-
-ConvertStream::ConvertStream(const QString& origfile, DWORD extraFlags, JobContext& ctx) : report_(ctx.decode)
-{
-    BASS_SetConfig(BASS_CONFIG_FLOATDSP, 0);
-    handle_ = sw::CreateFileStream(origfile, BASS_STREAM_DECODE | extraFlags);
-    // A tracker module is no stream: it is decoded as probing and preview load it, from the
-    // module loader, once through to the song's end (no loop).
-    if (handle_ == 0 && BASS_ErrorGetCode() == BASS_ERROR_FILEFORM)
-        handle_ = sw::LoadMusicFile(origfile, BASS_STREAM_DECODE | BASS_MUSIC_RAMP, 0);
-}
-
-ConvertStream::~ConvertStream()
-{
-    release();
-}
-
-void ConvertStream::release()
-{
-    if (handle_ == 0)
-        return;
-    // Only a stream that was read through says how its whole decoding went (a stream replaced
-    // after its first block, or a row stopped half way, has nothing to tell).
-    engine::DecodeReport report;
-    if (report_ && engine::channelDecodeReport(handle_, &report) && report.ended)
-        *report_ = std::move(report);
-    BASS_ChannelStop(handle_);
-    BASS_StreamFree(handle_);
-    handle_ = 0;
-}
 
 QString engineFailureText(int code)
 {

@@ -1,34 +1,12 @@
 #pragma once
-// Steps the three converters share: opening the input as a decoding stream, freeing it on every
-// way out, reporting progress after a block, and finishing a row's output.
+// Steps every conversion shares: the failure reasons, reporting progress after a block, and
+// finishing a row's output.
 #include "convert/ConverterApi.h"
 #include "engine/bass.h"
 
 #include <QString>
 
 namespace sw::convert {
-
-// Owns a decoding stream for one conversion; stops and frees it (and so any encoder on it) when
-// it goes, so no failure leaves a stream or an encoder process behind.
-class ConvertStream {
-public:
-    // Sets the engine options the converters rely on and opens `origfile` with
-    // BASS_STREAM_DECODE plus `extraFlags` (a tracker module through the module loader).
-    // handle() is 0 when the input cannot be decoded. A stream read to its end leaves its
-    // decode report in ctx.decode when it is released.
-    ConvertStream(const QString& origfile, DWORD extraFlags, JobContext& ctx);
-    ~ConvertStream();
-    ConvertStream(const ConvertStream&) = delete;
-    ConvertStream& operator=(const ConvertStream&) = delete;
-
-    HSTREAM handle() const { return handle_; }
-    // Stops and frees the stream now (idempotent).
-    void release();
-
-private:
-    HSTREAM handle_ = 0;
-    std::shared_ptr<engine::DecodeReport> report_;
-};
 
 // Reasons a row failed, as its status tooltip and the details line show them.
 // The engine's text and code for a failure ("Can't Open the File (2)").

@@ -1,15 +1,15 @@
 #pragma once
-// What the conversion run hands a converter, and what comes back. A converter runs on a worker
+// What the conversion run hands a conversion, and what comes back. A conversion runs on a worker
 // thread: it must not touch widgets or the FileList; it reports progress through the callback
-// and returns the row's final outcome.
+// and returns the row's result as a value.
 #include "engine/bass.h"
 #include "settings/OutputOptions.h"
 
 #include <QString>
-#include <array>
+#include <QtGlobal>
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace sw::convert {
 
@@ -17,47 +17,39 @@ enum class RowOutcome { Complete, Cancelled, Error };
 // Why a row's output could not be made, when the file system tells.
 enum class OutputFailure { None, DiskFull, FolderGone, QuotaExceeded };
 
-// Why a row ended "Error", in words the user can act on, written by the converter (on its worker
-// thread) before it returns; read by the run once the job has returned.
-struct FailureNote {
-    QString reason;
-    QString logPath;  // the error log that got the failure's line, if any
-};
-
 struct JobContext {
-    // Set by Stop (from any thread); a converter tests it after each block.
+    // Set by Stop (from any thread); a conversion tests it after each block.
     const std::atomic<bool>* stopRequested = nullptr;
     // Percentage done (0..100) after each block, on the worker thread. May be empty.
     std::function<void(float percent)> progress;
     bool stopped() const { return stopRequested && stopRequested->load(); }
-    // Shared, so a converter wrapped in another (which copies the context) still reports here.
-    std::shared_ptr<FailureNote> failure = std::make_shared<FailureNote>();
-    // How decoding the input went, recorded when the converter's decoding stream was read to its
-    // end (ConvertStream); shared for the same reason as `failure`.
-    std::shared_ptr<engine::DecodeReport> decode = std::make_shared<engine::DecodeReport>();
-    // Records why the row failed; the first reason given wins (it is the nearest to the cause).
-    void fail(const QString& reason) const
+};
+
+// How one file's conversion ended.
+struct ConversionResult {
+    RowOutcome outcome = RowOutcome::Error;
+    // Why it ended "Error", in words the user can act on; the first reason given wins (it is the
+    // nearest to the cause).
+    QString reason;
+    QString logPath;  // the error log that got the failure's line, if any
+    // Sample frames (one sample of every channel) the input delivered.
+    quint64 samplesDelivered = 0;
+    // How decoding went, when the input was read to its end.
+    std::optional<engine::DecodeReport> decode;
+
+    ConversionResult() = default;
+    ConversionResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result
+    void fail(const QString& why)
     {
-        if (failure && failure->reason.isEmpty())
-            failure->reason = reason;
+        if (reason.isEmpty())
+            reason = why;
     }
 };
 
-// WMA tag names, index i for txtWMATags(i).
-const std::array<QString, 8>& wmaTagNames();
-
-RowOutcome ConvertToWAV(const QString& origfile, const QString& outFile, JobContext& ctx);
-RowOutcome ConvertToWMA(const QString& origfile, const QString& outFile,
-                        const settings::OutputOptions& options, JobContext& ctx);
-RowOutcome ConvertToMP3_OGG(const QString& origfile, const QString& outFile,
-                            const settings::OutputOptions& options, JobContext& ctx);
-// FLAC, Opus (.opus) and AAC in .m4a, encoded in-process by FFmpeg.
-RowOutcome ConvertToFLAC(const QString& origfile, const QString& outFile,
-                         const settings::OutputOptions& options, JobContext& ctx);
-RowOutcome ConvertToOpus(const QString& origfile, const QString& outFile,
-                         const settings::OutputOptions& options, JobContext& ctx);
-RowOutcome ConvertToAAC(const QString& origfile, const QString& outFile,
-                        const settings::OutputOptions& options, JobContext& ctx);
+// Converts `origfile` into `outFile` in the format options.optFileFormat names: the input is
+// decoded block by block into that format's encoder (convert/Pump.h).
+ConversionResult convertFile(const QString& origfile, const QString& outFile,
+                             const settings::OutputOptions& options, JobContext& ctx);
 
 // The percentage as the status cell shows it: single precision, up to seven significant
 // digits, no trailing zeros, the locale's decimal separator ("33.33333", "50").

@@ -1,5 +1,5 @@
 #pragma once
-// The conversion error log: one line per engine failure of an MP3 or Ogg Vorbis conversion,
+// The conversion error log: one line per engine failure of an encoder program's conversion,
 // appended to "<program folder> Errors.log" (a blank, not a separator: the log lies beside the
 // program folder), or to Errors.log in the per-user data folder when that cannot be written.
 #include <QDateTime>

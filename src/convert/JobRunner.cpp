@@ -9,7 +9,7 @@ namespace sw::convert {
 struct JobRunner::Running {
     std::unique_ptr<QThread> thread;
     // Written by the worker before it returns; read after QThread::finished (or wait()).
-    RowOutcome outcome = RowOutcome::Error;
+    JobResult result;
 };
 
 JobRunner::JobRunner(QObject* parent) : QObject(parent) {}
@@ -41,13 +41,13 @@ int JobRunner::start(Job job)
             QMetaObject::invokeMethod(
                 this, [this, id, percent]() { emit progress(id, percent); }, Qt::QueuedConnection);
         };
-        RowOutcome outcome = RowOutcome::Error;
+        JobResult result;
         try {
-            outcome = job(ctx);
+            result = job(ctx);
         } catch (const std::exception&) {
-            outcome = RowOutcome::Error;  // a converter must not take the run down with it
+            result = JobResult(RowOutcome::Error);  // a conversion must not take the run down with it
         }
-        state->outcome = outcome;
+        state->result = std::move(result);
     }));
     // Queued: the thread has returned from the job by the time this reaches us, so delivering
     // (which joins) never waits on work in progress.
@@ -66,9 +66,9 @@ void JobRunner::deliver(int jobId)
     if (it == m_jobs.end())
         return;  // already delivered by waitAll()
     it->second->thread->wait();
-    const RowOutcome outcome = it->second->outcome;
+    const JobResult result = std::move(it->second->result);
     m_jobs.erase(it);
-    emit finished(jobId, outcome);
+    emit finished(jobId, result);
 }
 
 void JobRunner::waitAll()

@@ -1,10 +1,12 @@
 #pragma once
-// Runs converter jobs on worker threads, any number side by side. A job gets a JobContext whose
+// Runs conversion jobs on worker threads, any number side by side. A job gets a JobContext whose
 // stop flag is this runner's (Stop reaches every running job) and whose progress callback is
-// coalesced to at most ~30 updates a second per job. Progress and the outcome come back to the
-// runner's thread as queued signals; the owning thread never waits on a job, except in
+// coalesced to at most ~30 updates a second per job. Progress and the job's result come back to
+// the runner's thread as queued signals; the owning thread never waits on a job, except in
 // waitAll(), which is meant for shutdown.
 #include "convert/ConverterApi.h"
+#include "convert/InputDamage.h"
+#include "tags/TagNotes.h"
 
 #include <QObject>
 #include <atomic>
@@ -16,10 +18,27 @@ class QThread;
 
 namespace sw::convert {
 
+// How a row's job ended, handed back to the runner's thread as a value.
+struct JobResult {
+    RowOutcome outcome = RowOutcome::Error;
+    QString reason;    // why it ended "Error", when the conversion or the input said
+    QString logPath;   // the error log that got the failure's line, if any
+    InputDamage damage;       // what decoding the input lost (its note)
+    tags::TagNotes tagNotes;  // what copying the tags could not carry over
+    quint64 samplesDelivered = 0;
+    // When the output could not be made: what the disk or the folder says, and the system's words
+    // for a failed flush or rename.
+    OutputFailure outputFailure = OutputFailure::None;
+    QString systemError;
+
+    JobResult() = default;
+    JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result
+};
+
 class JobRunner : public QObject {
     Q_OBJECT
 public:
-    using Job = std::function<RowOutcome(JobContext&)>;
+    using Job = std::function<JobResult(JobContext&)>;
     // Minimum time between two progress signals of one job.
     static constexpr int kProgressIntervalMs = 33;
 
@@ -42,7 +61,7 @@ public:
 
 signals:
     void progress(int jobId, float percent);
-    void finished(int jobId, sw::convert::RowOutcome outcome);
+    void finished(int jobId, const sw::convert::JobResult& result);
 
 private:
     struct Running;

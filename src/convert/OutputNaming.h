@@ -20,7 +20,7 @@ struct OutputPathResult {
 
 struct NamingRequest {
     QString filePath;           // the input
-    QString extension;          // "wav", "wma", "mp3", "ogg"
+    QString extension;          // the output format's, without the dot
     bool sameFolder = false;    // optSameFolder: beside the input, else in outPath
     QString outPath;            // txtOutPath
     // A file added from the tree of folder F (treeRoot = F), with keepTree and "Other folder",

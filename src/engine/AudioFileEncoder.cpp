@@ -24,6 +24,7 @@ namespace {
 
 constexpr unsigned kMaxChannels = 8;
 constexpr unsigned kAacMaxChannels = 6;  // more is mixed down to 5.1
+constexpr unsigned kWmaMaxChannels = 2;
 // Encoders that take any frame size get this many samples at a time.
 constexpr int kVariableFrameSize = 4096;
 // Blocks converted ahead of the encoder: enough that neither side waits on the other's bursts.
@@ -94,7 +95,8 @@ unsigned AudioFileEncoder::aacRateFor(unsigned sourceRate)
 std::unique_ptr<AudioFileEncoder> AudioFileEncoder::open(const EncoderSetup& setup, const std::string& utf8Path)
 {
     if (setup.rate == 0 || setup.chans == 0 || setup.chans > kMaxChannels || utf8Path.empty()
-        || (setup.sampleBytes != 2 && setup.sampleBytes != 4))
+        || (setup.sampleBytes != 2 && setup.sampleBytes != 4)
+        || (setup.format == EncodedFormat::Wma && setup.chans > kWmaMaxChannels))
         return nullptr;
     std::unique_ptr<AudioFileEncoder> enc(new AudioFileEncoder);
     if (!enc->openCodec(setup))
@@ -103,10 +105,9 @@ std::unique_ptr<AudioFileEncoder> AudioFileEncoder::open(const EncoderSetup& set
     const std::string url = "file:" + utf8Path;
     if (avio_open(&enc->fmt_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0)
         return nullptr;
-    if (avformat_write_header(enc->fmt_, nullptr) < 0)
-        return nullptr;
-    enc->headerWritten_ = true;
     enc->closed_ = false;
+    for (const auto& [name, text] : setup.tags)
+        enc->setTag(name, text);
     enc->encoder_ = std::thread([e = enc.get()] { e->encodeLoop(); });
     return enc;
 }
@@ -143,6 +144,10 @@ bool AudioFileEncoder::openCodec(const EncoderSetup& setup)
         muxer = "ipod";
         outRate = aacRateFor(setup.rate);
         outChans = std::min(setup.chans, kAacMaxChannels);
+        break;
+    case EncodedFormat::Wma:
+        codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+        muxer = "asf";
         break;
     }
     if (!codec) {
@@ -186,6 +191,10 @@ bool AudioFileEncoder::openCodec(const EncoderSetup& setup)
     case EncodedFormat::Aac:
         codecLayout(codec, outChans, codec_->ch_layout);
         codec_->bit_rate = static_cast<std::int64_t>(setup.bitrateKbps) * 1000;
+        break;
+    case EncodedFormat::Wma:
+        codecLayout(codec, outChans, codec_->ch_layout);
+        codec_->bit_rate = setup.bitrateBps;
         break;
     }
     if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
@@ -290,15 +299,56 @@ bool AudioFileEncoder::sendFrame(int samples)
     return avcodec_send_frame(codec_, frame_) >= 0 && drainPackets();
 }
 
+// Fills the last frame up with silence, for a codec that takes whole frames only (WMA).
+bool AudioFileEncoder::padLastFrame()
+{
+    const int missing = frameSize_ - av_audio_fifo_size(fifo_);
+    std::uint8_t* planes[8] = {};
+    if (av_samples_alloc(planes, nullptr, codec_->ch_layout.nb_channels, missing, codec_->sample_fmt, 0) < 0)
+        return false;
+    av_samples_set_silence(planes, 0, missing, codec_->ch_layout.nb_channels, codec_->sample_fmt);
+    const bool ok = av_audio_fifo_write(fifo_, reinterpret_cast<void**>(planes), missing) == missing;
+    av_freep(&planes[0]);
+    return ok;
+}
+
 bool AudioFileEncoder::encodeFrames(bool final)
 {
     while (av_audio_fifo_size(fifo_) >= frameSize_)
         if (!sendFrame(frameSize_))
             return false;
-    // Encoders that would pad the last frame with silence are told its true length instead.
-    if (final && av_audio_fifo_size(fifo_) > 0)
+    // Encoders that would pad the last frame with silence are told its true length instead;
+    // one that takes whole frames only gets the silence.
+    if (final && av_audio_fifo_size(fifo_) > 0) {
+        if (!(codec_->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))) {
+            if (!padLastFrame())
+                return false;
+            return sendFrame(frameSize_);
+        }
         return sendFrame(av_audio_fifo_size(fifo_));
+    }
     return true;
+}
+
+// The container's header (with the tags) goes out ahead of the first audio, or at close for a
+// file that got none.
+bool AudioFileEncoder::writeHeader()
+{
+    if (headerWritten_)
+        return true;
+    if (avformat_write_header(fmt_, nullptr) < 0)
+        return false;
+    headerWritten_ = true;
+    return true;
+}
+
+bool AudioFileEncoder::setTag(const std::string& name, const std::string& text)
+{
+    if (closed_ || headerWritten_)
+        return false;
+    if (name.empty())
+        return text.empty();
+    return av_dict_set(&fmt_->metadata, name.c_str(), text.c_str(), 0) >= 0;
 }
 
 // Converts `frames` whole sample frames into the codec's sample format (and rate) and hands them
@@ -389,6 +439,10 @@ bool AudioFileEncoder::write(const void* pcm, std::size_t bytes)
         failed_ = true;
     if (closed_ || failed_)
         return false;
+    if (!writeHeader()) {
+        failed_ = true;
+        return false;
+    }
     const std::size_t frameBytes = std::size_t{inSampleBytes_} * inChans_;
     const auto* in = static_cast<const unsigned char*>(pcm);
     const unsigned char* whole = in;
@@ -415,6 +469,8 @@ bool AudioFileEncoder::close()
     if (closed_)
         return !failed_;
     closed_ = true;
+    if (!failed_ && !writeHeader())
+        failed_ = true;
     if (!failed_ && swr_ && !queueInput(nullptr, 0))
         failed_ = true;
     stopEncoding();

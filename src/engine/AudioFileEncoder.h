@@ -1,6 +1,6 @@
 #pragma once
-// FLAC, Opus (in Ogg) and AAC (in an .m4a MP4 file), written in-process by FFmpeg's encoders and
-// muxers. Takes interleaved signed PCM (16 or 32 bits, as a decoding stream delivers it) in any
+// FLAC, Opus (in Ogg), AAC (in an .m4a MP4 file) and WMA v2 (in ASF), written in-process by FFmpeg's
+// encoders and muxers. Takes interleaved signed PCM (16 or 32 bits, as a decoding stream delivers it) in any
 // block size; whatever the codec needs (its sample format, rate or channel order) is made here.
 //
 // Encoding runs on a thread of its own: write() converts the block (sample format, rate) on the
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct AVAudioFifo;
@@ -26,7 +27,7 @@ struct SwrContext;
 
 namespace sw::engine {
 
-enum class EncodedFormat { Flac, Opus, Aac };
+enum class EncodedFormat { Flac, Opus, Aac, Wma };
 
 struct EncoderSetup {
     EncodedFormat format = EncodedFormat::Flac;
@@ -35,7 +36,10 @@ struct EncoderSetup {
     unsigned sampleBytes = 2;  // 2: signed 16-bit; 4: signed 32-bit (a 24-bit source in the top bits)
     int flacLevel = 5;         // 0..8
     int bitrateKbps = 128;     // Opus: per stereo pair (a mono file gets it whole); AAC: the file's
+    int bitrateBps = 0;        // WMA: the file's rate in bits per second (one the encoder offers)
     bool opusSpeech = false;   // Opus tuned for voice instead of music
+    // Container tags written ahead of the audio (WMA: "Title", "Author", "WM/AlbumTitle", ...).
+    std::vector<std::pair<std::string, std::string>> tags;
 };
 
 class AudioFileEncoder {
@@ -46,6 +50,8 @@ public:
     AudioFileEncoder(const AudioFileEncoder&) = delete;
     AudioFileEncoder& operator=(const AudioFileEncoder&) = delete;
 
+    // Adds a container tag; only before the first write() (false after it, or for a bad name).
+    bool setTag(const std::string& name, const std::string& text);
     bool write(const void* pcm, std::size_t bytes);
     // Encodes what is left, finishes the container (lengths, seek tables, checksums) and closes.
     // A file closed early (Stop) is a complete, playable file of what was written.
@@ -70,6 +76,8 @@ private:
 
     AudioFileEncoder() = default;
     bool openCodec(const EncoderSetup& setup);
+    bool writeHeader();
+    bool padLastFrame();
     bool queueInput(const unsigned char* whole, int frames);
     bool handOver(Block block);
     void encodeLoop();

@@ -1,9 +1,9 @@
 // The encoder calls of the engine: process encoders fed through the channel's PCM sink, and the
-// WMA encoder.
+// WMA encoder (the in-process file encoder, in WMA).
+#include "engine/AudioFileEncoder.h"
 #include "engine/EncodeApi.h"
 #include "engine/EncoderSink.h"
 #include "engine/ProcessEncoder.h"
-#include "engine/WmaEncoder.h"
 #include "engine/WmaRates.h"
 
 #include <atomic>
@@ -28,9 +28,9 @@ std::map<DWORD, std::weak_ptr<sw::engine::ProcessEncoder>>& processEncoders()
     return table;
 }
 
-std::map<HWMENCODE, std::shared_ptr<sw::engine::WmaEncoder>>& wmaEncoders()
+std::map<HWMENCODE, std::shared_ptr<sw::engine::AudioFileEncoder>>& wmaEncoders()
 {
-    static std::map<HWMENCODE, std::shared_ptr<sw::engine::WmaEncoder>> table;
+    static std::map<HWMENCODE, std::shared_ptr<sw::engine::AudioFileEncoder>> table;
     return table;
 }
 
@@ -39,7 +39,7 @@ std::atomic<HWMENCODE> nextWmaHandle{0x50000001u};
 thread_local std::string lastOutput;
 thread_local bool lastStoppedOnRequest = false;
 
-std::shared_ptr<sw::engine::WmaEncoder> findWma(HWMENCODE handle)
+std::shared_ptr<sw::engine::AudioFileEncoder> findWma(HWMENCODE handle)
 {
     std::lock_guard lock(tableMutex());
     const auto it = wmaEncoders().find(handle);
@@ -153,7 +153,13 @@ HWMENCODE BASS_WMA_EncodeOpenFile(DWORD freq, DWORD chans, DWORD /*flags*/, DWOR
         setError(BASS_ERROR_FORMAT);
         return 0;
     }
-    std::shared_ptr<sw::engine::WmaEncoder> enc = sw::engine::WmaEncoder::open(freq, chans, bitrate, file);
+    sw::engine::EncoderSetup setup;
+    setup.format = sw::engine::EncodedFormat::Wma;
+    setup.rate = freq;
+    setup.chans = chans;
+    setup.sampleBytes = 2;
+    setup.bitrateBps = static_cast<int>(bitrate);
+    std::shared_ptr<sw::engine::AudioFileEncoder> enc = sw::engine::AudioFileEncoder::open(setup, file);
     if (!enc) {
         setError(BASS_ERROR_CREATE);
         return 0;
@@ -203,7 +209,7 @@ BOOL BASS_WMA_EncodeWrite(HWMENCODE handle, const void* buffer, DWORD length)
 
 BOOL BASS_WMA_EncodeClose(HWMENCODE handle)
 {
-    std::shared_ptr<sw::engine::WmaEncoder> enc;
+    std::shared_ptr<sw::engine::AudioFileEncoder> enc;
     {
         std::lock_guard lock(tableMutex());
         const auto it = wmaEncoders().find(handle);

@@ -210,8 +210,13 @@ std::vector<unsigned char> pipeWavHeader(unsigned rate, unsigned chans, unsigned
 std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::string& cmdline, unsigned rate,
                                                       unsigned chans, int& error)
 {
+    return start(splitCommandLine(cmdline), rate, chans, error);
+}
+
+std::shared_ptr<ProcessEncoder> ProcessEncoder::start(const std::vector<std::string>& argv, unsigned rate,
+                                                      unsigned chans, int& error)
+{
     error = BASS_OK;
-    const auto argv = splitCommandLine(cmdline);
     if (argv.empty() || rate == 0 || chans == 0) {
         error = BASS_ERROR_ILLPARAM;
         return nullptr;

@@ -37,6 +37,10 @@ public:
     // Starts the encoder; nullptr (and `error` set to a BASS error code) when it cannot start.
     static std::shared_ptr<ProcessEncoder> start(const std::string& cmdline, unsigned rate,
                                                  unsigned chans, int& error);
+    // The same from an argument vector (the program's name first, found as findEncoderProgram
+    // finds it), taken as it is.
+    static std::shared_ptr<ProcessEncoder> start(const std::vector<std::string>& argv, unsigned rate,
+                                                 unsigned chans, int& error);
     ~ProcessEncoder() override;
     ProcessEncoder(const ProcessEncoder&) = delete;
     ProcessEncoder& operator=(const ProcessEncoder&) = delete;

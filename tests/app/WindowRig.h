@@ -40,8 +40,11 @@ public:
     sw::convert::ConverterTable table()
     {
         sw::convert::ConverterTable t = sw::convert::ConverterTable::standard();
-        t.wav = [this, wav = t.wav](const QString& in, const QString& out, const sw::settings::OutputOptions& o,
-                                    sw::convert::JobContext& ctx) {
+        t.convert = [this, convert = t.convert](const QString& in, const QString& out,
+                                                const sw::settings::OutputOptions& o, sw::convert::JobContext& ctx) {
+            const sw::settings::OutputFormat* format = sw::settings::formatAt(o.optFileFormat);
+            if (!format || QLatin1String(format->id) != QLatin1String("wav"))
+                return convert(in, out, o, ctx);
             sw::convert::JobContext held = ctx;
             bool first = true;
             held.progress = [this, &ctx, &first, report = ctx.progress](float percent) {
@@ -52,7 +55,7 @@ public:
                     hold(ctx);
                 }
             };
-            return wav(in, out, o, held);
+            return convert(in, out, o, held);
         };
         return t;
     }

@@ -274,8 +274,8 @@ TEST_F(WindowTest, CloseIsRefusedDuringAConversion)
     std::atomic<bool> entered{false};
     sw::convert::ConverterTable table;
     // A converter that works until it is told to stop, so the run stays in progress.
-    table.mp3ogg = [&](const QString&, const QString&, const sw::settings::OutputOptions&,
-                       sw::convert::JobContext& ctx) {
+    table.convert = [&](const QString&, const QString&, const sw::settings::OutputOptions&,
+                        sw::convert::JobContext& ctx) -> sw::convert::ConversionResult {
         entered = true;
         while (!ctx.stopped())
             QThread::msleep(2);

@@ -3,6 +3,7 @@
 // made by ffmpeg, and a job context that records progress and can stop after the first block.
 #include "common/TestUtil.h"
 #include "convert/ConverterApi.h"
+#include "settings/FormatRegistry.h"
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 
@@ -31,6 +32,16 @@ inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Converts as a row of a run does, into the format whose registry id is `id`.
+inline sw::convert::ConversionResult convertAs(const char* id, const QString& in, const QString& out,
+                                               sw::settings::OutputOptions options, sw::convert::JobContext& ctx)
+{
+    const sw::settings::OutputFormat* format = sw::settings::formatById(QString::fromLatin1(id));
+    EXPECT_NE(format, nullptr) << id;
+    options.optFileFormat = format ? format->index : -1;
+    return sw::convert::convertFile(in, out, options, ctx);
 }
 
 // Records progress; with stopAfterFirst set, asks the job to stop after the first block.

@@ -61,17 +61,11 @@ public:
 
     sw::convert::ConverterTable table()
     {
-        auto make = [this](int format) {
-            return [this, format](const QString& in, const QString& out,
-                                  const sw::settings::OutputOptions& o,
-                                  sw::convert::JobContext& ctx) {
-                return convert(in, out, format < 0 ? o.optFileFormat : format, ctx);
-            };
-        };
         sw::convert::ConverterTable t;
-        t.wav = make(0);
-        t.wma = make(1);
-        t.mp3ogg = make(-1);
+        t.convert = [this](const QString& in, const QString& out, const sw::settings::OutputOptions& o,
+                           sw::convert::JobContext& ctx) -> sw::convert::ConversionResult {
+            return convert(in, out, o.optFileFormat, ctx);
+        };
         return t;
     }
 

@@ -2,6 +2,7 @@
 // WAV, 5.1 and 7.1 FLAC, float WAV, mono 22.05 kHz MP3, the sound of a video), each converted by
 // the in-process converters and checked with FFmpeg's own tools: samples, rate, channels, length.
 #include "ConverterFixture.h"
+#include "convert/ConvertSteps.h"
 
 #include <QMap>
 #include <cmath>
@@ -116,12 +117,12 @@ protected:
         return pcm;
     }
 
-    QString convert(RowOutcome (*fn)(const QString&, const QString&, const OutputOptions&, sw::convert::JobContext&),
-                    const Source& s, const char* ext, const OutputOptions& o = {}, RowOutcome expect = RowOutcome::Complete)
+    QString convert(const char* id, const Source& s, const char* ext, const OutputOptions& o = {},
+                    RowOutcome expect = RowOutcome::Complete)
     {
         const QString path = out.filePath(QStringLiteral("%1.%2").arg(QString::fromLatin1(s.name), QLatin1String(ext)));
         Job job;
-        EXPECT_EQ(fn(src(s), path, o, job.ctx), expect) << s.name;
+        EXPECT_EQ(convtest::convertAs(id, src(s), path, o, job.ctx).outcome, expect) << s.name;
         EXPECT_FALSE(job.progress.empty()) << s.name;
         return path;
     }
@@ -138,7 +139,7 @@ TEST_F(NewFormatsTest, FlacKeepsEverySampleRateChannelAndUpTo24Bits)
 {
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
-        const QString flac = convert(sw::convert::ConvertToFLAC, s, "flac");
+        const QString flac = convert("flac", s, "flac");
         const Stream st = stream(flac);
         EXPECT_EQ(st.codec, "flac");
         EXPECT_EQ(st.rate, s.rate);
@@ -161,8 +162,8 @@ TEST_F(NewFormatsTest, FlacLevelChangesOnlyTheSize)
     OutputOptions fast, small;
     fast.sliderFLACLevel = 0;
     small.sliderFLACLevel = 8;
-    const QString a = convert(sw::convert::ConvertToFLAC, s, "0.flac", fast);
-    const QString b = convert(sw::convert::ConvertToFLAC, s, "8.flac", small);
+    const QString a = convert("flac", s, "0.flac", fast);
+    const QString b = convert("flac", s, "8.flac", small);
     EXPECT_TRUE(samples32(a) == samples32(b));
     EXPECT_LT(QFileInfo(b).size(), QFileInfo(a).size());
 }
@@ -171,7 +172,7 @@ TEST_F(NewFormatsTest, OpusIs48kHzKeepsTheChannelsAndTheLengthWithinAMillisecond
 {
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
-        const QString opus = convert(sw::convert::ConvertToOpus, s, "opus");
+        const QString opus = convert("opus", s, "opus");
         const Stream st = stream(opus);
         EXPECT_EQ(st.codec, "opus");
         EXPECT_EQ(st.rate, 48000);
@@ -188,8 +189,8 @@ TEST_F(NewFormatsTest, OpusBitrateAndApplicationReachTheEncoder)
     low.optOpusMusic = false;
     low.optOpusSpeech = true;
     high.sliderOpusBitrate = 256;
-    const qint64 lowSize = QFileInfo(convert(sw::convert::ConvertToOpus, s, "16.opus", low)).size();
-    const qint64 highSize = QFileInfo(convert(sw::convert::ConvertToOpus, s, "256.opus", high)).size();
+    const qint64 lowSize = QFileInfo(convert("opus", s, "16.opus", low)).size();
+    const qint64 highSize = QFileInfo(convert("opus", s, "256.opus", high)).size();
     // 1 s: about 2 KB at 16 Kbps, about 32 KB at 256 Kbps (VBR wanders a little).
     EXPECT_LT(lowSize, 4000);
     EXPECT_GT(highSize, 20000);
@@ -199,7 +200,7 @@ TEST_F(NewFormatsTest, AacKeepsAllowedRatesMixesDownAbove6ChannelsAndTheLengthWi
 {
     for (const Source& s : kSources) {
         SCOPED_TRACE(s.name);
-        const QString m4a = convert(sw::convert::ConvertToAAC, s, "m4a");
+        const QString m4a = convert("m4a", s, "m4a");
         const Stream st = stream(m4a);
         EXPECT_EQ(st.codec, "aac");
         EXPECT_EQ(st.rate, s.rate == 50000 ? 64000 : s.rate);  // 50 kHz is no AAC rate
@@ -221,18 +222,16 @@ TEST_F(NewFormatsTest, StopLeavesAFinishedPlayableFile)
     ASSERT_TRUE(testutil::makeAudio(longer, "sine=frequency=440:duration=3:sample_rate=44100",
                                     {"-ac", "2", "-sample_fmt", "s16"}));
     struct Case {
-        RowOutcome (*fn)(const QString&, const QString&, const OutputOptions&, sw::convert::JobContext&);
+        const char* id;
         const char* ext;
         const char* codec;
     };
-    for (const Case& c : {Case{sw::convert::ConvertToFLAC, "flac", "flac"},
-                          Case{sw::convert::ConvertToOpus, "opus", "opus"},
-                          Case{sw::convert::ConvertToAAC, "m4a", "aac"}}) {
+    for (const Case& c : {Case{"flac", "flac", "flac"}, Case{"opus", "opus", "opus"}, Case{"m4a", "m4a", "aac"}}) {
         SCOPED_TRACE(c.ext);
         const QString path = out.filePath(QStringLiteral("stopped.%1").arg(QLatin1String(c.ext)));
         Job job;
         job.stopAfterFirst = true;
-        ASSERT_EQ(c.fn(longer, path, {}, job.ctx), RowOutcome::Cancelled);
+        ASSERT_EQ(convtest::convertAs(c.id, longer, path, {}, job.ctx).outcome, RowOutcome::Cancelled);
         EXPECT_EQ(job.progress.size(), 1u);
         EXPECT_EQ(testutil::probe(path, "stream=codec_name"), c.codec);
         // Decodes to its end without a complaint (-xerror: any decoding error fails ffmpeg), and
@@ -247,12 +246,20 @@ TEST_F(NewFormatsTest, StopLeavesAFinishedPlayableFile)
 
 TEST_F(NewFormatsTest, FailuresEndInError)
 {
-    for (auto fn : {sw::convert::ConvertToFLAC, sw::convert::ConvertToOpus, sw::convert::ConvertToAAC}) {
+    // Every failure names its cause: the input, or the encoder that could not write its file.
+    for (const char* id : {"flac", "opus", "m4a"}) {
+        SCOPED_TRACE(id);
         Job job;
-        EXPECT_EQ(fn(out.filePath("gone.flac"), out.filePath("x.out"), {}, job.ctx), RowOutcome::Error);
-        EXPECT_EQ(fn(src(kSources[0]), out.filePath("missing/x.out"), {}, job.ctx), RowOutcome::Error);
-        EXPECT_EQ(fn(src(kSources[0]), QString(), {}, job.ctx), RowOutcome::Error);
-        EXPECT_EQ(fn(src(kSources[0]), "/dev/full", {}, job.ctx), RowOutcome::Error);
+        const auto gone = convtest::convertAs(id, out.filePath("gone.flac"), out.filePath("x.out"), {}, job.ctx);
+        EXPECT_EQ(gone.outcome, RowOutcome::Error);
+        EXPECT_TRUE(sw::convert::isInputFailureReason(gone.reason)) << gone.reason.toStdString();
+        for (const QString& target : {out.filePath("missing/x.out"), QStringLiteral("/dev/full")}) {
+            const auto failed = convtest::convertAs(id, src(kSources[0]), target, {}, job.ctx);
+            EXPECT_EQ(failed.outcome, RowOutcome::Error) << target.toStdString();
+            EXPECT_FALSE(failed.reason.isEmpty()) << target.toStdString();
+            EXPECT_FALSE(sw::convert::isInputFailureReason(failed.reason)) << failed.reason.toStdString();
+        }
+        EXPECT_EQ(convtest::convertAs(id, src(kSources[0]), QString(), {}, job.ctx).outcome, RowOutcome::Error);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 using convtest::Job;
-using sw::convert::ConvertToMP3_OGG;
 using sw::convert::RowOutcome;
 using sw::settings::OutputOptions;
 
@@ -79,7 +78,7 @@ TEST_F(Mp3OggTest, OutputsMatchTheInput)
         const QString in = makeInput("in " + tag + ".flac", c.rate, c.chans, 1.0);
         const QString out = dir.filePath("out é " + tag + (c.format == 2 ? ".mp3" : ".ogg"));
         Job job;
-        ASSERT_EQ(ConvertToMP3_OGG(in, out, options(c.format), job.ctx), RowOutcome::Complete) << tag.toStdString();
+        ASSERT_EQ(sw::convert::convertFile(in, out, options(c.format), job.ctx).outcome, RowOutcome::Complete) << tag.toStdString();
         EXPECT_EQ(testutil::probe(out, "stream=codec_name"), c.codec) << tag.toStdString();
         EXPECT_EQ(testutil::probe(out, "stream=sample_rate"), QString::number(c.rate)) << tag.toStdString();
         EXPECT_EQ(testutil::probe(out, "stream=channels"), c.outChans) << tag.toStdString();
@@ -101,7 +100,7 @@ TEST_F(Mp3OggTest, EveryOggQualitySliderStepGivesAValidOgg)
         o.sliderOGG = quality;
         const QString out = dir.filePath(QString("q%1.ogg").arg(quality));
         Job job;
-        ASSERT_EQ(ConvertToMP3_OGG(in, out, o, job.ctx), RowOutcome::Complete);
+        ASSERT_EQ(sw::convert::convertFile(in, out, o, job.ctx).outcome, RowOutcome::Complete);
         EXPECT_EQ(testutil::probe(out, "stream=codec_name"), "vorbis");
         EXPECT_NEAR(testutil::probe(out, "format=duration").toDouble(), 1.0, 0.03);
         EXPECT_EQ(testutil::run("ffmpeg", {"-v", "error", "-xerror", "-nostdin", "-i", out, "-f", "null", "-"}), 0);
@@ -116,7 +115,7 @@ TEST_F(Mp3OggTest, NamesWithShellCharactersArriveExactly)
     QFile::remove(marker);
     const QString out = dir.filePath("-a \"quoted\" $(touch sw-conv-marker) `touch sw-conv-marker`;.mp3");
     Job job;
-    ASSERT_EQ(ConvertToMP3_OGG(in, out, options(2), job.ctx), RowOutcome::Complete);
+    ASSERT_EQ(sw::convert::convertFile(in, out, options(2), job.ctx).outcome, RowOutcome::Complete);
     EXPECT_TRUE(QFileInfo::exists(out));
     EXPECT_FALSE(QFileInfo::exists(marker));
     EXPECT_EQ(testutil::probe(out, "stream=codec_name"), "mp3");
@@ -128,7 +127,7 @@ TEST_F(Mp3OggTest, StopEndsCancelledWithAFinishedPartialFile)
     const QString out = dir.filePath("partial.ogg");
     Job job;
     job.stopAfterFirst = true;
-    ASSERT_EQ(ConvertToMP3_OGG(in, out, options(3), job.ctx), RowOutcome::Cancelled);
+    ASSERT_EQ(sw::convert::convertFile(in, out, options(3), job.ctx).outcome, RowOutcome::Cancelled);
     EXPECT_EQ(job.progress.size(), 1u);
     const double seconds = testutil::probe(out, "format=duration").toDouble();
     // One block of 262144 bytes is about 1.49 s of 44.1 kHz stereo.
@@ -144,7 +143,7 @@ TEST_F(Mp3OggTest, MissingEncoderIsAnErrorWithALogLine)
     sw::engine::setEncoderSearchDir(empty.toUtf8().constData());
     qputenv("PATH", empty.toUtf8());
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, dir.filePath("x.mp3"), options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, dir.filePath("x.mp3"), options(2), job.ctx).outcome, RowOutcome::Error);
     const QString log = logText();
     EXPECT_TRUE(log.contains(" occured when Ravix tried to play/convert: " + in + "\r\n")) << log.toStdString();
 }
@@ -157,7 +156,7 @@ TEST_F(Mp3OggTest, EncoderThatFailsMidFileIsAnErrorWithItsOutputLogged)
     writeScript(encoders + "/lame", "head -c 300000 >/dev/null\necho 'lame: simulated failure' >&2\nexit 1\n");
     sw::engine::setEncoderSearchDir(encoders.toUtf8().constData());
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, dir.filePath("x.mp3"), options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, dir.filePath("x.mp3"), options(2), job.ctx).outcome, RowOutcome::Error);
     const QString log = logText();
     const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 1) << log.toStdString();
@@ -173,7 +172,7 @@ TEST_F(Mp3OggTest, EncoderThatExitsWithFailureAfterReadingEverythingIsAnError)
     writeScript(encoders + "/oggenc", "cat >/dev/null\nexit 2\n");
     sw::engine::setEncoderSearchDir(encoders.toUtf8().constData());
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, dir.filePath("x.ogg"), options(3), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, dir.filePath("x.ogg"), options(3), job.ctx).outcome, RowOutcome::Error);
     EXPECT_TRUE(logText().contains("occured when Ravix tried to play/convert: "));
 }
 
@@ -181,7 +180,7 @@ TEST_F(Mp3OggTest, FullDiskIsAnError)
 {
     const QString in = makeInput("in.flac", 44100, 2, 1.0);
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, "/dev/full", options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, "/dev/full", options(2), job.ctx).outcome, RowOutcome::Error);
 }
 
 TEST_F(Mp3OggTest, UnwritableLogStillEndsError)
@@ -194,7 +193,7 @@ TEST_F(Mp3OggTest, UnwritableLogStillEndsError)
     sw::engine::setEncoderSearchDir(empty.toUtf8().constData());
     qputenv("PATH", empty.toUtf8());
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, dir.filePath("x.mp3"), options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, dir.filePath("x.mp3"), options(2), job.ctx).outcome, RowOutcome::Error);
 }
 
 TEST_F(Mp3OggTest, LogFallsBackToTheUserDataFolder)
@@ -206,7 +205,7 @@ TEST_F(Mp3OggTest, LogFallsBackToTheUserDataFolder)
     sw::engine::setEncoderSearchDir(empty.toUtf8().constData());
     qputenv("PATH", empty.toUtf8());
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(in, dir.filePath("x.mp3"), options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(in, dir.filePath("x.mp3"), options(2), job.ctx).outcome, RowOutcome::Error);
     const QString fallback = sw::convert::fallbackErrorLogPath();
     EXPECT_TRUE(fallback.startsWith(dir.filePath("xdg")));
     EXPECT_TRUE(QString::fromUtf8(convtest::readAll(fallback)).contains("occured when Ravix tried to play/convert: " + in));
@@ -215,7 +214,7 @@ TEST_F(Mp3OggTest, LogFallsBackToTheUserDataFolder)
 TEST_F(Mp3OggTest, UndecodableInputIsAnErrorWithoutALogLine)
 {
     Job job;
-    EXPECT_EQ(ConvertToMP3_OGG(dir.filePath("gone.flac"), dir.filePath("x.mp3"), options(2), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(sw::convert::convertFile(dir.filePath("gone.flac"), dir.filePath("x.mp3"), options(2), job.ctx).outcome, RowOutcome::Error);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.mp3")));
     EXPECT_TRUE(logText().isEmpty());
 }

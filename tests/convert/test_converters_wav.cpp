@@ -9,7 +9,6 @@
 using convtest::Job;
 using convtest::le16;
 using convtest::le32;
-using sw::convert::ConvertToWAV;
 using sw::convert::RowOutcome;
 
 namespace {
@@ -29,7 +28,7 @@ TEST_F(WavConverterTest, StereoAndMonoHeadersAndBitExactData)
         const QString in = makeInput(QString("in_%1_%2 ü.flac").arg(c.rate).arg(c.chans), c.rate, c.chans, 1.3);
         const QString out = dir.filePath(QString("out_%1_%2 ü.wav").arg(c.rate).arg(c.chans));
         Job job;
-        ASSERT_EQ(ConvertToWAV(in, out, job.ctx), RowOutcome::Complete);
+        ASSERT_EQ(convtest::convertAs("wav", in, out, {}, job.ctx).outcome, RowOutcome::Complete);
         const QByteArray wav = convtest::readAll(out);
         ASSERT_GE(wav.size(), 44);
         EXPECT_EQ(wav.left(4), "RIFF");
@@ -68,7 +67,7 @@ TEST_F(WavConverterTest, PercentagesOfUntrustedContainerLengthsFollowTheDecodedL
         SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
         const QString out = in + ".wav";
         Job job;
-        ASSERT_EQ(ConvertToWAV(in, out, job.ctx), RowOutcome::Complete);
+        ASSERT_EQ(convtest::convertAs("wav", in, out, {}, job.ctx).outcome, RowOutcome::Complete);
         const double decoded = double(QFileInfo(out).size() - 44);
         ASSERT_GT(decoded, 0.0);
         ASSERT_GE(job.progress.size(), 2u);
@@ -86,7 +85,7 @@ TEST_F(WavConverterTest, StopAfterFirstBlockLeavesAValidShorterFile)
     const QString out = dir.filePath("cancelled.wav");
     Job job;
     job.stopAfterFirst = true;
-    ASSERT_EQ(ConvertToWAV(in, out, job.ctx), RowOutcome::Cancelled);
+    ASSERT_EQ(convtest::convertAs("wav", in, out, {}, job.ctx).outcome, RowOutcome::Cancelled);
     EXPECT_EQ(job.progress.size(), 1u);
     const QByteArray wav = convtest::readAll(out);
     EXPECT_EQ(wav.size(), 44 + 20000);
@@ -100,7 +99,7 @@ TEST_F(WavConverterTest, MoreThanTwoChannelsAreMixedDownSoTheHeaderMatches)
     const QString in = makeInput("surround.flac", 48000, 6, 1.0);
     const QString out = dir.filePath("surround.wav");
     Job job;
-    ASSERT_EQ(ConvertToWAV(in, out, job.ctx), RowOutcome::Complete);
+    ASSERT_EQ(convtest::convertAs("wav", in, out, {}, job.ctx).outcome, RowOutcome::Complete);
     const QByteArray wav = convtest::readAll(out);
     ASSERT_GE(wav.size(), 44);
     EXPECT_EQ(le16(wav, 22), 2);
@@ -119,27 +118,27 @@ TEST_F(WavConverterTest, Failures)
     Job job;
     // Input that no longer exists: Error, nothing written.
     const QString noOut = dir.filePath("never.wav");
-    EXPECT_EQ(ConvertToWAV(dir.filePath("gone.flac"), noOut, job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wav", dir.filePath("gone.flac"), noOut, {}, job.ctx).outcome, RowOutcome::Error);
     EXPECT_FALSE(QFileInfo::exists(noOut));
     // No output path could be chosen.
-    EXPECT_EQ(ConvertToWAV(in, QString(), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wav", in, QString(), {}, job.ctx).outcome, RowOutcome::Error);
     // Folder that does not exist / full disk.
-    EXPECT_EQ(ConvertToWAV(in, dir.filePath("missing/x.wav"), job.ctx), RowOutcome::Error);
-    EXPECT_EQ(ConvertToWAV(in, "/dev/full", job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wav", in, dir.filePath("missing/x.wav"), {}, job.ctx).outcome, RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wav", in, "/dev/full", {}, job.ctx).outcome, RowOutcome::Error);
     // Something that does not decode.
     const QString junk = dir.filePath("junk.mp3");
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(5000, 'x'));
     f.close();
-    EXPECT_EQ(ConvertToWAV(junk, dir.filePath("junk.wav"), job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wav", junk, dir.filePath("junk.wav"), {}, job.ctx).outcome, RowOutcome::Error);
 }
 
 TEST_F(WavConverterTest, SameInputTwiceGivesTwoIdenticalFiles)
 {
     const QString in = makeInput("twice.flac", 32000, 1, 0.4);
     Job a, b;
-    ASSERT_EQ(ConvertToWAV(in, dir.filePath("a.wav"), a.ctx), RowOutcome::Complete);
-    ASSERT_EQ(ConvertToWAV(in, dir.filePath("b.wav"), b.ctx), RowOutcome::Complete);
+    ASSERT_EQ(convtest::convertAs("wav", in, dir.filePath("a.wav"), {}, a.ctx).outcome, RowOutcome::Complete);
+    ASSERT_EQ(convtest::convertAs("wav", in, dir.filePath("b.wav"), {}, b.ctx).outcome, RowOutcome::Complete);
     EXPECT_EQ(convtest::readAll(dir.filePath("a.wav")), convtest::readAll(dir.filePath("b.wav")));
 }

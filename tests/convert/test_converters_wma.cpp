@@ -11,7 +11,6 @@
 #include <set>
 
 using convtest::Job;
-using sw::convert::ConvertToWMA;
 using sw::convert::RowOutcome;
 using sw::settings::OutputOptions;
 
@@ -44,7 +43,7 @@ TEST_F(WmaConverterTest, RateAndChannelsKept)
         Job job;
         OutputOptions o;
         o.optFileFormat = 1;
-        ASSERT_EQ(ConvertToWMA(in, out, o, job.ctx), RowOutcome::Complete);
+        ASSERT_EQ(convtest::convertAs("wma", in, out, o, job.ctx).outcome, RowOutcome::Complete);
         EXPECT_EQ(testutil::probe(out, "stream=codec_name"), "wmav2");
         EXPECT_EQ(testutil::probe(out, "stream=sample_rate"), QString::number(c.rate));
         EXPECT_EQ(testutil::probe(out, "stream=channels"), c.outChans);
@@ -64,7 +63,7 @@ TEST_F(WmaConverterTest, TickedTagsAreWrittenExceptEmptyOnes)
     o.chkWMAFileTags = true;
     o.txtWMATags = {"Mein Titel", "Künstlerin", "", "Notes", "Rating", "Copyright", "Jazz", "1987"};
     Job job;
-    ASSERT_EQ(ConvertToWMA(in, out, o, job.ctx), RowOutcome::Complete);
+    ASSERT_EQ(convtest::convertAs("wma", in, out, o, job.ctx).outcome, RowOutcome::Complete);
     const QJsonObject t = formatTags(out);
     EXPECT_EQ(t["title"].toString(), "Mein Titel");
     EXPECT_EQ(t["artist"].toString(), "Künstlerin");
@@ -84,7 +83,7 @@ TEST_F(WmaConverterTest, StopAfterFirstBlock)
     o.optFileFormat = 1;
     Job job;
     job.stopAfterFirst = true;
-    ASSERT_EQ(ConvertToWMA(in, out, o, job.ctx), RowOutcome::Cancelled);
+    ASSERT_EQ(convtest::convertAs("wma", in, out, o, job.ctx).outcome, RowOutcome::Cancelled);
     EXPECT_EQ(job.progress.size(), 1u);
     EXPECT_EQ(testutil::probe(out, "stream=codec_name"), "wmav2");
     EXPECT_LT(testutil::probe(out, "format=duration").toDouble(), 0.5);
@@ -95,14 +94,14 @@ TEST_F(WmaConverterTest, Failures)
     OutputOptions o;
     o.optFileFormat = 1;
     Job job;
-    EXPECT_EQ(ConvertToWMA(dir.filePath("gone.flac"), dir.filePath("x.wma"), o, job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wma", dir.filePath("gone.flac"), dir.filePath("x.wma"), o, job.ctx).outcome, RowOutcome::Error);
     const QString in = makeInput("in.flac", 44100, 2, 2.0);
-    EXPECT_EQ(ConvertToWMA(in, "/dev/full", o, job.ctx), RowOutcome::Error);
-    EXPECT_EQ(ConvertToWMA(in, dir.filePath("missing/x.wma"), o, job.ctx), RowOutcome::Error);
-    EXPECT_EQ(ConvertToWMA(in, QString(), o, job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wma", in, "/dev/full", o, job.ctx).outcome, RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wma", in, dir.filePath("missing/x.wma"), o, job.ctx).outcome, RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wma", in, QString(), o, job.ctx).outcome, RowOutcome::Error);
     // 96 kHz is beyond what the encoder offers rates for.
     const QString hi = makeInput("hi.flac", 96000, 2, 0.3);
-    EXPECT_EQ(ConvertToWMA(hi, dir.filePath("hi.wma"), o, job.ctx), RowOutcome::Error);
+    EXPECT_EQ(convtest::convertAs("wma", hi, dir.filePath("hi.wma"), o, job.ctx).outcome, RowOutcome::Error);
 }
 
 TEST_F(WmaConverterTest, OutputBitrateFollowsTheQualitySlider)
@@ -137,7 +136,7 @@ TEST_F(WmaConverterTest, OutputBitrateFollowsTheQualitySlider)
 
         const QString out = dir.filePath(QStringLiteral("q%1.wma").arg(quality));
         Job job;
-        ASSERT_EQ(ConvertToWMA(in, out, panel.snapshot(), job.ctx), RowOutcome::Complete);
+        ASSERT_EQ(convtest::convertAs("wma", in, out, panel.snapshot(), job.ctx).outcome, RowOutcome::Complete);
         const QString rate = testutil::probe(out, "stream=bit_rate");
         EXPECT_EQ(rate, QString::number(expected));
         seen.insert(rate);

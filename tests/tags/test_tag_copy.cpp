@@ -50,9 +50,7 @@ protected:
         sw::convert::JobContext ctx;
         ctx.stopRequested = &stop;
         const auto table = sw::convert::ConverterTable::standard();
-        const sw::convert::ConverterTable::Fn fns[] = {table.wav, table.wma, table.mp3ogg, table.mp3ogg,
-                                                       table.flac, table.opus, table.aac};
-        const RowOutcome outcome = fns[o.optFileFormat](in, out, o, ctx);
+        const RowOutcome outcome = table.convert(in, out, o, ctx).outcome;
         if (outcome == RowOutcome::Complete) {
             const sw::tags::TagNotes n = table.tags(in, out, o);
             if (notes)

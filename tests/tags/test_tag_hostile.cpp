@@ -31,7 +31,7 @@ protected:
         sw::convert::JobContext ctx;
         ctx.stopRequested = &stop;
         const auto table = sw::convert::ConverterTable::standard();
-        const RowOutcome r = (format == 0 ? table.wav : table.mp3ogg)(in, out, o, ctx);
+        const RowOutcome r = table.convert(in, out, o, ctx).outcome;
         if (r == RowOutcome::Complete)
             notes = table.tags(in, out, o);
         return r;

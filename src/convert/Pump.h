@@ -1,0 +1,38 @@
+#pragma once
+// The one loop of every conversion: opens the input as a decoding stream, moves its blocks to the
+// sink, shows each block to the taps, reports progress, honours Stop, and gives every failure a
+// reason. A tap sees every decoded block without changing it (a sample counter, a loudness
+// meter); adding one is a Tap class and one line in Pump.cpp's tap list.
+#include "convert/ConverterApi.h"
+#include "convert/Sink.h"
+
+namespace sw::convert {
+
+class Tap {
+public:
+    virtual ~Tap() = default;
+    // Before the first block, with the stream open and described.
+    virtual void start(HSTREAM /*stream*/, const BASS_CHANNELINFO& /*info*/) {}
+    virtual void block(const void* data, DWORD bytes) = 0;
+    // After the stream was released (result.decode is set when it was read to its end).
+    virtual void end(ConversionResult& /*result*/) {}
+};
+
+// Counts the sample frames decoded; what the input delivered goes into the result and into its
+// decode report, where the damaged-input check (convert/InputDamage) holds it against the
+// length the input stated.
+class SampleCounter final : public Tap {
+public:
+    void start(HSTREAM stream, const BASS_CHANNELINFO& info) override;
+    void block(const void*, DWORD bytes) override { bytes_ += bytes; }
+    void end(ConversionResult& result) override;
+
+private:
+    quint64 bytes_ = 0;
+    unsigned frameBytes_ = 0;
+    unsigned rate_ = 0;
+};
+
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx);
+
+} // namespace sw::convert
