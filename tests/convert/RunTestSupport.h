@@ -72,6 +72,9 @@ public:
         t.wav = make(0);
         t.wma = make(1);
         t.mp3ogg = make(-1);
+        t.flac = make(4);
+        t.opus = make(5);
+        t.aac = make(6);
         return t;
     }
 
