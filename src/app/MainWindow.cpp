@@ -33,7 +33,7 @@
 #include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"

@@ -3,7 +3,7 @@
 #include "app/CdTracksDialog.h"
 #include "app/MainWindow.h"
 #include "app/PanelSlide.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <algorithm>
@@ -15,20 +16,33 @@ namespace sw::convert {
 
 namespace {
 
+using settings::CliOption;
+using settings::CliWord;
+using settings::OutputFormat;
 using settings::OutputOptions;
+using settings::StoredSetting;
+
+// "a, b or c"
+QString orList(QStringList words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    const QString last = words.takeLast();
+    return words.join(QLatin1String(", ")) + QLatin1String(" or ") + last;
+}
 
 // "wav, wma, mp3 or ogg"
 QString formatChoices()
 {
-    QStringList ids = settings::formatIds();
-    const QString last = ids.takeLast();
-    return ids.join(QLatin1String(", ")) + QLatin1String(" or ") + last;
+    return orList(settings::formatIds());
 }
 
-const QStringList& channelModeNames()
+QStringList wordList(std::span<const CliWord> words)
 {
-    static const QStringList names{"mono", "stereo", "joint", "forced-joint", "dual"};  // list order
-    return names;
+    QStringList list;
+    for (const CliWord& w : words)
+        list << QString::fromLatin1(w.word);
+    return list;
 }
 
 QString kbpsList(const QStringList& items)
@@ -56,21 +70,23 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// cmbMP3Freq index for "auto" or a rate in kHz as the list writes it ("44.1", "8").
-std::optional<int> resampleIndex(const QString& text)
+// The word `value` is, in any case, or the number it writes ("44.10" for "44.1"); -1 for none.
+int wordIndex(std::span<const CliWord> words, const QString& value)
 {
-    if (text.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
-        return 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (value.compare(QLatin1String(words[i].word), Qt::CaseInsensitive) == 0)
+            return int(i);
     bool ok = false;
-    const double khz = QLocale::c().toDouble(text, &ok);
+    const double number = QLocale::c().toDouble(value, &ok);
     if (!ok)
-        return std::nullopt;
-    const QStringList& items = settings::mp3FreqItems();
-    for (int i = 1; i < items.size(); ++i) {
-        if (std::abs(leadingNumber(items.at(i)) - khz) < 1e-9)
-            return i;
+        return -1;
+    for (size_t i = 0; i < words.size(); ++i) {
+        bool isNumber = false;
+        const double w = QLocale::c().toDouble(QLatin1String(words[i].word), &isNumber);
+        if (isNumber && std::abs(w - number) < 1e-9)
+            return int(i);
     }
-    return std::nullopt;
+    return -1;
 }
 
 QString rangeError(const QString& option, int lo, int hi)
@@ -78,7 +94,198 @@ QString rangeError(const QString& option, int lo, int hi)
     return QStringLiteral("%1 needs a whole number from %2 to %3").arg(option).arg(lo).arg(hi);
 }
 
-// One option that takes a value: checks and stores it, returning an error text or nothing.
+// Where a bitrate goes depends on the format's mode in force; each bitrate option knows its lists.
+struct BitrateOption {
+    const char* name;
+    // The lists for --help.
+    QString (*describe)();
+    // Sets the list item for `kbps`, or returns the one-line error.
+    QString (*apply)(int kbps, OutputOptions& o);
+};
+
+QString numbers(const QStringList& items)
+{
+    return kbpsList(items).replace(QLatin1String(", "), QLatin1String(" "));
+}
+
+const BitrateOption kBitrateOptions[] = {
+    {"--mp3-bitrate",
+     [] {
+         return QStringLiteral("CBR: ") + numbers(settings::mp3CBitrateItems()) + QStringLiteral("\nABR: ")
+                + numbers(settings::mp3ABitrateItems());
+     },
+     [](int kbps, OutputOptions& o) {
+         if (o.optMP3CBR) {
+             const int index = bitrateIndex(settings::mp3CBitrateItems(), kbps);
+             if (index < 0)
+                 return QStringLiteral("--mp3-bitrate %1 is not a CBR bitrate (%2)")
+                     .arg(kbps).arg(kbpsList(settings::mp3CBitrateItems()));
+             o.cmbMP3CBitrate = index;
+         } else if (o.optMP3ABR) {
+             const int index = bitrateIndex(settings::mp3ABitrateItems(), kbps);
+             if (index < 0)
+                 return QStringLiteral("--mp3-bitrate %1 is not an ABR bitrate (%2)")
+                     .arg(kbps).arg(kbpsList(settings::mp3ABitrateItems()));
+             o.cmbMP3ABitrate = index;
+         } else {
+             return QStringLiteral("--mp3-bitrate applies to CBR and ABR, and the MP3 mode is VBR "
+                                   "(add --mp3-mode cbr or abr, or use --mp3-vbr)");
+         }
+         return QString();
+     }},
+    {"--ogg-bitrate",
+     [] { return QStringLiteral("bitrate of the mode in force: ") + numbers(settings::oggBitrateItems()); },
+     [](int kbps, OutputOptions& o) {
+         // The same test as the converter's: anything but VBR writes the CBR line.
+         const int index = bitrateIndex(settings::oggBitrateItems(), kbps);
+         if (index < 0)
+             return QStringLiteral("--ogg-bitrate %1 is not an Ogg Vorbis bitrate (%2)")
+                 .arg(kbps).arg(kbpsList(settings::oggBitrateItems()));
+         (o.optOGGVBR ? o.cmbOGGVBitrate : o.cmbOGGCBitrate) = index;
+         return QString();
+     }},
+};
+
+const BitrateOption* bitrateOption(const char* name)
+{
+    for (const BitrateOption& b : kBitrateOptions)
+        if (qstrcmp(b.name, name) == 0)
+            return &b;
+    return nullptr;
+}
+
+// The format option called `name`, or null.
+const CliOption* formatOption(const QString& name, const OutputFormat** format = nullptr)
+{
+    for (const OutputFormat& f : settings::outputFormats()) {
+        for (const CliOption& option : f.cliOptions) {
+            if (name == QLatin1String(option.name)) {
+                if (format)
+                    *format = &f;
+                return &option;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Checks a format option's value and keeps it in the request; an error text or nothing.
+QString parseFormatValue(const CliOption& option, const QString& value, CliRequest& r)
+{
+    const QString name = QString::fromLatin1(option.name);
+    switch (option.kind) {
+    case CliOption::Kind::Range: {
+        const StoredSetting* s = settings::storedSetting(option.setting);
+        const auto v = wholeNumber(value);
+        if (!v || *v < s->lo || *v > s->hi)
+            return rangeError(name, s->lo, s->hi) + QStringLiteral(", not '%1'").arg(value);
+        r.formatValues[name] = *v;
+        return QString();
+    }
+    case CliOption::Kind::Mode:
+    case CliOption::Kind::Item: {
+        const int index = wordIndex(option.words, value);
+        if (index < 0) {
+            const QStringList words = wordList(option.words);
+            const bool withOr = option.kind == CliOption::Kind::Mode || option.listWithOr;
+            return QStringLiteral("unknown %1 '%2' (%3)")
+                .arg(QString::fromLatin1(option.what), value,
+                     withOr ? orList(words) : words.join(QLatin1String(", ")));
+        }
+        r.formatValues[name] = index;
+        return QString();
+    }
+    case CliOption::Kind::Bitrate: {
+        const auto v = wholeNumber(value);
+        if (!v || *v <= 0)
+            return QStringLiteral("%1 needs a bitrate in kbps, not '%2'").arg(name, value);
+        r.formatValues[name] = *v;
+        return QString();
+    }
+    case CliOption::Kind::Tag: {
+        const int eq = value.indexOf(QLatin1Char('='));
+        const int index = eq < 0 ? -1 : cliWmaTagNames().indexOf(value.left(eq).toLower());
+        if (index < 0)
+            return QStringLiteral("%1 needs NAME=TEXT with NAME one of %2, not '%3'")
+                .arg(name, cliWmaTagNames().join(QLatin1String(", ")), value);
+        r.wmaTags[index] = value.mid(eq + 1);
+        return QString();
+    }
+    case CliOption::Kind::Flag:
+        break;
+    }
+    return QStringLiteral("unknown option %1 (see --help)").arg(name);
+}
+
+// Switches on the option `setting` of `format` and off the format's other options.
+void switchOn(const OutputFormat& format, const char* setting, OutputOptions& o)
+{
+    for (const StoredSetting& s : format.settings)
+        if (s.kind == StoredSetting::Kind::Option)
+            o.*s.flag = qstrcmp(s.name, setting) == 0;
+}
+
+// The format's Mode option whose words include the option `setting`.
+const CliOption* modeOf(const OutputFormat& format, const char* setting, const CliWord** word)
+{
+    for (const CliOption& option : format.cliOptions) {
+        if (option.kind != CliOption::Kind::Mode)
+            continue;
+        for (const CliWord& w : option.words) {
+            if (qstrcmp(w.setting, setting) == 0) {
+                *word = &w;
+                return &option;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The word of a Mode option in force: the first whose option is on (the first of all when none is).
+const CliWord& modeInForce(const CliOption& mode, const OutputFormat& format, const OutputOptions& o)
+{
+    for (const CliWord& w : mode.words)
+        if (const StoredSetting* s = format.setting(w.setting); s && o.*s->flag)
+            return w;
+    return mode.words.front();
+}
+
+// Lays one given format option over `o`; an error text or nothing.
+QString applyFormatValue(const OutputFormat& format, const CliOption& option, int value, OutputOptions& o)
+{
+    switch (option.kind) {
+    case CliOption::Kind::Range: {
+        if (option.needs) {
+            const CliWord* needed = nullptr;
+            const CliOption* mode = modeOf(format, option.needs, &needed);
+            if (mode && !(o.*format.setting(option.needs)->flag))
+                return QStringLiteral("%1 applies to %2, and the %3 is %4 (add %5 %6)")
+                    .arg(QLatin1String(option.name), QLatin1String(needed->label), QLatin1String(mode->what),
+                         QLatin1String(modeInForce(*mode, format, o).label), QLatin1String(mode->name),
+                         QLatin1String(needed->word));
+        }
+        o.*settings::storedSetting(option.setting)->number = value;
+        return QString();
+    }
+    case CliOption::Kind::Mode:
+        switchOn(format, option.words[size_t(value)].setting, o);
+        return QString();
+    case CliOption::Kind::Item:
+        o.*settings::storedSetting(option.setting)->number = value;
+        return QString();
+    case CliOption::Kind::Flag:
+        o.*settings::storedSetting(option.setting)->flag = true;
+        return QString();
+    case CliOption::Kind::Bitrate:
+        if (const BitrateOption* b = bitrateOption(option.name))
+            return b->apply(value, o);
+        break;
+    case CliOption::Kind::Tag:
+        return QString();  // the tags are laid over as a whole (applyCliRequest)
+    }
+    return QStringLiteral("%1 cannot be used").arg(QLatin1String(option.name));
+}
+
 using ValueHandler = std::function<QString(const QString& option, const QString& value, CliRequest& r)>;
 
 ValueHandler rangedInt(std::optional<int> CliRequest::*field, int lo, int hi)
@@ -92,17 +299,7 @@ ValueHandler rangedInt(std::optional<int> CliRequest::*field, int lo, int hi)
     };
 }
 
-ValueHandler positiveKbps(std::optional<int> CliRequest::*field)
-{
-    return [field](const QString& option, const QString& value, CliRequest& r) {
-        const auto v = wholeNumber(value);
-        if (!v || *v <= 0)
-            return QStringLiteral("%1 needs a bitrate in kbps, not '%2'").arg(option, value);
-        r.*field = *v;
-        return QString();
-    };
-}
-
+// The options that are not a format's own.
 const std::map<QString, ValueHandler>& valueOptions()
 {
     static const std::map<QString, ValueHandler> handlers{
@@ -121,78 +318,6 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.outDir = QFileInfo(v).absoluteFilePath();
              return QString();
          }},
-        {"--mp3-mode",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const QString m = v.toLower();
-             if (m == QLatin1String("cbr"))
-                 r.mp3Mode = CliMp3Mode::Cbr;
-             else if (m == QLatin1String("abr"))
-                 r.mp3Mode = CliMp3Mode::Abr;
-             else if (m == QLatin1String("vbr"))
-                 r.mp3Mode = CliMp3Mode::Vbr;
-             else
-                 return QStringLiteral("unknown MP3 mode '%1' (cbr, abr or vbr)").arg(v);
-             return QString();
-         }},
-        {"--mp3-bitrate", positiveKbps(&CliRequest::mp3BitrateKbps)},
-        {"--mp3-vbr", rangedInt(&CliRequest::mp3Vbr, 0, 9)},
-        {"--mp3-quality", rangedInt(&CliRequest::mp3Quality, 0, 9)},
-        {"--channel-mode",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const int index = channelModeNames().indexOf(v.toLower());
-             if (index < 0)
-                 return QStringLiteral("unknown channel mode '%1' (%2)")
-                     .arg(v, channelModeNames().join(QLatin1String(", ")));
-             r.channelMode = index;
-             return QString();
-         }},
-        {"--resample",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const auto index = resampleIndex(v);
-             if (!index)
-                 return QStringLiteral("unknown sampling rate '%1' (auto, 8, 11.025, 12, 16, 22.05, "
-                                       "24, 32, 44.1 or 48)").arg(v);
-             r.resample = *index;
-             return QString();
-         }},
-        {"--ogg-mode",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const QString m = v.toLower();
-             if (m == QLatin1String("cbr"))
-                 r.oggMode = CliOggMode::Cbr;
-             else if (m == QLatin1String("vbr"))
-                 r.oggMode = CliOggMode::Vbr;
-             else
-                 return QStringLiteral("unknown Ogg Vorbis mode '%1' (cbr or vbr)").arg(v);
-             return QString();
-         }},
-        {"--ogg-bitrate", positiveKbps(&CliRequest::oggBitrateKbps)},
-        {"--ogg-quality", rangedInt(&CliRequest::oggQuality, -2, 10)},
-        {"--wma-quality", rangedInt(&CliRequest::wmaQuality, 0, 100)},
-        {"--wma-tag",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const int eq = v.indexOf(QLatin1Char('='));
-             const int index = eq < 0 ? -1 : cliWmaTagNames().indexOf(v.left(eq).toLower());
-             if (index < 0)
-                 return QStringLiteral("--wma-tag needs NAME=TEXT with NAME one of %1, not '%2'")
-                     .arg(cliWmaTagNames().join(QLatin1String(", ")), v);
-             r.wmaTags[index] = v.mid(eq + 1);
-             return QString();
-         }},
-        {"--flac-level", rangedInt(&CliRequest::flacLevel, 0, 8)},
-        {"--opus-bitrate", rangedInt(&CliRequest::opusBitrateKbps, 6, 256)},
-        {"--opus-application",
-         [](const QString&, const QString& v, CliRequest& r) {
-             const QString m = v.toLower();
-             if (m == QLatin1String("music"))
-                 r.opusSpeech = false;
-             else if (m == QLatin1String("speech"))
-                 r.opusSpeech = true;
-             else
-                 return QStringLiteral("unknown Opus application '%1' (music or speech)").arg(v);
-             return QString();
-         }},
-        {"--aac-bitrate", rangedInt(&CliRequest::aacBitrateKbps, 64, 320)},
         {"--lang",
          [](const QString&, const QString& v, CliRequest& r) {
              if (v.isEmpty())
@@ -203,6 +328,44 @@ const std::map<QString, ValueHandler>& valueOptions()
         {"--jobs", rangedInt(&CliRequest::jobs, 1, settings::kMaxSimultaneousConversions)},
     };
     return handlers;
+}
+
+// One option's line(s) of --help: the name and value, then its help from column 29.
+QString usageLines(const QString& head, const QString& help)
+{
+    constexpr int kColumn = 29;
+    const QStringList lines = help.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString text = head;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == 0 && head.size() < kColumn)
+            text += QString(kColumn - head.size(), QLatin1Char(' '));
+        else
+            text += QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '));
+        text += lines.at(i);
+    }
+    return text + QLatin1Char('\n');
+}
+
+// The formats' own options, a heading per format that has any, in the registry's order.
+QString formatUsage()
+{
+    QString text;
+    for (const OutputFormat& format : settings::outputFormats()) {
+        if (format.cliOptions.empty())
+            continue;
+        text += QString::fromLatin1(format.title) + QStringLiteral(":\n");
+        for (const CliOption& option : format.cliOptions) {
+            const QString value = option.valueText();
+            QString help = QString::fromLatin1(option.help);
+            if (option.kind == CliOption::Kind::Bitrate)
+                if (const BitrateOption* b = bitrateOption(option.name))
+                    help = b->describe();
+            text += usageLines(QStringLiteral("  ") + QLatin1String(option.name)
+                                   + (value.isEmpty() ? QString() : QLatin1Char(' ') + value),
+                               help);
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -252,8 +415,8 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.noTags = true;
             continue;
         }
-        if (a == QLatin1String("--id3v2.3")) {
-            r.id3v23 = true;
+        if (const CliOption* flag = formatOption(a); flag && flag->kind == CliOption::Kind::Flag) {
+            r.formatValues[a] = 1;
             continue;
         }
         if (a == QLatin1String("--strict")) {
@@ -264,7 +427,10 @@ CliParseResult parseCliArguments(const QStringList& args)
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
         const auto handler = valueOptions().find(name);
-        if (handler == valueOptions().end()) {
+        const CliOption* formatValue = formatOption(name);
+        if (formatValue && formatValue->kind == CliOption::Kind::Flag)
+            formatValue = nullptr;  // takes no value
+        if (handler == valueOptions().end() && !formatValue) {
             result.error = QStringLiteral("unknown option %1 (see --help)").arg(name);
             return result;
         }
@@ -279,7 +445,7 @@ CliParseResult parseCliArguments(const QStringList& args)
             }
             value = args.at(++i);
         }
-        result.error = handler->second(name, value, r);
+        result.error = formatValue ? parseFormatValue(*formatValue, value, r) : handler->second(name, value, r);
         if (!result.error.isEmpty())
             return result;
     }
@@ -306,67 +472,16 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
     // --recursive every output goes flat into it, whatever the window stored.
     o.chkKeepFolderStructure = r.recursive;
 
-    // MP3: the mode first, since it decides which list a bitrate is looked up in.
-    if (r.mp3Mode) {
-        o.optMP3CBR = *r.mp3Mode == CliMp3Mode::Cbr;
-        o.optMP3ABR = *r.mp3Mode == CliMp3Mode::Abr;
-        o.optMP3VBR = *r.mp3Mode == CliMp3Mode::Vbr;
-    }
-    if (r.mp3BitrateKbps) {
-        const int kbps = *r.mp3BitrateKbps;
-        if (o.optMP3CBR) {
-            const int index = bitrateIndex(settings::mp3CBitrateItems(), kbps);
-            if (index < 0)
-                return QStringLiteral("--mp3-bitrate %1 is not a CBR bitrate (%2)")
-                    .arg(kbps).arg(kbpsList(settings::mp3CBitrateItems()));
-            o.cmbMP3CBitrate = index;
-        } else if (o.optMP3ABR) {
-            const int index = bitrateIndex(settings::mp3ABitrateItems(), kbps);
-            if (index < 0)
-                return QStringLiteral("--mp3-bitrate %1 is not an ABR bitrate (%2)")
-                    .arg(kbps).arg(kbpsList(settings::mp3ABitrateItems()));
-            o.cmbMP3ABitrate = index;
-        } else {
-            return QStringLiteral("--mp3-bitrate applies to CBR and ABR, and the MP3 mode is VBR "
-                                  "(add --mp3-mode cbr or abr, or use --mp3-vbr)");
+    // Each format's options in the registry's order (a mode before the values that depend on it).
+    for (const OutputFormat& format : settings::outputFormats()) {
+        for (const CliOption& option : format.cliOptions) {
+            const auto given = r.formatValues.find(QString::fromLatin1(option.name));
+            if (given == r.formatValues.end())
+                continue;
+            if (QString error = applyFormatValue(format, option, given->second, o); !error.isEmpty())
+                return error;
         }
     }
-    if (r.mp3Vbr) {
-        if (!o.optMP3VBR)
-            return QStringLiteral("--mp3-vbr applies to VBR, and the MP3 mode is %1 (add --mp3-mode vbr)")
-                .arg(o.optMP3ABR ? QStringLiteral("ABR") : QStringLiteral("CBR"));
-        o.SliderMP3VBR = *r.mp3Vbr;
-    }
-    if (r.mp3Quality)
-        o.SliderMP3EncoderQuality = *r.mp3Quality;
-    if (r.channelMode)
-        o.cmbMP3StereoMode = *r.channelMode;
-    if (r.resample)
-        o.cmbMP3Freq = *r.resample;
-
-    // Ogg Vorbis: CBR (oggenc --managed) or VBR; each mode has its own bitrate list.
-    if (r.oggMode) {
-        o.optOGGCBR = *r.oggMode == CliOggMode::Cbr;
-        o.optOGGVBR = *r.oggMode == CliOggMode::Vbr;
-    }
-    // The same test as the converter's: anything but VBR writes the CBR line.
-    const bool oggVbr = o.optOGGVBR;
-    if (r.oggBitrateKbps) {
-        const int index = bitrateIndex(settings::oggBitrateItems(), *r.oggBitrateKbps);
-        if (index < 0)
-            return QStringLiteral("--ogg-bitrate %1 is not an Ogg Vorbis bitrate (%2)")
-                .arg(*r.oggBitrateKbps).arg(kbpsList(settings::oggBitrateItems()));
-        (oggVbr ? o.cmbOGGVBitrate : o.cmbOGGCBitrate) = index;
-    }
-    if (r.oggQuality) {
-        if (!oggVbr)
-            return QStringLiteral("--ogg-quality applies to VBR, and the Ogg Vorbis mode is CBR "
-                                  "(add --ogg-mode vbr)");
-        o.sliderOGG = *r.oggQuality;
-    }
-
-    if (r.wmaQuality)
-        o.sliderWMA = *r.wmaQuality;
     if (!r.wmaTags.empty()) {
         // Only the tags given are written: the panel's placeholder texts ("Title", "Artist"...)
         // must not end up in the files.
@@ -377,21 +492,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
             o.txtWMATags[static_cast<std::size_t>(index)] = text;
     }
 
-    if (r.flacLevel)
-        o.sliderFLACLevel = *r.flacLevel;
-    if (r.opusBitrateKbps)
-        o.sliderOpusBitrate = *r.opusBitrateKbps;
-    if (r.opusSpeech) {
-        o.optOpusSpeech = *r.opusSpeech;
-        o.optOpusMusic = !*r.opusSpeech;
-    }
-    if (r.aacBitrateKbps)
-        o.sliderAACBitrate = *r.aacBitrateKbps;
-
     if (r.noTags)
         o.chkCopyTags = false;
-    if (r.id3v23)
-        o.chkMP3Id3v23 = true;
     if (r.strict)
         o.chkDamagedInputError = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
@@ -419,33 +521,7 @@ QString cliUsage()
         "  --same-folder              write each output beside its input\n"
         "  -r, --recursive            take folders with all their sub-folders; with --out the\n"
         "                             outputs keep the tree below each folder given\n"
-        "MP3:\n"
-        "  --mp3-mode cbr|abr|vbr     encoding mode\n"
-        "  --mp3-bitrate KBPS         CBR: 320 288 256 224 192 160 128 96 64 32\n"
-        "                             ABR: 310 288 256 224 192 160 128 96 64 32\n"
-        "  --mp3-vbr 0..9             VBR quality (9 = best, biggest files)\n"
-        "  --mp3-quality 0..9         encoder quality (9 = best, slowest)\n"
-        "  --channel-mode mono|stereo|joint|forced-joint|dual\n"
-        "  --resample auto|8|11.025|12|16|22.05|24|32|44.1|48   sampling rate in kHz\n"
-        "  --id3v2.3                  write the tags as ID3v2.3 (for car radios and players\n"
-        "                             that do not read ID3v2.4)\n"
-        "Ogg Vorbis:\n"
-        "  --ogg-mode cbr|vbr         CBR (managed bitrate) or VBR\n"
-        "  --ogg-bitrate KBPS         bitrate of the mode in force: 320 288 256 224 192 160 128 96 64\n"
-        "  --ogg-quality -2..10       VBR quality\n"
-        "WMA:\n"
-        "  --wma-quality 0..100       encoding quality\n"
-        "  --wma-tag NAME=TEXT        set a tag (repeatable); NAME: title, artist, album,\n"
-        "                             description, rating, copyright, genre, year.\n"
-        "                             Each one replaces that field of the source's tags.\n"
-        "FLAC:\n"
-        "  --flac-level 0..8          compression level (8 = smallest files, slowest)\n"
-        "Opus:\n"
-        "  --opus-bitrate 6..256      VBR bitrate in kbps per stereo pair\n"
-        "  --opus-application music|speech\n"
-        "                             what the encoder is tuned for\n"
-        "AAC (M4A):\n"
-        "  --aac-bitrate 64..320      bitrate in kbps\n"
+        "%2"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Damaged input:\n"
@@ -472,7 +548,7 @@ QString cliUsage()
         "\n"
         "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started,\n"
         "refused or had damaged input; 2 bad arguments (nothing is touched).\n")
-        .arg(formats);
+        .arg(formats, formatUsage());
 }
 
 } // namespace sw::convert

@@ -12,35 +12,21 @@
 
 namespace sw::convert {
 
-enum class CliMp3Mode { Cbr, Abr, Vbr };
-enum class CliOggMode { Cbr, Vbr };
-
 // What the command line asked for; an empty optional means "as stored".
 struct CliRequest {
     bool help = false;
-    std::optional<int> format;             // optFileFormat: 0 WAV ... 6 AAC (M4A)
+    std::optional<int> format;             // optFileFormat (settings::formatById)
     std::optional<QString> outDir;         // absolute; selects optOtherFolder
     bool sameFolder = false;               // selects optSameFolder
     bool recursive = false;                // folders are walked with their sub-folders
-    std::optional<CliMp3Mode> mp3Mode;
-    std::optional<int> mp3BitrateKbps;    // checked against the list of the mode in force
-    std::optional<int> mp3Vbr;             // SliderMP3VBR 0..9
-    std::optional<int> mp3Quality;         // SliderMP3EncoderQuality 0..9
-    std::optional<int> channelMode;        // cmbMP3StereoMode index
-    std::optional<int> resample;           // cmbMP3Freq index
-    std::optional<CliOggMode> oggMode;
-    std::optional<int> oggBitrateKbps;    // checked against the Ogg list
-    std::optional<int> oggQuality;         // sliderOGG -2..10
-    std::optional<int> wmaQuality;         // sliderWMA 0..100
+    // The formats' own options (settings::OutputFormat::cliOptions) by name, each with the last
+    // value given: a number in range, the index of the word chosen, a bitrate in kbps, or 1
+    // for a flag. Laid over the stored options in the registry's order.
+    std::map<QString, int> formatValues;
     std::map<int, QString> wmaTags;        // txtWMATags index -> text; any tag ticks chkWMAFileTags
-    std::optional<int> flacLevel;          // sliderFLACLevel 0..8
-    std::optional<int> opusBitrateKbps;    // sliderOpusBitrate 6..256
-    std::optional<bool> opusSpeech;        // --opus-application speech (true) or music (false)
-    std::optional<int> aacBitrateKbps;     // sliderAACBitrate 64..320
     QString langFile;
     std::optional<int> jobs;               // rows converted at once
     bool noTags = false;                   // --no-tags: clears chkCopyTags
-    bool id3v23 = false;                   // --id3v2.3: sets chkMP3Id3v23
     bool strict = false;                   // --strict: sets chkDamagedInputError
     QStringList inputs;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A snapshot of the output format panel: taken when a row's conversion starts, so a change made
 // during a run cannot reach a job already running. Field names are the panel's control names.
+// A format's fields take their ranges, list items and stored defaults from its registry entry
+// (FormatRegistry.cpp); the initial values here are those defaults (a test holds them equal).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -13,15 +15,15 @@ struct OutputOptions {
     QString txtOutPath;              // default: home folder + "/Converted Files"
     // With "Other folder": a file added from a folder's tree goes below the folder's name there.
     bool chkKeepFolderStructure = true;
-    int optFileFormat = 2;           // 0 WAV, 1 WMA, 2 MP3, 3 OGG, 4 FLAC, 5 Opus, 6 AAC; -1 none
-    int sliderWMA = 50;              // 0..100
+    int optFileFormat = 2;           // an index of outputFormats(); -1 none
+    int sliderWMA = 50;
     int cmbMP3StereoMode = 2;        // list index, -1 no selection
     int cmbMP3Freq = 0;
-    int SliderMP3EncoderQuality = 5; // 0..9
+    int SliderMP3EncoderQuality = 5;
     bool optMP3CBR = true;
     bool optMP3ABR = false;
     bool optMP3VBR = false;
-    int SliderMP3VBR = 5;            // 0..9
+    int SliderMP3VBR = 5;
     int cmbMP3CBitrate = 6;
     int cmbMP3ABitrate = 6;
     bool chkMP3Id3v23 = false;       // MP3 tags as ID3v2.3 (players that read no v2.4)
@@ -30,11 +32,11 @@ struct OutputOptions {
     bool optOGGVBR = true;
     int cmbOGGCBitrate = 6;
     int cmbOGGVBitrate = 6;
-    int sliderFLACLevel = 5;         // 0..8
-    int sliderOpusBitrate = 128;     // 6..256 kbps per stereo pair, VBR
+    int sliderFLACLevel = 5;         // compression level
+    int sliderOpusBitrate = 128;     // kbps per stereo pair, VBR
     bool optOpusMusic = true;        // the Opus application: music or speech
     bool optOpusSpeech = false;
-    int sliderAACBitrate = 192;      // 64..320 kbps
+    int sliderAACBitrate = 192;      // kbps
     bool chkWMAFileTags = false;
     std::array<QString, 8> txtWMATags{"Title", "Artist", "Album Title", "Description",
                                       "Rating",  "Copyright", "Genere", "Year"};

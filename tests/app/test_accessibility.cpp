@@ -11,7 +11,7 @@
 #include "controls/PlacementLayout.h"
 #include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "controls/PlacementLayout.h"
 #include "convert/BatchProgress.h"
 #include "lang/MessageTable.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 #include "settings/FormatRegistry.h"
 
 #include <QAbstractItemModel>

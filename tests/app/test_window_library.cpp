@@ -10,7 +10,7 @@
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 

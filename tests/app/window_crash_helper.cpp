@@ -21,7 +21,7 @@
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "filelist/ListJournal.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 #include "settings/FormatRegistry.h"
 
 #include "controls/Slider.h"

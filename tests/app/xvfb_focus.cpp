@@ -5,7 +5,7 @@
 
 #include "app/Frame.h"
 #include "app/PanelSlide.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,6 +2,7 @@
 // without files or an engine: one table of good command lines, one of bad ones.
 #include "cli/CliOptions.h"
 #include "cli/CliProgress.h"
+#include "settings/FormatRegistry.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 
@@ -270,6 +271,220 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         EXPECT_FALSE(error.isEmpty()) << args.join(' ').toStdString();
         EXPECT_FALSE(error.contains('\n')) << error.toStdString();
         EXPECT_FALSE(parsed.request.help);
+    }
+}
+
+// The messages say what was wrong in the words the command line has always used (scripts and
+// people read them); the ranges and lists in them come from the format registry.
+TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
+{
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--bogus", "a"},
+         "unknown option --bogus (see --help)"},
+        {{"--format"},
+         "--format needs a value"},
+        {{"a", "--out"},
+         "--out needs a value"},
+        {{"--format", "--out", "/tmp/o", "a"},
+         "--format needs a value"},
+        {{"--format", "aac", "a"},
+         "unknown format 'aac' (wav, wma, mp3, ogg, flac, opus or m4a)"},
+        {{"--format", "alac", "a"},
+         "unknown format 'alac' (wav, wma, mp3, ogg, flac, opus or m4a)"},
+        {{"--flac-level", "9", "a"},
+         "--flac-level needs a whole number from 0 to 8, not '9'"},
+        {{"--flac-level", "-1", "a"},
+         "--flac-level needs a whole number from 0 to 8, not '-1'"},
+        {{"--flac-level", "best", "a"},
+         "--flac-level needs a whole number from 0 to 8, not 'best'"},
+        {{"--opus-bitrate", "5", "a"},
+         "--opus-bitrate needs a whole number from 6 to 256, not '5'"},
+        {{"--opus-bitrate", "257", "a"},
+         "--opus-bitrate needs a whole number from 6 to 256, not '257'"},
+        {{"--opus-bitrate", "128k", "a"},
+         "--opus-bitrate needs a whole number from 6 to 256, not '128k'"},
+        {{"--opus-application", "voip", "a"},
+         "unknown Opus application 'voip' (music or speech)"},
+        {{"--aac-bitrate", "63", "a"},
+         "--aac-bitrate needs a whole number from 64 to 320, not '63'"},
+        {{"--aac-bitrate", "321", "a"},
+         "--aac-bitrate needs a whole number from 64 to 320, not '321'"},
+        {{"--aac-bitrate", "192.5", "a"},
+         "--aac-bitrate needs a whole number from 64 to 320, not '192.5'"},
+        {{"--format=", "a"},
+         "unknown format '' (wav, wma, mp3, ogg, flac, opus or m4a)"},
+        {{"--out=", "a"},
+         "--out needs a folder"},
+        {{"--out", "/tmp/o", "--same-folder", "a"},
+         "--out and --same-folder cannot be used together"},
+        {{"--format", "wav", "--out", "/tmp/o"},
+         "no file or folder to convert (see --help)"},
+        {{"--jobs", "0", "a"},
+         "--jobs needs a whole number from 1 to 16, not '0'"},
+        {{"--jobs", "17", "a"},
+         "--jobs needs a whole number from 1 to 16, not '17'"},
+        {{"--jobs", "many", "a"},
+         "--jobs needs a whole number from 1 to 16, not 'many'"},
+        {{"--mp3-mode", "xbr", "a"},
+         "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
+        {{"--mp3-mode", "XBR", "a"},
+         "unknown MP3 mode 'XBR' (cbr, abr or vbr)"},
+        {{"--mp3-bitrate", "fast", "a"},
+         "--mp3-bitrate needs a bitrate in kbps, not 'fast'"},
+        {{"--mp3-bitrate", "-128", "a"},
+         "--mp3-bitrate needs a bitrate in kbps, not '-128'"},
+        {{"--mp3-bitrate", "100", "a"},
+         "--mp3-bitrate 100 is not a CBR bitrate (320, 288, 256, 224, 192, 160, 128, 96, 64, 32)"},
+        {{"--mp3-bitrate", "310", "a"},
+         "--mp3-bitrate 310 is not a CBR bitrate (320, 288, 256, 224, 192, 160, 128, 96, 64, 32)"},
+        {{"--mp3-mode", "abr", "--mp3-bitrate", "320", "a"},
+         "--mp3-bitrate 320 is not an ABR bitrate (310, 288, 256, 224, 192, 160, 128, 96, 64, 32)"},
+        {{"--mp3-mode", "vbr", "--mp3-bitrate", "128", "a"},
+         "--mp3-bitrate applies to CBR and ABR, and the MP3 mode is VBR (add --mp3-mode cbr or abr, or use --mp3-vbr)"},
+        {{"--mp3-vbr", "5", "a"},
+         "--mp3-vbr applies to VBR, and the MP3 mode is CBR (add --mp3-mode vbr)"},
+        {{"--mp3-mode", "abr", "--mp3-vbr", "5", "a"},
+         "--mp3-vbr applies to VBR, and the MP3 mode is ABR (add --mp3-mode vbr)"},
+        {{"--mp3-mode", "vbr", "--mp3-vbr", "10", "a"},
+         "--mp3-vbr needs a whole number from 0 to 9, not '10'"},
+        {{"--mp3-quality", "10", "a"},
+         "--mp3-quality needs a whole number from 0 to 9, not '10'"},
+        {{"--mp3-quality", "4.5", "a"},
+         "--mp3-quality needs a whole number from 0 to 9, not '4.5'"},
+        {{"--channel-mode", "quad", "a"},
+         "unknown channel mode 'quad' (mono, stereo, joint, forced-joint, dual)"},
+        {{"--resample", "44100", "a"},
+         "unknown sampling rate '44100' (auto, 8, 11.025, 12, 16, 22.05, 24, 32, 44.1 or 48)"},
+        {{"--resample", "0", "a"},
+         "unknown sampling rate '0' (auto, 8, 11.025, 12, 16, 22.05, 24, 32, 44.1 or 48)"},
+        {{"--resample", "fast", "a"},
+         "unknown sampling rate 'fast' (auto, 8, 11.025, 12, 16, 22.05, 24, 32, 44.1 or 48)"},
+        {{"--ogg-mode", "abr", "a"},
+         "unknown Ogg Vorbis mode 'abr' (cbr or vbr)"},
+        {{"--ogg-bitrate", "32", "a"},
+         "--ogg-bitrate 32 is not an Ogg Vorbis bitrate (320, 288, 256, 224, 192, 160, 128, 96, 64)"},
+        {{"--ogg-bitrate", "128k", "a"},
+         "--ogg-bitrate needs a bitrate in kbps, not '128k'"},
+        {{"--ogg-quality", "11", "a"},
+         "--ogg-quality needs a whole number from -2 to 10, not '11'"},
+        {{"--ogg-quality", "-3", "a"},
+         "--ogg-quality needs a whole number from -2 to 10, not '-3'"},
+        {{"--ogg-mode", "cbr", "--ogg-quality", "3", "a"},
+         "--ogg-quality applies to VBR, and the Ogg Vorbis mode is CBR (add --ogg-mode vbr)"},
+        {{"--wma-quality", "101", "a"},
+         "--wma-quality needs a whole number from 0 to 100, not '101'"},
+        {{"--wma-tag", "composer=Bach", "a"},
+         "--wma-tag needs NAME=TEXT with NAME one of title, artist, album, description, rating, copyright, genre, year, not 'composer=Bach'"},
+        {{"--wma-tag", "title", "a"},
+         "--wma-tag needs NAME=TEXT with NAME one of title, artist, album, description, rating, copyright, genre, year, not 'title'"},
+        {{"--lang=", "a"},
+         "--lang needs a language file"},
+        {{"--id3v2.3=yes", "a"},
+         "unknown option --id3v2.3 (see --help)"},
+        {{"--no-tags=x", "a"},
+         "unknown option --no-tags (see --help)"},
+        {{"--mp3-vbr", "5", "--ogg-mode", "cbr", "--ogg-quality", "3", "a"},
+         "--mp3-vbr applies to VBR, and the MP3 mode is CBR (add --mp3-mode vbr)"},
+        {{"--ogg-mode", "cbr", "--ogg-quality", "3", "--mp3-vbr", "5", "a"},
+         "--mp3-vbr applies to VBR, and the MP3 mode is CBR (add --mp3-mode vbr)"},
+        {{"--mp3-mode", "vbr", "--mp3-bitrate", "128", "--ogg-bitrate", "1", "a"},
+         "--mp3-bitrate applies to CBR and ABR, and the MP3 mode is VBR (add --mp3-mode cbr or abr, or use --mp3-vbr)"},
+        {{"--mp3-vbr"},
+         "--mp3-vbr needs a value"},
+        {{"--id3v2.3", "--mp3-quality"},
+         "--mp3-quality needs a value"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseCliArguments(c.args);
+        QString error = parsed.error;
+        if (parsed.ok()) {
+            OutputOptions o = stored();
+            error = applyCliRequest(parsed.request, o);
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.args.join(' ').toStdString();
+    }
+}
+
+// Every option a format's registry entry names is accepted at both ends of its range (or with
+// each of its words), lands on the setting the entry binds it to, is refused one past its range,
+// and is documented by --help with the value it takes.
+TEST(CliOptions, EveryRegistryOptionReachesTheSettingItNames)
+{
+    using sw::settings::CliOption;
+    using sw::settings::CliWord;
+    using sw::settings::StoredSetting;
+    const QString usage = sw::convert::cliUsage();
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        for (const CliOption& option : format.cliOptions) {
+            const QString name = QString::fromLatin1(option.name);
+            SCOPED_TRACE(option.name);
+            const QString value = option.valueText();
+            EXPECT_TRUE(usage.contains(QStringLiteral("  ") + name + (value.isEmpty() ? QString() : QLatin1Char(' ') + value)))
+                << usage.toStdString();
+            const StoredSetting* s = option.setting ? format.setting(option.setting) : nullptr;
+            // A value that applies to one mode only is given with that mode.
+            QStringList prefix;
+            if (option.needs)
+                for (const CliOption& mode : format.cliOptions)
+                    for (const CliWord& w : mode.words)
+                        if (w.setting && qstrcmp(w.setting, option.needs) == 0)
+                            prefix = {QString::fromLatin1(mode.name), QString::fromLatin1(w.word)};
+            const auto run = [&](const QStringList& args, OutputOptions& o) {
+                const auto parsed = parseCliArguments(prefix + args + QStringList{"a"});
+                return parsed.ok() ? applyCliRequest(parsed.request, o) : parsed.error;
+            };
+            switch (option.kind) {
+            case CliOption::Kind::Range:
+                ASSERT_NE(s, nullptr);
+                for (const int v : {s->lo, s->hi}) {
+                    OutputOptions o = stored();
+                    EXPECT_EQ(run({name, QString::number(v)}, o), QString()) << v;
+                    EXPECT_EQ(o.*s->number, v);
+                }
+                for (const int v : {s->lo - 1, s->hi + 1}) {
+                    OutputOptions o = stored();
+                    EXPECT_EQ(run({name, QString::number(v)}, o),
+                              QStringLiteral("%1 needs a whole number from %2 to %3, not '%4'").arg(name).arg(s->lo).arg(s->hi).arg(v));
+                }
+                break;
+            case CliOption::Kind::Item:
+                ASSERT_NE(s, nullptr);
+                for (size_t i = 0; i < option.words.size(); ++i) {
+                    OutputOptions o = stored();
+                    o.*s->number = -1;
+                    EXPECT_EQ(run({name, QString::fromLatin1(option.words[i].word).toUpper()}, o), QString());
+                    EXPECT_EQ(o.*s->number, int(i)) << option.words[i].word;
+                }
+                break;
+            case CliOption::Kind::Mode:
+                for (const CliWord& chosen : option.words) {
+                    OutputOptions o = stored();
+                    EXPECT_EQ(run({name + QLatin1Char('=') + QString::fromLatin1(chosen.word).toUpper()}, o), QString());
+                    for (const CliWord& w : option.words)
+                        EXPECT_EQ(o.*format.setting(w.setting)->flag, &w == &chosen) << chosen.word << " " << w.word;
+                }
+                break;
+            case CliOption::Kind::Flag: {
+                ASSERT_NE(s, nullptr);
+                OutputOptions o = stored();
+                o.*s->flag = false;
+                EXPECT_EQ(run({name}, o), QString());
+                EXPECT_TRUE(o.*s->flag);
+                EXPECT_EQ(run({name + QStringLiteral("=1")}, o), QStringLiteral("unknown option %1 (see --help)").arg(name));
+                break;
+            }
+            case CliOption::Kind::Bitrate:
+            case CliOption::Kind::Tag: {
+                // Their values are checked by the tables above; here only that they take one.
+                EXPECT_EQ(parseCliArguments({name}).error, QStringLiteral("%1 needs a value").arg(name));
+                break;
+            }
+            }
+        }
     }
 }
 

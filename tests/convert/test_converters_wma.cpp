@@ -2,7 +2,7 @@
 #include "ConverterFixture.h"
 
 #include "controls/Slider.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -120,17 +120,19 @@ TEST_F(RunTest, TakesOnlyWaitingAndCancelledRowsInOrder)
 
 TEST_F(RunTest, FormatChoosesConverterAndExtension)
 {
-    const char* exts[] = {"wav", "wma", "mp3", "ogg"};
-    for (int format = 0; format < 4; ++format) {
-        const QString name = QString("f%1.flac").arg(format);
+    // The fake converters record the format of their slot (MP3 and Ogg Vorbis share one, which
+    // records the chosen format); the extension is the entry's.
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        SCOPED_TRACE(format.id);
+        const QString name = QString("f%1.flac").arg(format.index);
         addRows({name});
-        options.optFileFormat = format;
+        options.optFileFormat = format.index;
         QSignalSpy finished(run.get(), &ConversionRun::finished);
         ASSERT_TRUE(run->start(false));
         ASSERT_TRUE(waitFinished(finished));
         const auto call = fake.calls().back();
-        EXPECT_EQ(call.format, format);
-        EXPECT_EQ(call.output, part(output(QString("f%1.%2").arg(format).arg(exts[format]))));
+        EXPECT_EQ(call.format, format.index);
+        EXPECT_EQ(call.output, part(output(QString("f%1.%2").arg(format.index).arg(format.extension))));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
+#include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <functional>
@@ -166,8 +168,7 @@ sw::settings::OutputOptions optionsFor(int format, const QString& outDir)
 
 const char* formatName(int f)
 {
-    static const char* const names[] = {"wav", "wma", "mp3", "ogg"};
-    return names[f];
+    return sw::settings::formatAt(f)->id;
 }
 
 class FaultRun : public ::testing::Test {
@@ -179,10 +180,10 @@ protected:
         // (codec tables, random sources) is not counted as a leak of the first fault case.
         Folders f;
         const QString input = makeSine(f.in + "/warm.wav", "-c:a pcm_s16le", 0.2);
-        for (int format = 0; format < 4; ++format) {
+        for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
             sw::filelist::FileList list;
             list.appendRow(input, "0:00", "1 KB", kWaiting);
-            convertAll(list, optionsFor(format, f.out));
+            convertAll(list, optionsFor(format.index, f.out));
         }
     }
 
@@ -283,14 +284,34 @@ TEST_F(FaultRun, UnusualInputsConvertToEveryFormat)
     for (const Case& c : cases) {
         const QString input = makeSine(folders.in + "/" + c.name + ".flac", QString(), c.seconds,
                                        c.rate, c.chans);
-        for (int format = 0; format < 4; ++format) {
-            SCOPED_TRACE(std::string(c.name) + " -> " + formatName(format));
+        for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+            SCOPED_TRACE(std::string(c.name) + " -> " + format.id);
+            const sw::settings::AudioLimits& limits = format.limits;
             // WMA offers no rate for some of these layouts; it must then say Error, not crash.
             const QStringList allowed =
-                format == 1 ? QStringList{kComplete, kError} : QStringList{kComplete};
+                limits.refusesSomeInputs ? QStringList{kComplete, kError} : QStringList{kComplete};
             QString out;
-            const QString status = convertOne(input, format, folders.out, allowed, {}, &out);
-            faultLine("FAULT\t%s -> %s\t%s\n", c.name, formatName(format), qPrintable(status));
+            const QString status = convertOne(input, format.index, folders.out, allowed, {}, &out);
+            faultLine("FAULT\t%s -> %s\t%s\n", c.name, format.id, qPrintable(status));
+            if (status != kComplete)
+                continue;
+            // The output holds what the entry says the format can: the input's layout where it
+            // fits, a mix-down or another rate where it does not.
+            const int chans = testutil::probe(out, "stream=channels").toInt();
+            const int rate = testutil::probe(out, "stream=sample_rate").toInt();
+            if (limits.maxChannels == 0 || c.chans <= limits.maxChannels) {
+                EXPECT_EQ(chans, c.chans);
+            } else {
+                EXPECT_LE(chans, limits.maxChannels);
+            }
+            if (limits.fixedRate) {
+                EXPECT_EQ(rate, limits.fixedRate);
+            } else if (!limits.rates.empty()) {
+                EXPECT_TRUE(std::find(limits.rates.begin(), limits.rates.end(), rate) != limits.rates.end())
+                    << rate;
+            } else {
+                EXPECT_EQ(rate, c.rate);
+            }
         }
     }
 }

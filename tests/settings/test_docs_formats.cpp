@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +107,91 @@ TEST(DocsFormats, ManPageAndHelpSayWhatTheProgramDoes)
     EXPECT_TRUE(between(help, QStringLiteral("<li><b>OGG</b>"), QStringLiteral("</li>"))
                     .simplified()
                     .contains(QStringLiteral("-2, is sent to it as -1")));
+}
+
+// A man page text with its escapes resolved: "\-" is "-".
+QString unescapeRoff(QString text)
+{
+    return text.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+}
+
+// The man page lists each format's own options under a heading of the format's title, in the
+// registry's order, each with the value it takes, as `--help` does (both come from the entry).
+TEST(DocsFormats, ManPageListsEachFormatsCommandLineOptionsAsTheRegistryHasThem)
+{
+    const QString man = sourceText(QStringLiteral("data/sonwright.1.in"));
+    const QString convert = between(man, QStringLiteral(".SH CONVERTING WITHOUT A WINDOW"), QStringLiteral("\n.SH "));
+    ASSERT_FALSE(convert.isEmpty());
+    // Heading -> "--name value" of each .TP entry below it.
+    std::map<QString, QStringList> sections;
+    QString heading;
+    const QStringList lines = convert.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String(".SS ")))
+            heading = lines[i].mid(4).trimmed();
+        if (lines[i] != QLatin1String(".TP") || i + 1 >= lines.size())
+            continue;
+        // ".BR \-\-mp3\-mode " cbr|abr|vbr"", ".BI \-\-mp3\-bitrate " KBPS"", ".B \-\-id3v2.3"
+        static const QRegularExpression entry(QStringLiteral(R"re(^\.B[IR]?\s+(\S+)(?:\s+"\s*([^"]*)")?\s*$)re"));
+        const auto m = entry.match(lines[i + 1]);
+        if (!m.hasMatch())
+            continue;
+        const QString value = unescapeRoff(m.captured(2));
+        sections[heading] << unescapeRoff(m.captured(1)) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+    }
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        QStringList expected;
+        for (const sw::settings::CliOption& option : format.cliOptions) {
+            const QString value = option.valueText();
+            expected << QString::fromLatin1(option.name) + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+        }
+        const QString title = QString::fromLatin1(format.title);
+        if (expected.isEmpty()) {
+            EXPECT_EQ(sections.count(title), 0u) << format.title;
+            continue;
+        }
+        ASSERT_EQ(sections.count(title), 1u) << "no .SS " << format.title << " in the man page";
+        EXPECT_EQ(sections[title], expected) << format.title;
+    }
+}
+
+// The help page's list of formats has an item for each, and every range or default it states
+// for a format is the one its registry entry (and so the panel's slider) has; the table of tag
+// fields has a column for each format's output.
+TEST(DocsFormats, HelpPageStatesEachFormatsRangesAsTheRegistryHasThem)
+{
+    const QString help = sourceText(QStringLiteral("src/app/Help.html"));
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        SCOPED_TRACE(format.id);
+        const QString item =
+            between(help, QStringLiteral("<li><b>%1</b>").arg(QString::fromLatin1(format.label)), QStringLiteral("</li>"))
+                .simplified();
+        ASSERT_FALSE(item.isEmpty()) << "no item for " << format.label;
+        QStringList ranges, defaults;
+        for (const sw::settings::StoredSetting& s : format.settings) {
+            if (s.kind != sw::settings::StoredSetting::Kind::Slider)
+                continue;
+            ranges << QStringLiteral("%1 to %2").arg(s.lo).arg(s.hi);
+            defaults << QString::number(s.defaultValue());
+        }
+        static const QRegularExpression range(QStringLiteral(R"((-?\d+) to (-?\d+))"));
+        for (auto it = range.globalMatch(item); it.hasNext();) {
+            const QString stated = it.next().captured(0);
+            EXPECT_TRUE(ranges.contains(stated)) << stated.toStdString() << " in " << item.toStdString();
+        }
+        static const QRegularExpression byDefault(QStringLiteral(R"(default (-?\d+))"));
+        for (auto it = byDefault.globalMatch(item); it.hasNext();) {
+            const QString stated = it.next().captured(1);
+            EXPECT_TRUE(defaults.contains(stated)) << "default " << stated.toStdString() << " in " << item.toStdString();
+        }
+    }
+    const QString header = between(help, QStringLiteral("<tr><th>Field</th>"), QStringLiteral("</tr>"));
+    ASSERT_FALSE(header.isEmpty());
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        const QRegularExpression word(QStringLiteral("(^|[^\\w])%1([^\\w]|$)").arg(QString::fromLatin1(format.extension)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        EXPECT_TRUE(header.contains(word)) << format.extension << " in " << header.toStdString();
+    }
 }
 
 } // namespace

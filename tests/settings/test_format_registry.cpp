@@ -200,4 +200,107 @@ TEST(FormatRegistry, DescriptionsAreTheTextsStepTwoShows)
     }
 }
 
+// The initial values of OutputOptions (what a run without a store uses) are the defaults the
+// store loads, so the two cannot drift apart.
+TEST(FormatRegistry, OutputOptionsStartWithTheStoredDefaults)
+{
+    const OutputOptions o;
+    for (const OutputFormat& format : outputFormats()) {
+        for (const StoredSetting& s : format.settings) {
+            if (s.kind == StoredSetting::Kind::Option || s.kind == StoredSetting::Kind::Check) {
+                EXPECT_EQ(int(o.*s.flag), s.defaultValue()) << s.name;
+            } else {
+                EXPECT_EQ(o.*s.number, s.defaultValue()) << s.name;
+            }
+            if (s.kind == StoredSetting::Kind::Slider) {
+                EXPECT_LT(s.lo, s.hi) << s.name;
+                EXPECT_GE(s.defaultValue(), s.lo) << s.name;
+                EXPECT_LE(s.defaultValue(), s.hi) << s.name;
+            }
+            if (s.kind == StoredSetting::Kind::Index) {
+                EXPECT_LT(s.defaultValue(), s.items().size()) << s.name;
+            }
+        }
+    }
+}
+
+// Every command-line option of a format writes a setting of that same format, of the kind its
+// value needs, so the command line can bound and apply it from the entry alone.
+TEST(FormatRegistry, CommandLineOptionsAreBoundToTheirFormatsSettings)
+{
+    using K = CliOption::Kind;
+    QSet<QString> names;
+    for (const OutputFormat& format : outputFormats()) {
+        for (const CliOption& option : format.cliOptions) {
+            SCOPED_TRACE(option.name);
+            EXPECT_TRUE(QByteArray(option.name).startsWith("--"));
+            EXPECT_FALSE(names.contains(QString::fromLatin1(option.name)));
+            names << QString::fromLatin1(option.name);
+            const StoredSetting* s = option.setting ? format.setting(option.setting) : nullptr;
+            switch (option.kind) {
+            case K::Range:
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(s->kind, StoredSetting::Kind::Slider);
+                EXPECT_EQ(option.valueText(), QStringLiteral("%1..%2").arg(s->lo).arg(s->hi));
+                if (option.needs) {
+                    // The mode it needs is one of the words of a Mode option of the format.
+                    bool found = false;
+                    for (const CliOption& other : format.cliOptions)
+                        for (const CliWord& w : other.words)
+                            found = found || (other.kind == K::Mode && qstrcmp(w.setting, option.needs) == 0);
+                    EXPECT_TRUE(found) << option.needs;
+                }
+                break;
+            case K::Item:
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(s->kind, StoredSetting::Kind::Index);
+                EXPECT_EQ(qsizetype(option.words.size()), s->items().size());
+                EXPECT_NE(option.what, nullptr);
+                break;
+            case K::Flag:
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(s->kind, StoredSetting::Kind::Check);
+                EXPECT_TRUE(option.valueText().isEmpty());
+                break;
+            case K::Mode: {
+                EXPECT_NE(option.what, nullptr);
+                // One word per option of the format's group, each naming its own.
+                int options = 0;
+                for (const StoredSetting& setting : format.settings)
+                    options += setting.kind == StoredSetting::Kind::Option;
+                EXPECT_EQ(int(option.words.size()), options);
+                for (const CliWord& w : option.words) {
+                    const StoredSetting* chosen = format.setting(w.setting);
+                    ASSERT_NE(chosen, nullptr) << w.word;
+                    EXPECT_EQ(chosen->kind, StoredSetting::Kind::Option) << w.word;
+                    EXPECT_NE(w.label, nullptr) << w.word;
+                }
+                break;
+            }
+            case K::Bitrate:
+            case K::Tag:
+                EXPECT_FALSE(option.valueText().isEmpty());
+                break;
+            }
+        }
+    }
+}
+
+// What the formats' limits say is consistent: a fixed rate is no list, and only the lossless
+// formats and WAV keep any rate they are given.
+TEST(FormatRegistry, LimitsAreConsistent)
+{
+    for (const OutputFormat& f : outputFormats()) {
+        SCOPED_TRACE(f.id);
+        EXPECT_GE(f.limits.maxChannels, 0);
+        EXPECT_FALSE(f.limits.fixedRate > 0 && !f.limits.rates.empty());
+        for (size_t i = 1; i < f.limits.rates.size(); ++i) {
+            EXPECT_NE(f.limits.rates[i], f.limits.rates[i - 1]);
+        }
+        if (f.lossless) {
+            EXPECT_TRUE(f.limits.fixedRate == 0 && f.limits.rates.empty());
+        }
+    }
+}
+
 } // namespace

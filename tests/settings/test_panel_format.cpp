@@ -1,7 +1,9 @@
 // The output format panel driven without a window: descriptions, the controls' handlers,
 // snapshot and apply, the folder browser and Restore Defaults through the panel's own button.
 #include "controls/Slider.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
+#include "optionspanel/formats/FormatOptions.h"
+#include "settings/FormatRegistry.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 
@@ -28,6 +30,7 @@ const bool kConfigRedirected = [] {
     return true;
 }();
 
+using sw::settings::FormatOptions;
 using sw::settings::FormatPanel;
 using sw::settings::OutputOptions;
 
@@ -100,11 +103,13 @@ TEST_F(PanelTest, FormatOptionShowsItsSubPanelButDescriptionWaitsForSaveAndClose
     const QString before = description();
     int closes = 0;
     QObject::connect(panel, &FormatPanel::closeRequested, [&] { ++closes; });
-    for (int i = 0; i < 4; ++i) {
-        click(QStringLiteral("optFileFormat(%1)").arg(i));
-        for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(!c<QWidget>(QStringLiteral("frFormat(%1)").arg(j))->isHidden(), i == j) << i << j;
+    for (const sw::settings::OutputFormat& shown : sw::settings::outputFormats()) {
+        click(QStringLiteral("optFileFormat(%1)").arg(shown.index));
+        for (const sw::settings::OutputFormat& other : sw::settings::outputFormats())
+            EXPECT_EQ(!c<QWidget>(FormatOptions::frameName(other.index))->isHidden(), &shown == &other)
+                << shown.id << " " << other.id;
     }
+    click(QStringLiteral("optFileFormat(3)"));
     EXPECT_EQ(description(), before);
     auto* hide = c<QPushButton>(QStringLiteral("cmdHide"));
     EXPECT_EQ(hide->text(), QStringLiteral("Save && Close"));  // shown as "Save & Close"
@@ -385,3 +390,53 @@ TEST_F(PanelTest, LaterFormatsShowTheirOwnOptionsDescriptionAndRoundTrip)
 }
 
 } // namespace
+
+// Every value the store keeps for a format is a control of that format's sub-panel, of the kind
+// the value is, and a slider starts at the stored default and stops at the ends of the stored range;
+// so the panel cannot offer a value the store, the run or the command line would refuse.
+TEST_F(PanelTest, EveryStoredSettingIsAControlOfItsFormatWithTheStoredRange)
+{
+    using sw::settings::StoredSetting;
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        QWidget* frame = c<QWidget>(FormatOptions::frameName(format.index));
+        ASSERT_NE(frame, nullptr) << format.id;
+        EXPECT_EQ(c<QRadioButton>(QStringLiteral("optFileFormat(%1)").arg(format.index))->text(),
+                  QString::fromLatin1(format.label));
+        for (const StoredSetting& s : format.settings) {
+            SCOPED_TRACE(s.name);
+            const QString name = QString::fromLatin1(s.name);
+            const QList<QWidget*> found = frame->findChildren<QWidget*>(name);
+            ASSERT_EQ(found.size(), 1);
+            switch (s.kind) {
+            case StoredSetting::Kind::Slider: {
+                auto* slider = qobject_cast<sw::controls::Slider*>(found.front());
+                ASSERT_NE(slider, nullptr);
+                EXPECT_EQ(slider->value(), s.defaultValue());
+                slider->setValue(s.hi + 5);
+                EXPECT_EQ(slider->value(), s.hi);
+                slider->setValue(s.lo - 5);
+                EXPECT_EQ(slider->value(), s.lo);
+                break;
+            }
+            case StoredSetting::Kind::Index: {
+                auto* list = qobject_cast<QComboBox*>(found.front());
+                ASSERT_NE(list, nullptr);
+                QStringList items;
+                for (int i = 0; i < list->count(); ++i)
+                    items << list->itemText(i);
+                EXPECT_EQ(items, s.items());
+                EXPECT_EQ(list->currentIndex(), s.defaultValue());
+                break;
+            }
+            case StoredSetting::Kind::Option:
+                ASSERT_NE(qobject_cast<QRadioButton*>(found.front()), nullptr);
+                EXPECT_EQ(int(qobject_cast<QRadioButton*>(found.front())->isChecked()), s.defaultValue());
+                break;
+            case StoredSetting::Kind::Check:
+                ASSERT_NE(qobject_cast<QCheckBox*>(found.front()), nullptr);
+                EXPECT_EQ(int(qobject_cast<QCheckBox*>(found.front())->isChecked()), s.defaultValue());
+                break;
+            }
+        }
+    }
+}

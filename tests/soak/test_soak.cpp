@@ -8,6 +8,7 @@
 
 #include "filelist/AddRules.h"
 #include "engine/EngineWrappers.h"
+#include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>
@@ -88,7 +89,8 @@ QStringList makeTemplates(const QString& dir)
 
 int formatIndex(const QString& name)
 {
-    return QStringList{"wav", "wma", "mp3", "ogg"}.indexOf(name.trimmed().toLower());
+    const sw::settings::OutputFormat* format = sw::settings::formatById(name.trimmed());
+    return format ? format->index : -1;
 }
 
 TEST(Soak, LongBatchKeepsResourcesFlat)

@@ -20,8 +20,6 @@ namespace {
 using namespace tagtest;
 using sw::convert::RowOutcome;
 
-constexpr const char* kFormats[] = {"wav", "wma", "mp3", "ogg", "flac", "opus", "m4a"};
-
 class TagCopyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -82,11 +80,11 @@ TEST_F(TagCopyTest, EverySourceKeepsItsTagsAndCoverInEveryFormat)
         ASSERT_FALSE(it.value().isEmpty()) << "fixture " << kind.toStdString();
         const bool cue = kind == "cue";
         const bool hasCover = kind != "ogg" && !cue;
-        for (int f = 0; f < int(std::size(kFormats)); ++f) {
-            SCOPED_TRACE((kind + " -> " + kFormats[f]).toStdString());
-            const QString out = s_dir->filePath(QStringLiteral("out-%1.%2").arg(kind, kFormats[f]));
+        for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+            SCOPED_TRACE((kind + " -> " + format.id).toStdString());
+            const QString out = s_dir->filePath(QStringLiteral("out-%1.%2").arg(kind, format.extension));
             sw::tags::TagNotes notes;
-            ASSERT_EQ(convert(it.value(), out, options(f), &notes), RowOutcome::Complete);
+            ASSERT_EQ(convert(it.value(), out, options(format.index), &notes), RowOutcome::Complete);
             EXPECT_TRUE(notes.empty());
 
             const Read r = taglibRead(out);
@@ -144,12 +142,12 @@ TEST_F(TagCopyTest, SingleFileAlbumTracksCarryTheCueSheetsTexts)
     };
     const Track tracks[] = {{1, "First", "Guest Singer"}, {2, kCueTitle, "Album Band"}};
     for (const Track& t : tracks) {
-        for (int f = 0; f < 4; ++f) {
-            SCOPED_TRACE(QStringLiteral("track %1 -> %2").arg(t.number).arg(kFormats[f]).toStdString());
-            const QString out = s_dir->filePath(QStringLiteral("album-%1.%2").arg(t.number).arg(kFormats[f]));
+        for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+            SCOPED_TRACE(QStringLiteral("track %1 -> %2").arg(t.number).arg(format.id).toStdString());
+            const QString out = s_dir->filePath(QStringLiteral("album-%1.%2").arg(t.number).arg(format.extension));
             sw::tags::TagNotes notes;
             ASSERT_EQ(convert(cue + QStringLiteral("/Track%1.cda").arg(t.number, 2, 10, QLatin1Char('0')), out,
-                              options(f), &notes),
+                              options(format.index), &notes),
                       RowOutcome::Complete);
             EXPECT_TRUE(notes.empty());
 
@@ -167,7 +165,7 @@ TEST_F(TagCopyTest, SingleFileAlbumTracksCarryTheCueSheetsTexts)
             EXPECT_EQ(p.tags.value("album"), "Album Title");
             EXPECT_EQ(p.tags.value("genre"), "Progressive Rock");
             // FFmpeg shows an ASF file's year under its own name.
-            const QString date = p.tags.value(f == 1 ? "wm/year" : "date");
+            const QString date = p.tags.value(format.tags == sw::settings::TagContainer::Wma ? "wm/year" : "date");
             EXPECT_TRUE(date.startsWith("1987")) << date.toStdString();
         }
     }
@@ -205,11 +203,11 @@ TEST_F(TagCopyTest, WavKeepsRiffInfoBesideTheId3Chunk)
 
 TEST_F(TagCopyTest, CopyingSwitchedOffLeavesTheOutputUntagged)
 {
-    for (int f = 0; f < 4; ++f) {
-        SCOPED_TRACE(kFormats[f]);
-        sw::settings::OutputOptions o = options(f);
+    for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
+        SCOPED_TRACE(format.id);
+        sw::settings::OutputOptions o = options(format.index);
         o.chkCopyTags = false;
-        const QString out = s_dir->filePath(QStringLiteral("off.%1").arg(kFormats[f]));
+        const QString out = s_dir->filePath(QStringLiteral("off.%1").arg(format.extension));
         ASSERT_EQ(convert(s_sources->value("flac"), out, o), RowOutcome::Complete);
         const Probe p = ffprobe(out);
         EXPECT_FALSE(p.tags.contains("title"));

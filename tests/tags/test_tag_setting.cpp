@@ -4,7 +4,7 @@
 #include "app/CaptionPass.h"
 #include "cli/CliOptions.h"
 #include "lang/CaptionLookup.h"
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 #include "tags/TagNotes.h"

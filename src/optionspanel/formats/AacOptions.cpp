@@ -1,4 +1,4 @@
-#include "settings/formats/AacOptions.h"
+#include "optionspanel/formats/AacOptions.h"
 
 #include "controls/Slider.h"
 
@@ -27,9 +27,9 @@ QString kbps(int value)
 AacOptions::AacOptions(QWidget* parent, int index) : FormatOptions(parent, index)
 {
     addLabel(this, "lblAACBitrate");
-    m_bitrate = addSlider(this, "sliderAACBitrate", 64, 320, 192);
+    m_bitrate = addSlider(this, "sliderAACBitrate");
     m_value = addLabel(this, "lblSliderAACBitrate");
-    m_value->setText(kbps(192));
+    m_value->setText(kbps(m_bitrate->value()));
     addLabel(this, "lblAACSmaller");
     addLabel(this, "lblAACBetter", Qt::AlignRight | Qt::AlignVCenter);
     addLabel(this, "lblAACNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);

@@ -1,4 +1,4 @@
-#include "settings/formats/OpusOptions.h"
+#include "optionspanel/formats/OpusOptions.h"
 
 #include "controls/Slider.h"
 
@@ -32,9 +32,9 @@ QString kbps(int value)
 OpusOptions::OpusOptions(QWidget* parent, int index) : FormatOptions(parent, index)
 {
     addLabel(this, "lblOpusBitrate");
-    m_bitrate = addSlider(this, "sliderOpusBitrate", 6, 256, 128);
+    m_bitrate = addSlider(this, "sliderOpusBitrate");
     m_value = addLabel(this, "lblSliderOpusBitrate");
-    m_value->setText(kbps(128));
+    m_value->setText(kbps(m_bitrate->value()));
     addLabel(this, "lblOpusSmaller");
     addLabel(this, "lblOpusBetter", Qt::AlignRight | Qt::AlignVCenter);
     addLabel(this, "lblOpusApplication");

@@ -1,4 +1,4 @@
-#include "settings/formats/Mp3Options.h"
+#include "optionspanel/formats/Mp3Options.h"
 
 #include "controls/Slider.h"
 
@@ -62,8 +62,8 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
     m_freq = addList(this, "cmbMP3Freq", mp3FreqItems());
     addLabel(this, "Label28");
     m_encoderQualityValue = addLabel(this, "lblMP3EncodSlider", right);
-    m_encoderQualityValue->setText(QStringLiteral("5"));
-    m_encoderQuality = addSlider(this, "SliderMP3EncoderQuality", 0, 9, 5);
+    m_encoderQuality = addSlider(this, "SliderMP3EncoderQuality");
+    m_encoderQualityValue->setText(QString::number(m_encoderQuality->value()));
     addLabel(this, "Label30");
     addLabel(this, "Label29", right);
 
@@ -74,8 +74,8 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
     m_abrRate = addList(this, "cmbMP3ABitrate", mp3ABitrateItems());
     m_vbr = add<QRadioButton>(this, "optMP3VBR");
     m_vbrQualityValue = addLabel(this, "lblMP3VBREncodSlider", right);
-    m_vbrQualityValue->setText(QStringLiteral("5"));
-    m_vbrQuality = addSlider(this, "SliderMP3VBR", 0, 9, 5);
+    m_vbrQuality = addSlider(this, "SliderMP3VBR");
+    m_vbrQualityValue->setText(QString::number(m_vbrQuality->value()));
     addLabel(this, "Label23", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
     addLabel(this, "Label24", Qt::AlignRight | Qt::AlignTop)->setWordWrap(true);
     m_id3v23 = add<QCheckBox>(this, "chkMP3Id3v23");

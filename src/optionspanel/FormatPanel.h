@@ -1,6 +1,6 @@
 #pragma once
-// The output format panel (frFormats): one option per output format, the stacked option
-// sub-panels frFormat(0..3) and frFormat(5..7) (plus the WMA notice frFormat(4)), "Restore Defaults" and
+// The output format panel (frFormats): one option optFileFormat(i) per registry entry, the stacked
+// option sub-panels (FormatOptions::frameName(i), the WMA notice frFormat(4) among them), "Restore Defaults" and
 // "Save & Close"; and the output folder box of the main frame's step 2 (folder options, output
 // path, Browse..., the format description lblFormat and Change...). The controls are the
 // settings: snapshot() reads them, apply() writes them in the settings load's order, running

@@ -1,4 +1,4 @@
-#include "settings/formats/OggOptions.h"
+#include "optionspanel/formats/OggOptions.h"
 
 #include "controls/Slider.h"
 
@@ -42,9 +42,9 @@ void setOption(QRadioButton* opt, QButtonGroup* group, bool on, void (OggOptions
 OggOptions::OggOptions(QWidget* parent, int index) : FormatOptions(parent, index)
 {
     addLabel(this, "Label33");
-    m_quality = addSlider(this, "sliderOGG", -2, 10, 3);
+    m_quality = addSlider(this, "sliderOGG");
     m_qualityValue = addLabel(this, "lblSliderOGG");
-    m_qualityValue->setText(QStringLiteral("3"));
+    m_qualityValue->setText(QString::number(m_quality->value()));
     addLabel(this, "Label27");
     addLabel(this, "Label32", Qt::AlignRight | Qt::AlignVCenter);
     addLabel(this, "Label34");

@@ -1,14 +1,14 @@
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 #include "controls/NamedComboBox.h"
 #include "controls/Slider.h"
-#include "settings/formats/AacOptions.h"
-#include "settings/formats/FlacOptions.h"
-#include "settings/formats/Mp3Options.h"
-#include "settings/formats/OggOptions.h"
-#include "settings/formats/OpusOptions.h"
-#include "settings/formats/WavOptions.h"
-#include "settings/formats/WmaOptions.h"
+#include "optionspanel/formats/AacOptions.h"
+#include "optionspanel/formats/FlacOptions.h"
+#include "optionspanel/formats/Mp3Options.h"
+#include "optionspanel/formats/OggOptions.h"
+#include "optionspanel/formats/OpusOptions.h"
+#include "optionspanel/formats/WavOptions.h"
+#include "optionspanel/formats/WmaOptions.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,12 +52,14 @@ QComboBox* FormatOptions::addList(QWidget* parent, const char* name, const QStri
     return c;
 }
 
-controls::Slider* FormatOptions::addSlider(QWidget* parent, const char* name, int min, int max, int value)
+controls::Slider* FormatOptions::addSlider(QWidget* parent, const char* name)
 {
+    const StoredSetting* setting = storedSetting(name);
+    Q_ASSERT(setting && setting->kind == StoredSetting::Kind::Slider);
     auto* s = add<controls::Slider>(parent, name);
-    s->setMax(max);
-    s->setMin(min);
-    s->setValue(value);
+    s->setMax(setting->hi);
+    s->setMin(setting->lo);
+    s->setValue(setting->defaultValue());
     s->setSnap(true);
     return s;
 }

@@ -43,7 +43,8 @@ protected:
     static QLabel* addLabel(QWidget* parent, const char* name,
                             Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     static QComboBox* addList(QWidget* parent, const char* name, const QStringList& items);
-    static controls::Slider* addSlider(QWidget* parent, const char* name, int min, int max, int value);
+    // The slider of the stored setting `name`, with that setting's range and default.
+    static controls::Slider* addSlider(QWidget* parent, const char* name);
     template <typename W>
     static W* add(QWidget* parent, const char* name)
     {

@@ -1,4 +1,4 @@
-#include "settings/formats/WavOptions.h"
+#include "optionspanel/formats/WavOptions.h"
 
 #include <QLabel>
 

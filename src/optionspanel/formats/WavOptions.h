@@ -1,6 +1,6 @@
 #pragma once
 // WAV: nothing to choose; a note says the output keeps the input's rate and channels.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 namespace sw::settings {
 

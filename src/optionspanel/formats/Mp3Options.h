@@ -1,7 +1,7 @@
 #pragma once
 // MP3: channel mode, sampling rate, encoder quality, and the encoding mode (CBR, ABR or VBR)
 // with the bitrate list or quality slider of each; whether the tags are ID3v2.3 rather than 2.4.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,6 +1,6 @@
 #pragma once
 // Opus: the VBR bitrate per stereo pair, and whether the encoder is tuned for music or speech.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 class QButtonGroup;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "settings/FormatPanel.h"
+#include "optionspanel/FormatPanel.h"
 
 #include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
@@ -8,9 +8,10 @@
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
-#include "settings/formats/Mp3Options.h"
-#include "settings/formats/OggOptions.h"
-#include "settings/formats/WmaOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
+#include "optionspanel/formats/Mp3Options.h"
+#include "optionspanel/formats/OggOptions.h"
+#include "optionspanel/formats/WmaOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -82,6 +83,49 @@ void applyTableCaptions(const controls::PlacementLayout& layout)
         else // a spin box shows no caption: its text is its tooltip
             w->setToolTip(lang::caption(id));
     }
+}
+
+// The panel below the formats frame's header, in Tab order. One option per registry entry in
+// reading order, four to a row 72 pixels apart (the later formats in a second row below the first
+// four); the last one may run on, its name being the longest. The format frames fill the middle,
+// one shown at a time, below the options, so no frame ever lies over an option and takes its
+// clicks.
+const std::vector<controls::Place>& panelTable()
+{
+    using namespace controls;
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> n;
+        for (const OutputFormat& format : outputFormats())
+            n.push_back(QStringLiteral("optFileFormat(%1)").arg(format.index).toLatin1());
+        for (const OutputFormat& format : outputFormats())
+            n.push_back(FormatOptions::frameName(format.index).toLatin1());
+        return n;
+    }();
+    static const std::vector<Place> table = [] {
+        constexpr int kPerRow = 4;
+        const int count = int(outputFormats().size());
+        std::vector<Place> t{{"Label10", 10025, {12, 2, 204, 37}, KeepLeft | KeepTop}};
+        for (int i = 0; i < count; ++i) {
+            const int column = i % kPerRow;
+            const bool runsOn = i + 1 == count && column + 1 < kPerRow;
+            t.push_back({names[size_t(i)].constData(), 0,
+                         {220 + 72 * column, 2 + 19 * (i / kPerRow), runsOn ? 110 : 66, 18}, KeepLeft | KeepTop});
+        }
+        for (int i = 0; i < count; ++i)
+            t.push_back({names[size_t(count + i)].constData(), 0, FormatOptions::kGeometry, KeepAll});
+        // Below the frames, side by side.
+        const Place below[] = {
+            {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
+            {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
+            {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
+        };
+        t.insert(t.end(), std::begin(below), std::end(below));
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
@@ -156,34 +200,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
 void FormatPanel::buildPanel()
 {
     using namespace controls;
-    // The panel below the formats frame's header, in Tab order; the format frames fill the
-    // middle, one shown at a time.
-    static constexpr Place kPanel[] = {
-        {"Label10", 10025, {12, 2, 204, 37}, KeepLeft | KeepTop},
-        {"optFileFormat(0)", 0, {220, 2, 66, 18}, KeepLeft | KeepTop},
-        {"optFileFormat(1)", 0, {292, 2, 66, 18}, KeepLeft | KeepTop},
-        {"optFileFormat(2)", 0, {364, 2, 66, 18}, KeepLeft | KeepTop},
-        {"optFileFormat(3)", 0, {436, 2, 66, 18}, KeepLeft | KeepTop},
-        // The later formats in a second row below the first four; the format frames start
-        // below it, so no frame ever lies over an option and takes its clicks.
-        {"optFileFormat(4)", 0, {220, 21, 66, 18}, KeepLeft | KeepTop},
-        {"optFileFormat(5)", 0, {292, 21, 66, 18}, KeepLeft | KeepTop},
-        {"optFileFormat(6)", 0, {364, 21, 110, 18}, KeepLeft | KeepTop},
-        {"frFormat(0)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(1)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(2)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(3)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(5)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(6)", 0, {10, 40, 509, 176}, KeepAll},
-        {"frFormat(7)", 0, {10, 40, 509, 176}, KeepAll},
-        // Below the frames, side by side.
-        {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
-        {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
-        {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
-        {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-        {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
-        {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
-    };
+    // The panel below the formats frame's header, in Tab order (panelTable()).
     // Level with the first row of options; room for a second line beside the second row.
     label(this, QStringLiteral("Label10"), {}, QString(), Qt::AlignLeft | Qt::AlignTop);
     m_formatGroup = new QButtonGroup(this);
@@ -214,7 +231,7 @@ void FormatPanel::buildPanel()
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
     auto* layout = new PlacementLayout(this, {kWidth, kHeight});
-    layout->addTable(kPanel);
+    layout->addTable(panelTable());
     layout->applyTabOrder();
     applyTableCaptions(*layout);
     connect(m_cmdDefaults, &QPushButton::clicked, this, &FormatPanel::cmdDefaults_Click);

@@ -1,4 +1,4 @@
-#include "settings/formats/FlacOptions.h"
+#include "optionspanel/formats/FlacOptions.h"
 
 #include "controls/Slider.h"
 
@@ -22,9 +22,9 @@ constexpr controls::Place kTable[] = {
 FlacOptions::FlacOptions(QWidget* parent, int index) : FormatOptions(parent, index)
 {
     addLabel(this, "lblFLACLevel");
-    m_level = addSlider(this, "sliderFLACLevel", 0, 8, 5);
+    m_level = addSlider(this, "sliderFLACLevel");
     m_value = addLabel(this, "lblSliderFLACLevel");
-    m_value->setText(QStringLiteral("5"));
+    m_value->setText(QString::number(m_level->value()));
     addLabel(this, "lblFLACFaster", Qt::AlignLeft | Qt::AlignTop);
     addLabel(this, "lblFLACSmaller", Qt::AlignRight | Qt::AlignTop);
     addLabel(this, "lblFLACNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);

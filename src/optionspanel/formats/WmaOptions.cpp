@@ -1,4 +1,4 @@
-#include "settings/formats/WmaOptions.h"
+#include "optionspanel/formats/WmaOptions.h"
 
 #include "controls/Slider.h"
 
@@ -58,9 +58,9 @@ const char* const kTagTexts[] = {"Title", "Artist", "Album Title", "Description"
 WmaOptions::WmaOptions(QWidget* parent, int index) : FormatOptions(parent, index)
 {
     addLabel(this, "Label11");
-    m_slider = addSlider(this, "sliderWMA", 0, 100, 50);
+    m_slider = addSlider(this, "sliderWMA");
     m_value = addLabel(this, "lblWMAQuality");
-    m_value->setText(QStringLiteral("50"));
+    m_value->setText(QString::number(m_slider->value()));
     addLabel(this, "Label20");
     addLabel(this, "Label21", Qt::AlignRight | Qt::AlignVCenter);
     m_tags = add<QCheckBox>(this, "chkWMAFileTags");

@@ -1,7 +1,7 @@
 #pragma once
 // WMA: the encoding quality, and the file tags written when "Set WMA File ID Tags" is ticked.
 // Holds the notice frFormat(4) that covers the options where WMA encoding does not work.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Ogg Vorbis: the encoder quality and the VBR bitrate. The CBR/VBR mode and the CBR bitrate are
 // kept and used but never shown (the mode is whatever the settings say).
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 class QButtonGroup;
 class QRadioButton;

@@ -1,6 +1,6 @@
 #pragma once
 // FLAC: the compression level (0 fastest .. 8 smallest); the audio itself is lossless.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 namespace sw::settings {
 

@@ -1,6 +1,6 @@
 #pragma once
 // AAC in an .m4a file: the bitrate.
-#include "settings/formats/FormatOptions.h"
+#include "optionspanel/formats/FormatOptions.h"
 
 namespace sw::settings {
 
