@@ -5,9 +5,11 @@
 # stack (fontconfig, D-Bus and the platform plugin keep allocations to process exit) run with
 # leak detection off. Any sanitizer report fails the test it happens in.
 #   scripts/sanitize.sh [build folder, default build-asan] [extra ctest arguments...]
-# With "thread" first, builds the engine, conversion, job runner and fault tests with
-# ThreadSanitizer into build-tsan (or $SW_TSAN_BUILD) and runs them; any data race fails the
-# test. tests/faults/tsan-suppressions.txt names third-party libraries only.
+# With "thread" first, builds the engine, conversion, job runner, file list (the adding walker
+# thread and probing pool) and fault tests with ThreadSanitizer into build-tsan (or
+# $SW_TSAN_BUILD) and runs them; any data race fails the test. $SW_TSAN_TARGETS, when set, names
+# the only targets to build (with a matching -R for ctest). tests/faults/tsan-suppressions.txt
+# names third-party libraries only.
 #   scripts/sanitize.sh thread [extra ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,17 +35,25 @@ if [ "$MODE" = thread ]; then
   # The command-line fault tests run the instrumented program as a child many times over; under
   # the sanitizer's slowdown they outgrow their time limits, and the in-process fault suite
   # already drives the same run and job threads.
-  TSAN_TESTS='^(engine_|convert_|faults_test_fault_(run|damaged))'
+  TSAN_TESTS='^(engine_|convert_|filelist_|faults_test_fault_(run|damaged))'
+  # The file list's grid tests start no thread of ours: their only other threads are Qt Gui's own
+  # image pool, whose hand-over of tasks the sanitizer cannot see through Qt's futex-based mutex.
+  TSAN_SKIP='^filelist_test_(file_grid|grid_accessible)$'
   # Only the test programs that run are built (each test is named after its program); the window
   # and the program itself are not needed here.
-  mapfile -t targets < <(ctest --test-dir "$BUILD" -N -R "$TSAN_TESTS" | sed -n 's/^ *Test *#[0-9]*: //p')
+  # $SW_TSAN_TARGETS, when set, names the only targets to build (give ctest a matching -R).
+  if [ -n "${SW_TSAN_TARGETS:-}" ]; then
+    read -r -a targets <<<"$SW_TSAN_TARGETS"
+  else
+    mapfile -t targets < <(ctest --test-dir "$BUILD" -N -R "$TSAN_TESTS" -E "$TSAN_SKIP" | sed -n 's/^ *Test *#[0-9]*: //p')
+  fi
   cmake --build "$BUILD" -j"$(nproc)" --target sw_resources "${targets[@]}"
   [ "${SW_TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
   # halt_on_error: the first race ends the test with a failure and its report in the output.
   # Two jobs at most: each instrumented process needs several times its usual memory.
   export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:history_size=4:suppressions=$ROOT/tests/faults/tsan-suppressions.txt"
   echo "== ThreadSanitizer run"
-  ctest --test-dir "$BUILD" --output-on-failure -j2 -R "$TSAN_TESTS" "$@"
+  ctest --test-dir "$BUILD" --output-on-failure -j2 -R "$TSAN_TESTS" -E "$TSAN_SKIP" "$@"
   exit 0
 fi
 

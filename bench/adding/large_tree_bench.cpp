@@ -1,6 +1,6 @@
 // Adds a large folder tree the way the window does: "Include subfolders" on, the batch probed
-// in the background (filelist/AddJob.h) while the list is shown in the window's grid, and a 10 ms
-// precise timer on the user-interface thread recording how late each of its ticks lands.
+// in the background (filelist/AddJob.h) while the list is shown in the window's grid, and the loop
+// probe (bench/shared/LoopProbe.h) on the user-interface thread recording how late each tick lands.
 // Prints, one "name<TAB>value" a line:
 //   rows, wall_s, ms_per_file, max_late_ms, p99_late_ms, ticks, rss_kb (after adding), and
 //   idle_max_late_ms / idle_p99_late_ms: the same timer alone for 3 seconds before adding, the
@@ -12,9 +12,9 @@
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
+#include "shared/LoopProbe.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -23,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kTickMs = 10;
 
 class CountedMessages : public sw::filelist::MessageSink {
 public:
@@ -44,15 +42,6 @@ long residentKb()
             return line.mid(6).trimmed().split(' ').front().toLong();
     }
     return -1;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 } // namespace
@@ -87,45 +76,30 @@ int main(int argc, char** argv)
     });
 
     constexpr int kIdleMs = 3000;
-    std::vector<double> idleMs;
-    std::vector<double> lateMs;
-    lateMs.reserve(1 << 16);
-    bool adding = false;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&]() {
-        const double elapsed = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
-        sinceTick.restart();
-        (adding ? lateMs : idleMs).push_back(std::max(0.0, elapsed - kTickMs));
-    });
-
-    QElapsedTimer wall;
-    // Started from inside the event loop, as a click would be, with the ticker already running.
+    bench::LoopProbe probe;
+    bench::LateSeries idle;
+    bench::LateSeries adding;
+    // Started from inside the event loop, as a click would be, with the probe already ticking.
     QTimer::singleShot(0, [&]() {
-        sinceTick.start();
-        ticker.start();
+        probe.start(idle);
         QTimer::singleShot(kIdleMs, [&]() {
-            adding = true;
-            wall.start();
+            probe.into(adding);
             adder.AddPaths({folder});
         });
     });
     app.exec();
-    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    ticker.stop();
+    probe.stop();
+    const double seconds = adding.wallSeconds();
 
     const int rows = list.rowCount();
-    const double maxLate = lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end());
     std::printf("rows\t%d\n", rows);
     std::printf("wall_s\t%.3f\n", seconds);
     std::printf("ms_per_file\t%.3f\n", rows > 0 ? seconds * 1000.0 / rows : 0.0);
-    std::printf("max_late_ms\t%.2f\n", maxLate);
-    std::printf("p99_late_ms\t%.2f\n", percentile(lateMs, 0.99));
-    std::printf("ticks\t%zu\n", lateMs.size());
+    std::printf("max_late_ms\t%.2f\n", adding.maxLate());
+    std::printf("p99_late_ms\t%.2f\n", adding.p99Late());
+    std::printf("ticks\t%zu\n", adding.lateMs.size());
     std::printf("rss_kb\t%ld\n", residentKb());
-    std::printf("idle_max_late_ms\t%.2f\n", idleMs.empty() ? 0.0 : *std::max_element(idleMs.begin(), idleMs.end()));
-    std::printf("idle_p99_late_ms\t%.2f\n", percentile(idleMs, 0.99));
+    std::printf("idle_max_late_ms\t%.2f\n", idle.maxLate());
+    std::printf("idle_p99_late_ms\t%.2f\n", idle.p99Late());
     return rows > 0 ? 0 : 1;
 }

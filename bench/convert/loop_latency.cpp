@@ -1,7 +1,7 @@
 // How late does the user-interface thread's event loop run while the real conversion run converts
-// a batch? A 10 ms precise timer ticks on the window's thread; every tick records how far past its
-// interval it landed. The file list is shown in a table view (offscreen), so the progress updates
-// the run posts cost the repaints they would cost in the window.
+// a batch? The loop probe (bench/shared/LoopProbe.h) ticks every 10 ms on the window's thread;
+// every tick records how far past its interval it landed. The file list is shown in a table view
+// (offscreen), so the progress updates the run posts cost the repaints they would cost in the window.
 //
 //   bench_convert_loop_latency [--format wav|wma|mp3|ogg] [--jobs N] --out DIR FILE...
 //   bench_convert_loop_latency --idle SECONDS
@@ -15,10 +15,10 @@
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
 #include "settings/SettingsStore.h"
+#include "shared/LoopProbe.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
@@ -30,23 +30,12 @@
 
 namespace {
 
-constexpr int kTickMs = 10;
-
 int usage()
 {
     std::fputs("usage: bench_convert_loop_latency [--format wav|wma|mp3|ogg] [--jobs N] --out DIR "
                "FILE...\n",
                stderr);
     return 2;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 } // namespace
@@ -118,43 +107,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 
-    std::vector<double> lateMs;
-    lateMs.reserve(1 << 16);
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&]() {
-        const double elapsed = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
-        sinceTick.restart();
-        lateMs.push_back(std::max(0.0, elapsed - kTickMs));
-    });
+    bench::LoopProbe probe;
+    bench::LateSeries late;
     QObject::connect(&run, &sw::convert::ConversionRun::finished, &app, &QApplication::quit);
 
-    QElapsedTimer wall;
-    // Start from inside the loop, as a click would, with the ticker already running.
+    // Start from inside the loop, as a click would, with the probe already ticking.
     QTimer::singleShot(0, [&]() {
-        wall.start();
-        sinceTick.start();
-        ticker.start();
+        probe.start(late);
         if (idleSeconds > 0)
             QTimer::singleShot(idleSeconds * 1000, &app, &QApplication::quit);
         else if (!run.start(false) || !run.isConverting())
             QApplication::quit();
     });
     app.exec();
-    ticker.stop();
-    const double wallSeconds = wall.isValid() ? static_cast<double>(wall.nsecsElapsed()) / 1e9 : 0;
+    probe.stop();
 
     bool allComplete = idleSeconds > 0 || !list.rows().empty();
     for (const auto& row : list.rows()) {
         std::printf("row\t%s\t%s\n", qPrintable(row.statusText()), qPrintable(row.filePath));
         allComplete = allComplete && row.state == sw::filelist::FileList::RowState::Complete;
     }
-    const double maxLate = lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end());
-    std::printf("ticks\t%zu\n", lateMs.size());
-    std::printf("wall_s\t%.3f\n", wallSeconds);
-    std::printf("max_late_ms\t%.2f\n", maxLate);
-    std::printf("p99_late_ms\t%.2f\n", percentile(lateMs, 0.99));
+    std::printf("ticks\t%zu\n", late.lateMs.size());
+    std::printf("wall_s\t%.3f\n", late.wallSeconds());
+    std::printf("max_late_ms\t%.2f\n", late.maxLate());
+    std::printf("p99_late_ms\t%.2f\n", late.p99Late());
     return allComplete ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // How late does the real window's event loop run while 1,000 rows are added and while a run
-// converts them two at a time? A 10 ms precise timer ticks on the window's thread (the probe of
-// bench/convert/loop_latency.cpp); every tick records how far past its interval it landed. The
+// converts them two at a time? The loop probe (bench/shared/LoopProbe.h) ticks every 10 ms on the
+// window's thread; every tick records how far past its interval it landed. The
 // window is the real one (offscreen), with its status line, batch progress and grid.
 //
 //   bench_window_latency --source FILE [--rows N] [--jobs N] [--format wav|mp3] --work DIR
@@ -15,10 +15,10 @@
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
+#include "shared/LoopProbe.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -33,42 +33,13 @@
 
 namespace {
 
-constexpr int kTickMs = 10;
-
-double percentile(std::vector<double> values, double p)
+void print(const char* phase, const bench::LateSeries& s)
 {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
+    std::printf("%s\tticks\t%zu\n", phase, s.lateMs.size());
+    std::printf("%s\twall_s\t%.3f\n", phase, s.wallSeconds());
+    std::printf("%s\tmax_late_ms\t%.2f\n", phase, s.maxLate());
+    std::printf("%s\tp99_late_ms\t%.2f\n", phase, s.p99Late());
 }
-
-struct Probe {
-    std::vector<double> late;
-    QElapsedTimer since;
-    QElapsedTimer wall;
-    void start()
-    {
-        late.clear();
-        since.start();
-        wall.start();
-    }
-    void tick()
-    {
-        const double elapsed = static_cast<double>(since.nsecsElapsed()) / 1e6;
-        since.restart();
-        late.push_back(std::max(0.0, elapsed - kTickMs));
-    }
-    void print(const char* phase) const
-    {
-        const double maxLate = late.empty() ? 0.0 : *std::max_element(late.begin(), late.end());
-        std::printf("%s\tticks\t%zu\n", phase, late.size());
-        std::printf("%s\twall_s\t%.3f\n", phase, static_cast<double>(wall.nsecsElapsed()) / 1e9);
-        std::printf("%s\tmax_late_ms\t%.2f\n", phase, maxLate);
-        std::printf("%s\tp99_late_ms\t%.2f\n", phase, percentile(late, 0.99));
-    }
-};
 
 int usage()
 {
@@ -143,18 +114,13 @@ int main(int argc, char** argv)
         spin->setValue(jobs);
     window.conversionRun()->setMaxJobs(jobs);
 
-    Probe adding;
-    Probe converting;
-    Probe* current = &adding;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { current->tick(); });
+    bench::LoopProbe probe;
+    bench::LateSeries adding;
+    bench::LateSeries converting;
     QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::finished, &app, &QApplication::quit);
 
     QTimer::singleShot(0, [&] {
-        adding.start();
-        ticker.start();
+        probe.start(adding);
         // Added as launch files are: one call from inside the event loop.
         QTimer::singleShot(0, [&] {
             window.grid()->fileAdder()->AddPaths(inputs);
@@ -162,8 +128,7 @@ int main(int argc, char** argv)
             // background) and the loop has drawn the list.
             const auto convert = [&] {
                 QTimer::singleShot(50, [&] {
-                    current = &converting;
-                    converting.start();
+                    probe.into(converting);
                     window.findChild<QPushButton*>("cmdConvert")->click();
                 });
             };
@@ -174,10 +139,10 @@ int main(int argc, char** argv)
         });
     });
     app.exec();
-    ticker.stop();
+    probe.stop();
 
-    adding.print("adding");
-    converting.print("converting");
+    print("adding", adding);
+    print("converting", converting);
     const sw::filelist::FileList& list = *window.grid()->fileList();
     int complete = 0;
     for (const auto& row : list.rows())

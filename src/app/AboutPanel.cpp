@@ -124,7 +124,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
 }
 
-void buildAboutPanel(QWidget* frame, int headerHeight)
+AboutControls buildAboutPanel(QWidget* frame, int headerHeight)
 {
     using namespace controls;
     // Drawn for the frame's base size (483 x 246) with a 24-pixel header, in Tab order.
@@ -178,6 +178,7 @@ void buildAboutPanel(QWidget* frame, int headerHeight)
     auto* layout = new PlacementLayout(frame, {483, 246});
     layout->addTable(kAbout);
     layout->applyTabOrder();
+    return {ver, site, close};
 }
 
 } // namespace sw::app

@@ -2,6 +2,7 @@
 // The About panel's contents: picture, maker, product and version on one line, the description,
 // the maker's notice with the web-site link, and Close.
 #include <QLabel>
+#include <QPushButton>
 #include <QPixmap>
 #include <QString>
 #include <QUrl>
@@ -34,7 +35,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The About controls the window wires.
+struct AboutControls {
+    QLabel* version = nullptr;        // lblVer
+    LinkLabel* webSite = nullptr;     // lblWebSite
+    QPushButton* close = nullptr;     // cmdCloseHelp
+};
+
 // Fills `frame` (483 x 246 pixels, a caption header of `headerHeight`) with the About controls.
-void buildAboutPanel(QWidget* frame, int headerHeight);
+AboutControls buildAboutPanel(QWidget* frame, int headerHeight);
 
 } // namespace sw::app

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -77,6 +78,16 @@ public:
 private:
     std::unique_ptr<filelist::MessageSink> m_inner;
     QPointer<AddProgress> m_progress;
+};
+
+// The adding messages handed to a function instead of a box (a window driven unattended).
+class ForwardedMessages : public filelist::MessageSink {
+public:
+    explicit ForwardedMessages(std::function<void(const QString&)> to) : m_to(std::move(to)) {}
+    void showMessage(const QString& text, filelist::MessageIcon) override { m_to(text); }
+
+private:
+    std::function<void(const QString&)> m_to;
 };
 
 } // namespace sw::app

@@ -37,10 +37,4 @@ EngineInitFailure engineInitFailure(int code)
     return f;
 }
 
-QStringList wmaTagNamesList()
-{
-    return QStringLiteral("Title,Author,WM/AlbumTitle,Description,Rating,Copyright,WM/Genre,WM/Year")
-        .split(QLatin1Char(','));
-}
-
 } // namespace sw::app

@@ -18,7 +18,4 @@ struct EngineInitFailure {
 // The fixed English box for a failed BASS_Init with engine error `code`.
 EngineInitFailure engineInitFailure(int code);
 
-// The WMA tag names, index i for the tag box txtWMATags(i).
-QStringList wmaTagNamesList();
-
 } // namespace sw::app

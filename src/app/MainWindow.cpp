@@ -1,25 +1,24 @@
 #include "app/MainWindow.h"
 
-#include "app/AboutPanel.h"
 #include "app/AccessibleNames.h"
-#include "app/LanguageListKeys.h"
 #include "app/AddProgress.h"
 #include "app/CdTracksDialog.h"
 #include "app/CaptionPass.h"
 #include "app/EngineStartup.h"
 #include "app/Frame.h"
+#include "app/FramelessFrame.h"
+#include "app/LanguageSwitch.h"
 #include "app/PanelSlide.h"
+#include "app/RestoreQuestion.h"
 #include "app/SettingsAutosave.h"
 #include "app/StatusLine.h"
 #include "app/Theme.h"
 #include "app/Tooltips.h"
 #include "app/WindowGeometry.h"
-#include "controls/NamedComboBox.h"
 #include "controls/CaptionFit.h"
 #include "controls/PlacementLayout.h"
 #include "convert/ConversionRun.h"
 #include "convert/OutputNaming.h"
-#include "convert/WmaBitrate.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
@@ -28,18 +27,14 @@
 #include "filelist/ListRecovery.h"
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
-#include "common/PrivateDir.h"
 #include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "optionspanel/FormatPanel.h"
-#include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
-#include "settings/WindowPlacement.h"
 #include "wmsupport/WmaProbeHooks.h"
-#include "wmsupport/WmaSupportCheck.h"
 #include "wmsupport/WmfInstaller.h"
 
 #include <QApplication>
@@ -47,187 +42,29 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLockFile>
-#include <QMouseEvent>
-#include <QScreen>
 #include <QShortcut>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
-#include <string_view>
 
 namespace sw::app {
 
 namespace {
 
-constexpr int kHeaderHeight = 24;
-constexpr char kAppTitle[] = "Sonwright";
-
-using controls::KeepAll;
-using controls::KeepBottom;
-using controls::KeepLeft;
-using controls::KeepRight;
-using controls::KeepTop;
-using controls::Place;
 using controls::PlacementLayout;
 
-constexpr QSize kMainBase{728, 577};  // kMainWidthTwips x kMainHeightTwips
-constexpr unsigned L = KeepLeft, R = KeepRight, T = KeepTop, B = KeepBottom;
-
-// The main frame, in Tab order (reading order: the title-bar buttons first). The step numbers
-// and the title-bar glyphs are not messages and are set where the controls are made.
-constexpr Place kMainFrame[] = {
-    {"cmdAbout", 0, {630, 2, 21, 21}, R | T},
-    {"MyButton1", 0, {653, 2, 21, 21}, R | T},
-    {"cmdMinimize", 0, {676, 2, 21, 21}, R | T},
-    {"cmdClose", 0, {699, 2, 21, 21}, R | T},
-    {"MyFrame1", 10055, {10, 30, 708, 24}, L | R | T},
-    // Step 1: adding files, the grid, the select/remove commands and the preview buttons.
-    {"Label2", 0, {10, 58, 24, 34}, L | T},
-    {"Label1", 10024, {36, 60, 420, 22}, L | T},
-    {"cmdAddFile", 10004, {36, 84, 130, 32}, L | T},
-    {"cmdAddFolder", 10005, {172, 84, 130, 32}, L | T},
-    {"cmdAddVideoFile", 10006, {308, 84, 130, 32}, L | T},
-    {"cmdAddCdTracks", 40312, {444, 84, 118, 32}, L | T},
-    {"chkIncludeSubfolders", 40181, {460, 58, 258, 20}, R | T},
-    {"Label9", 10054, {568, 78, 150, 40}, L | R | T},
-    {"Grid", 0, {10, 118, 708, 174}, KeepAll},
-    // What happened and what is going on, under the grid (the grid gave up the height).
-    {"lblStatusLine", 0, {12, 295, 548, 22}, L | R | B},
-    {"cmdOpenOutputFolder", 40273, {564, 294, 154, 24}, R | B},
-    {"chkSelectAll", 10001, {12, 322, 170, 22}, L | B},
-    {"cmdRemove", 10020, {184, 320, 112, 26}, L | B},
-    {"cmdPlay", 10017, {308, 320, 76, 26}, R | B},
-    {"cmdPause", 10016, {388, 320, 76, 26}, R | B},
-    {"cmdStop", 10021, {468, 320, 70, 26}, R | B},
-    {"cmdPlayPrev", 10019, {542, 320, 92, 26}, R | B},
-    {"cmdPlayNext", 10018, {638, 320, 80, 26}, R | B},
-    {"Line1", 0, {10, 354, 708, 2}, L | R | B},
-    // Step 2: output folder and format (the folder box belongs to the formats panel).
-    {"Label3", 0, {10, 360, 24, 34}, L | B},
-    {"Label4", 10050, {36, 362, 420, 22}, L | B},
-    {"folderBox", 0, {36, 386, 682, 96}, L | R | B},
-    {"Line2", 0, {10, 482, 708, 2}, L | R | B},
-    // Step 3: converting.
-    {"Label7", 0, {10, 488, 24, 34}, L | B},
-    {"Label6", 10052, {36, 490, 420, 22}, L | B},
-    {"cmdConvert", 10010, {36, 520, 150, 34}, L | B},
-    {"cmdConvertSelected", 10011, {194, 520, 150, 34}, L | B},
-    {"chkShutdown", 10002, {360, 526, 340, 22}, L | B},
-};
-
-// The window's own children, in Tab order: the language list, left of the four title-bar
-// buttons, then the main frame, which fills the window at every size. The list belongs to the
-// window, not the main frame, so it stays usable while a panel covers (and disables) the frame.
-constexpr Place kWindow[] = {
-    {"ComboLang", 0, {472, 1, 150, 22}, R | T},
-    {"frMain", 0, {0, 0, 728, 577}, KeepAll},
-};
+constexpr char kAppTitle[] = "Sonwright";
 
 // The grid shows at least this many rows at the window's minimum size.
 constexpr int kMinimumGridRows = 3;
-// How close to the window's edge a press resizes the window instead of moving it.
-constexpr int kResizeBorder = 4;
-
-// The formats frame holds the panel below its caption header.
-constexpr Place kFormatsFrame[] = {
-    {"FormatPanel", 0, {0, kHeaderHeight, 529, 266}, KeepAll},
-};
-
-// What a run locks while it converts, in the order they are switched; cmdBrowse and
-// chkKeepFolderStructure are enabled again only when the output goes to another folder.
-constexpr const char* kLockedDuringRun[] = {
-    "cmdChangeFormat", "cmdRemove",   "cmdPlay",        "cmdPause",      "cmdStop",
-    "cmdPlayPrev",     "cmdPlayNext", "cmdBrowse",      "optSameFolder", "optOtherFolder",
-    "chkSelectAll",    "cmdAddFile",  "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks",
-    "chkKeepFolderStructure",
-};
-
-// A name the table lacks is a fault of the program, not another entry's rectangle.
-const Place& placeOf(std::span<const Place> table, const char* name)
-{
-    static constexpr Place kNowhere{"", 0, {}, 0};
-    const Place* p = controls::findPlace(table, name);
-    Q_ASSERT_X(p, "placeOf", name);
-    return p ? *p : kNowhere;
-}
-
-template <typename W>
-W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel* stepNumber(QWidget* parent, const char* name, const QString& number)
-{
-    auto* l = make<QLabel>(parent, name);
-    l->setText(number);
-    QFont f = l->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 2.0);
-    l->setFont(f);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
-QLabel* stepHeading(QWidget* parent, const char* name)
-{
-    auto* l = make<QLabel>(parent, name);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-void line(QWidget* parent, const char* name)
-{
-    auto* l = make<QFrame>(parent, name);
-    l->setFrameShape(QFrame::HLine);
-    l->setFrameShadow(QFrame::Plain);
-}
-
-// Describes `container` by `table`: its children of those names are placed from it from now on.
-PlacementLayout* describe(QWidget* container, QSize base, std::span<const Place> table)
-{
-    auto* layout = new PlacementLayout(container, base);
-    layout->addTable(table);
-    return layout;
-}
 
 } // namespace
-
-// --- seams ------------------------------------------------------------------------------------
-
-WindowSeams WindowSeams::standard()
-{
-    WindowSeams s;
-    s.initEngine = [](void* window) {
-        return BASS_Init(1, 44100, 0, window, nullptr) ? BASS_OK : BASS_ErrorGetCode();
-    };
-    s.initSilentEngine = [] { return BASS_Init(0, 44100, 0, nullptr, nullptr) ? BASS_OK : BASS_ErrorGetCode(); };
-    s.loadPlugin = [](const char* name) { return BASS_PluginLoad(name, 0); };
-    s.freeEngine = [] { BASS_Free(); };
-    s.messageBox = [](QMessageBox::Icon icon, const QString& title, const QString& text) {
-        QMessageBox box(icon, title, text, QMessageBox::Ok);
-        box.exec();
-    };
-    s.checkWmaSupport = [] { return wmsupport::CheckWMASupport(); };
-    s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    return s;
-}
 
 // --- construction -----------------------------------------------------------------------------
 
@@ -246,8 +83,17 @@ MainWindow::MainWindow(WindowSeams seams, QWidget* parent)
 
     m_register = m_seams.storePath.isEmpty() ? std::make_unique<settings::CRegister>()
                                              : std::make_unique<settings::CRegister>(m_seams.storePath);
-    buildMainFrame();
+    m_ui = buildMainFrame(this);
+    m_frameless = std::make_unique<FramelessFrame>(this, m_ui.frame, kHeaderHeight);
+    connect(m_ui.about, &QPushButton::clicked, this, &MainWindow::cmdAbout_Click);
+    connect(m_ui.help, &QPushButton::clicked, this, &MainWindow::showHelp);
+    connect(m_ui.minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_ui.close, &QPushButton::clicked, this, &MainWindow::cmdClose_Click);
     buildPanels();
+    LanguageSwitch::Hooks languageHooks;
+    languageHooks.retranslate = [this] { retranslate(); };
+    languageHooks.relayout = [this] { placeAll(); };
+    m_language = new LanguageSwitch(this, m_ui.languageList, *m_register, std::move(languageHooks));
     buildShortcuts();
     // The session manager's "die" reaches the program as a Quit event on the application.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -275,151 +121,48 @@ void MainWindow::showMessage(QMessageBox::Icon icon, const QString& title, const
         m_seams.messageBox(icon, title, text);
 }
 
-void MainWindow::buildMainFrame()
-{
-    m_frMain = new Frame(QStringLiteral("frMain"), this);
-    m_frMain->setHeaderHeight(kHeaderHeight);
-    m_frMain->setGeometry(QRect(QPoint(12, 12), kMainBase));
-    // For the resize cursors at the window's edges. Pressing on the frame moves the window
-    // once the mouse is dragged (frameMouseEvent), so a double-click can still maximise it.
-    m_frMain->setMouseTracking(true);
-    Frame* f = m_frMain;
-
-    struct TitleButton {
-        const char* name;
-        const char* glyph;
-        const char* tip;
-        QColor hover;
-    };
-    const TitleButton buttons[] = {{"cmdAbout", "!", "About", kTitleHoverColor},
-                                   {"MyButton1", "?", "Help", kTitleHoverColor},
-                                   {"cmdMinimize", "\u2015", "Minimize", kTitleHoverColor},
-                                   {"cmdClose", "X", "Close", kCloseHoverColor}};
-    for (const TitleButton& t : buttons) {
-        auto* b = make<QPushButton>(f, t.name);
-        b->setText(QString::fromUtf8(t.glyph));
-        b->setToolTip(QString::fromLatin1(t.tip));
-        b->setProperty("swHoverColor", t.hover);
-        // Reached by Tab; a click does not take the focus from the control the user was in.
-        b->setFocusPolicy(Qt::TabFocus);
-        QFont bold = b->font();
-        bold.setBold(true);
-        b->setFont(bold);
-    }
-    connect(f->findChild<QPushButton*>(QStringLiteral("cmdAbout")), &QPushButton::clicked, this, &MainWindow::cmdAbout_Click);
-    connect(f->findChild<QPushButton*>(QStringLiteral("MyButton1")), &QPushButton::clicked, this, &MainWindow::MyButton1_Click);
-    connect(f->findChild<QPushButton*>(QStringLiteral("cmdMinimize")), &QPushButton::clicked, this, &QWidget::showMinimized);
-    connect(f->findChild<QPushButton*>(QStringLiteral("cmdClose")), &QPushButton::clicked, this, &MainWindow::cmdClose_Click);
-
-    auto* banner = new Frame(QStringLiteral("MyFrame1"), f);
-    banner->setBanner(true);
-    Frame::Colors bannerColors;
-    bannerColors.headerTopLeft = QColor(255, 236, 200);
-    bannerColors.border = QColor(192, 64, 0);
-    bannerColors.captionInk = QColor(128, 64, 0);
-    banner->setColors(bannerColors);
-
-    stepNumber(f, "Label2", QStringLiteral("1"));
-    stepHeading(f, "Label1");
-    for (const char* name : {"cmdAddFile", "cmdAddFolder", "cmdAddVideoFile", "cmdAddCdTracks"})
-        make<QPushButton>(f, name);
-    make<QCheckBox>(f, "chkIncludeSubfolders");
-    auto* hint = make<QLabel>(f, "Label9");
-    hint->setWordWrap(true);
-    QFont small = hint->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    hint->setFont(small);
-
-    m_grid = new filelist::FileGrid(f);
-    m_grid->setObjectName(QStringLiteral("Grid"));
-    makeStatusLineControls(f);
-
-    make<QCheckBox>(f, "chkSelectAll");
-    for (const char* name : {"cmdRemove", "cmdPlay", "cmdPause", "cmdStop", "cmdPlayPrev", "cmdPlayNext"})
-        make<QPushButton>(f, name);
-    line(f, "Line1");
-    stepNumber(f, "Label3", QStringLiteral("2"));
-    stepHeading(f, "Label4");
-    line(f, "Line2");
-    stepNumber(f, "Label7", QStringLiteral("3"));
-    stepHeading(f, "Label6");
-    make<QPushButton>(f, "cmdConvert");
-    make<QPushButton>(f, "cmdConvertSelected");
-    make<QCheckBox>(f, "chkShutdown");
-    // The folder box joins the table once the formats panel has made it (buildPanels).
-
-    // The WMA converter's rate list; never shown.
-    m_cmbWMAEncodingBitrate = make<QComboBox>(this, "cmbWMAEncodingBitrate");
-    m_cmbWMAEncodingBitrate->setGeometry(0, 0, 100, 22);
-    m_cmbWMAEncodingBitrate->hide();
-
-    m_comboLang = make<controls::NamedComboBox>(this, "ComboLang");
-    m_comboLang->setIconSize(QSize(20, 14));
-    m_comboLang->setFocusPolicy(Qt::StrongFocus);
-    connect(m_comboLang, &QComboBox::activated, this, &MainWindow::ComboLang_Click);
-    browseWithoutChoosing(m_comboLang);
-    describe(this, kMainBase, kWindow);
-}
-
 void MainWindow::buildPanels()
 {
     m_frFormats = new Frame(QStringLiteral("frFormats"), this);
     m_frFormats->setHeaderHeight(kHeaderHeight);
     m_frFormats->resize(twipsToPixels(kFormatsWidthTwips), twipsToPixels(kFormatsHeightTwips));
-    m_panel = new settings::FormatPanel(m_frFormats, m_frMain);
-    describe(m_frFormats, m_frFormats->size(), kFormatsFrame)->applyTabOrder();
-    // The main frame's table names the folder box, which exists from here on.
-    describe(m_frMain, kMainBase, kMainFrame)->applyTabOrder();
-    // The language list first, then the main frame's controls.
-    static_cast<PlacementLayout*>(layout())->applyTabOrder();
-    m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());
+    m_panel = new settings::FormatPanel(m_frFormats, m_ui.frame);
+    describeFrames(this, m_ui.frame, m_frFormats);
+    m_ui.grid->setBaseWidth(gridBase().width());
     m_panel->setRegister(m_register.get());
     connect(m_panel, &settings::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
     connect(m_panel, &settings::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
-    connect(m_panel, &settings::FormatPanel::wmaQualityChanged, this, [this](int quality) {
-        if (m_loading)
-            return;
-        convert::WmaRateList rates;
-        convert::GetWMABitRateFromQuality(44100, 2, quality, m_loading, &rates);
-        m_cmbWMAEncodingBitrate->clear();
-        for (int i = 0; i < rates.items.size(); ++i)
-            m_cmbWMAEncodingBitrate->addItem(rates.items[i], QVariant::fromValue(rates.rates.value(i)));
-        m_cmbWMAEncodingBitrate->setCurrentIndex(rates.selected);
-    });
+    // Locked in this order during a run: the format panel's controls are found by their names.
+    const auto panelControl = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
+    m_otherFolder = panelControl("optOtherFolder");
+    m_lockedDuringRun = {{panelControl("cmdChangeFormat"), false}, {m_ui.remove, false}, {m_ui.play, false},
+                         {m_ui.pause, false}, {m_ui.stop, false}, {m_ui.playPrev, false}, {m_ui.playNext, false},
+                         {panelControl("cmdBrowse"), true}, {panelControl("optSameFolder"), false},
+                         {m_otherFolder, false}, {m_ui.selectAll, false}, {m_ui.addFile, false},
+                         {m_ui.addFolder, false}, {m_ui.addVideoFile, false}, {m_ui.addCdTracks, false},
+                         {panelControl("chkKeepFolderStructure"), true}};
 
     m_frAbout = new Frame(QStringLiteral("frAbout"), this);
     m_frAbout->setHeaderHeight(kHeaderHeight);
     m_frAbout->resize(twipsToPixels(kAboutWidthTwips), twipsToPixels(kAboutHeightTwips));
-    buildAboutPanel(m_frAbout, kHeaderHeight);
-    connect(m_frAbout->findChild<QPushButton*>(QStringLiteral("cmdCloseHelp")), &QPushButton::clicked,
-            this, &MainWindow::cmdCloseHelp_Click);
-    connect(m_frAbout->findChild<LinkLabel*>(QStringLiteral("lblWebSite")), &LinkLabel::clicked,
-            this, &MainWindow::lblWebSite_Click);
+    m_about = buildAboutPanel(m_frAbout, kHeaderHeight);
+    connect(m_about.close, &QPushButton::clicked, this, &MainWindow::cmdCloseHelp_Click);
+    connect(m_about.webSite, &LinkLabel::clicked, this, &MainWindow::lblWebSite_Click);
 
-    m_slide = new PanelSlide(m_frMain, this);
+    m_slide = new PanelSlide(m_ui.frame, this);
 }
 
 // --- start-up ---------------------------------------------------------------------------------
 
 bool MainWindow::Form_Load()
 {
-    // One lock per user session, as the single-instance marker; whether it is taken does not
-    // matter (a second instance runs like the first). It lives only in this user's private
-    // runtime folder, never under a name others could plant in a shared one.
-    if (const QString lockDir = paths::privateRuntimeDir(); !lockDir.isEmpty()) {
-        m_lock = std::make_unique<QLockFile>(lockDir + QStringLiteral("/Orvanesonwright"));
-        m_lock->setStaleLockTime(0);
-        m_lock->tryLock(0);
-    }
-    step(QStringLiteral("lock"));
-
     m_loading = true;
     step(QStringLiteral("bLoading=true"));
     InitMainForm();
     if (!InitAudioEngine())
         return false;
     LoadSettings();
-    restoreWindowPlacement();
+    restoreWindowPlacement(*this, *m_register);
     wireListJournal();
     m_loading = false;
     step(QStringLiteral("bLoading=false"));
@@ -432,7 +175,7 @@ bool MainWindow::Form_Load()
 
 void MainWindow::InitMainForm()
 {
-    setUpLanguage();
+    m_language->setUp();
     step(QStringLiteral("language"));
     SetCaptions(this);
     applyTooltips(this);
@@ -444,7 +187,7 @@ void MainWindow::InitMainForm()
     step(QStringLiteral("layout"));
 
     // The window's list of files; the grid shows it.
-    m_grid->SetupGrid(*new filelist::FileList(this));
+    m_ui.grid->SetupGrid(*new filelist::FileList(this));
     setMinimumSize(minimumWindowSize());
     wireFileList();
     wirePlayer();
@@ -453,7 +196,7 @@ void MainWindow::InitMainForm()
     wireWmaSupport();
     step(QStringLiteral("SetupGrid"));
 
-    m_frAbout->findChild<QLabel*>(QStringLiteral("lblVer"))->setText(versionText());
+    m_about.version->setText(versionText());
     step(QStringLiteral("version"));
 }
 
@@ -466,7 +209,7 @@ void MainWindow::layOutWindow()
     placeAll();
     // Again now that the theme has given the buttons their borders and padding.
     fitCaptions(this);
-    m_comboLang->raise();
+    m_ui.languageList->raise();
 }
 
 void MainWindow::placeAll()
@@ -502,9 +245,6 @@ bool MainWindow::InitAudioEngine()
             m_seams.loadPlugin(name);
         step(QStringLiteral("BASS_PluginLoad:") + QString::fromLatin1(name));
     }
-    // The WMA converter writes its tags under these names.
-    [[maybe_unused]] const QStringList tagNames = wmaTagNamesList();
-    step(QStringLiteral("WMATagNames"));
     return true;
 }
 
@@ -513,8 +253,7 @@ void MainWindow::LoadSettings()
     settings::OutputOptions options = m_panel->snapshot();
     settings::LoadSettings(*m_register, options);
     m_panel->apply(options);
-    m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))
-        ->setChecked(settings::LoadIncludeSubfolders(*m_register));
+    m_ui.includeSubfolders->setChecked(settings::LoadIncludeSubfolders(*m_register));
     step(QStringLiteral("LoadSettings"));
 }
 
@@ -522,7 +261,9 @@ void MainWindow::SaveSettings()
 {
     if (m_autosave)
         m_autosave->cancel();  // everything is written here
-    saveWindowPlacement();
+    // A window never shown (a test's, or a start that failed) has no place worth keeping.
+    if (m_shown)
+        saveWindowPlacement(*this, *m_register);
     saveOptions();
     step(QStringLiteral("SaveSettings"));
 }
@@ -530,8 +271,7 @@ void MainWindow::SaveSettings()
 void MainWindow::saveOptions()
 {
     settings::SaveSettings(*m_register, m_panel->snapshot());
-    settings::SaveIncludeSubfolders(
-        *m_register, m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
+    settings::SaveIncludeSubfolders(*m_register, m_ui.includeSubfolders->isChecked());
 }
 
 void MainWindow::watchOptions()
@@ -541,27 +281,7 @@ void MainWindow::watchOptions()
     m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
-    m_autosave->watch(m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders")));
-}
-
-void MainWindow::setUpLanguage()
-{
-    const QString stored = settings::loadLanguageChoice(*m_register);
-    lang::setLanguageFile(stored);
-    m_languages = lang::scanLanguages();
-    m_comboLang->clear();
-    for (const lang::LanguageEntry& e : m_languages) {
-        const QPixmap flag(e.flagPath);
-        m_comboLang->addItem(flag.isNull() ? QIcon() : QIcon(flag), e.displayName);
-    }
-    const int current = lang::initialLanguageIndex(m_languages, stored);
-    if (current >= 0) {
-        m_comboLang->setCurrentIndex(current);
-        const QString file = m_languages[current].languageFileName();
-        if (file != lang::languageFile())
-            lang::setLanguageFile(file);
-    }
-    applyLayoutDirection(lang::layoutDirectionFor(lang::languageFile()));
+    m_autosave->watch(m_ui.includeSubfolders);
 }
 
 // --- shutdown ---------------------------------------------------------------------------------
@@ -602,7 +322,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         m_sessionEnding = true;
     if (event->type() == QEvent::KeyPress && pressFocusedButton(watched, static_cast<QKeyEvent*>(event)))
         return true;
-    if (watched == m_frMain && frameMouseEvent(event))
+    // The frameless window is moved, resized and maximised through its main frame.
+    if (watched == m_ui.frame && m_frameless && m_frameless->handle(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -621,123 +342,18 @@ bool MainWindow::pressFocusedButton(QObject* watched, const QKeyEvent* key)
     return true;
 }
 
-Qt::Edges MainWindow::resizeEdges(const QPoint& pos) const
-{
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return {};
-    const QRect r = m_frMain->rect();
-    Qt::Edges edges;
-    if (pos.x() < kResizeBorder)
-        edges |= Qt::LeftEdge;
-    if (pos.x() >= r.width() - kResizeBorder)
-        edges |= Qt::RightEdge;
-    if (pos.y() < kResizeBorder)
-        edges |= Qt::TopEdge;
-    if (pos.y() >= r.height() - kResizeBorder)
-        edges |= Qt::BottomEdge;
-    return edges;
-}
-
-bool MainWindow::frameMouseEvent(QEvent* event)
-{
-    // The frameless window is resized from its edges and maximised by a double-click on the
-    // main frame's header; dragging from anywhere else on the frame moves it.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint pos = mouse->position().toPoint();
-        const Qt::Edges edges = resizeEdges(pos);
-        m_dragFrom.reset();
-        if (!windowHandle())
-            return false;
-        if (edges && mouse->button() == Qt::LeftButton) {
-            windowHandle()->startSystemResize(edges);
-            return true;
-        }
-        m_dragFrom = pos;
-        return false;
-    }
-    case QEvent::MouseButtonRelease:
-        m_dragFrom.reset();
-        return false;
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || mouse->position().y() >= kHeaderHeight)
-            return false;
-        toggleMaximized();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_dragFrom && mouse->buttons() != Qt::NoButton) {
-            if ((mouse->position().toPoint() - *m_dragFrom).manhattanLength() < QApplication::startDragDistance())
-                return false;
-            m_dragFrom.reset();
-            if (QWindow* window = windowHandle())
-                window->startSystemMove();
-            return true;
-        }
-        const Qt::Edges edges = resizeEdges(mouse->position().toPoint());
-        const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
-        const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-        if (horizontal && vertical) {
-            const bool falling = (edges & Qt::LeftEdge) ? bool(edges & Qt::TopEdge) : bool(edges & Qt::BottomEdge);
-            m_frMain->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-        } else if (horizontal || vertical) {
-            m_frMain->setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-        } else {
-            m_frMain->unsetCursor();
-        }
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
 void MainWindow::toggleMaximized()
 {
-    if (isMaximized())
-        showNormal();
-    else
-        showMaximized();
+    m_frameless->toggleMaximized();
 }
 
 QSize MainWindow::minimumWindowSize() const
 {
     // The grid gives up height down to a few rows; a risen panel must still fit in the window.
-    const QRect grid = placeOf(kMainFrame, "Grid").base;
-    const int spare = std::max(0, grid.height() - m_grid->heightForRows(kMinimumGridRows));
+    const int spare = std::max(0, gridBase().height() - m_ui.grid->heightForRows(kMinimumGridRows));
     const int panelBottom =
         twipsToPixels(PanelSlide::kShownTop) + std::max(m_frFormats->height(), m_frAbout->height());
     return {kMainBase.width(), std::max(kMainBase.height() - spare, panelBottom)};
-}
-
-void MainWindow::restoreWindowPlacement()
-{
-    const settings::WindowPlacement stored = settings::LoadWindowPlacement(*m_register);
-    QList<QRect> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens << primary->availableGeometry();
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != primary)
-            screens << screen->availableGeometry();
-    if (const std::optional<QRect> r = restoredGeometry(stored.normal, screens, minimumSize()))
-        setGeometry(*r);
-    if (stored.maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::saveWindowPlacement()
-{
-    // A window never shown (a test's, or a start that failed) has no place worth keeping.
-    if (!m_shown)
-        return;
-    settings::WindowPlacement placement;
-    placement.maximised = isMaximized();
-    placement.normal = placement.maximised ? normalGeometry() : geometry();
-    settings::SaveWindowPlacement(*m_register, placement);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -756,33 +372,30 @@ void MainWindow::buildShortcuts()
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
-    const auto press = [this](const char* name) {
-        return [this, name] {
-            if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name)))
-                b->click();
-        };
-    };
-    add("cmdAddFile", press("cmdAddFile"));
-    add("cmdAddFolder", press("cmdAddFolder"));
-    add("cmdRemove", press("cmdRemove"));
+    add("cmdAddFile", [this] { m_ui.addFile->click(); });
+    add("cmdAddFolder", [this] { m_ui.addFolder->click(); });
+    add("cmdRemove", [this] { m_ui.remove->click(); });
     add("chkSelectAll", [this] {
-        auto* selectAll = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
-        if (!selectAll->isEnabled())
+        if (!m_ui.selectAll->isEnabled())
             return;
-        if (!selectAll->isChecked())
-            selectAll->click();
+        if (!m_ui.selectAll->isChecked())
+            m_ui.selectAll->click();
         else
-            m_grid->selectAll(Qt::Checked);
+            m_ui.grid->selectAll(Qt::Checked);
     });
     // Help and closing work whatever panel is up; closing keeps its rules.
-    add("MyButton1", [this] { MyButton1_Click(); });
+    add("MyButton1", [this] { showHelp(); });
     add("cmdClose", [this] { cmdClose_Click(); });
-    // Esc closes the panel that is up, as its own close button does.
-    add("cmdHide", [this, press] {
+    // Esc closes the panel that is up, as its own close button does (the formats panel's is
+    // cmdHide, made by the panel).
+    add("cmdHide", [this] {
         QWidget* panel = m_slide->moveFrame();
         if (!panel || panel->isHidden())
             return;
-        press(panel == m_frFormats ? "cmdHide" : "cmdCloseHelp")();
+        if (panel != m_frFormats)
+            m_about.close->click();
+        else if (auto* hide = findChild<QAbstractButton*>(QStringLiteral("cmdHide")))
+            hide->click();
     });
 }
 
@@ -806,11 +419,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     Form_QueryUnload();
     event->accept();
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
 }
 
 // --- title bar and panels ---------------------------------------------------------------------
@@ -837,8 +445,7 @@ void MainWindow::cmdClose_Click()
 
 void MainWindow::cmdAbout_Click()
 {
-    m_slide->openPanel(m_frAbout, m_frAbout->findChild<QPushButton*>(QStringLiteral("cmdCloseHelp")),
-                       m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAbout")));
+    m_slide->openPanel(m_frAbout, m_about.close, m_ui.about);
 }
 
 void MainWindow::cmdCloseHelp_Click()
@@ -853,10 +460,10 @@ void MainWindow::cmdChangeFormat_Click()
     for (auto* option : m_frFormats->findChildren<QRadioButton*>())
         if (option->objectName().startsWith(QLatin1String("optFileFormat(")) && option->isChecked())
             chosen = option;
-    m_slide->openPanel(m_frFormats, chosen, m_frMain->findChild<QPushButton*>(QStringLiteral("cmdChangeFormat")));
+    m_slide->openPanel(m_frFormats, chosen, m_ui.frame->findChild<QPushButton*>(QStringLiteral("cmdChangeFormat")));
 }
 
-void MainWindow::MyButton1_Click()
+void MainWindow::showHelp()
 {
     if (m_seams.openUrl)
         m_seams.openUrl(QUrl::fromLocalFile(paths::dataDir() + QStringLiteral("/Help.html")));
@@ -878,70 +485,34 @@ void MainWindow::finishSlide()
 
 int MainWindow::languageIndex(const QString& displayName) const
 {
-    for (int i = 0; i < m_languages.size(); ++i)
-        if (m_languages[i].displayName == displayName)
-            return i;
-    return -1;
+    return m_language->indexOf(displayName);
 }
 
 void MainWindow::ComboLang_Click(int index)
 {
-    if (index < 0 || index >= m_languages.size())
-        return;
-    if (m_comboLang->currentIndex() != index)
-        m_comboLang->setCurrentIndex(index);
-    const QString file = m_languages[index].languageFileName();
-    if (file != lang::languageFile()) {
-        lang::setLanguageFile(file);
-        // Captions, button texts and row statuses from one parse of the new file.
-        const lang::CaptionPassScope pass;
-        SetCaptions(this);
-        applyTooltips(this);
-        applyAccessibleNames(this);
-        refreshConvertButtons();
-        // The status column may need more room for the new language's texts.
-        m_grid->setBaseWidth(placeOf(kMainFrame, "Grid").base.width());
-        // The rows' statuses follow the new language too (a run picks rows by state), as do
-        // the column headers, the format description and the line under the grid.
-        if (filelist::FileList* list = m_grid->fileList())
-            list->retranslateStatuses();
-        m_grid->retranslateHeaders();
-        m_panel->retranslateDescription();
-        if (m_statusLine)
-            m_statusLine->retranslate();
-        // Kept for the next start as well.
-        settings::storeLanguageChoice(*m_register, file);
-    }
-    applyLayoutDirection(lang::layoutDirectionFor(file));
+    m_language->choose(index);
 }
 
-void MainWindow::applyLayoutDirection(Qt::LayoutDirection direction)
+void MainWindow::retranslate()
 {
-    if (layoutDirection() == direction)
-        return;
-    setLayoutDirection(direction);
-    placeAll();
+    refreshConvertButtons();
+    // The status column may need more room for the new language's texts.
+    m_ui.grid->setBaseWidth(gridBase().width());
+    // The rows' statuses follow the new language too (a run picks rows by state), as do
+    // the column headers, the format description and the line under the grid.
+    if (filelist::FileList* list = m_ui.grid->fileList())
+        list->retranslateStatuses();
+    m_ui.grid->retranslateHeaders();
+    m_panel->retranslateDescription();
+    if (m_statusLine)
+        m_statusLine->retranslate();
 }
 
 // --- subsystems -------------------------------------------------------------------------------
 
-namespace {
-
-// The adding messages handed to a function instead of a box.
-class ForwardedMessages : public filelist::MessageSink {
-public:
-    explicit ForwardedMessages(std::function<void(const QString&)> to) : m_to(std::move(to)) {}
-    void showMessage(const QString& text, filelist::MessageIcon) override { m_to(text); }
-
-private:
-    std::function<void(const QString&)> m_to;
-};
-
-} // namespace
-
 void MainWindow::wireFileList()
 {
-    auto* selectAll = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
+    auto* selectAll = m_ui.selectAll;
     m_addDialogs = std::make_unique<filelist::QtAddDialogs>(this);
     std::unique_ptr<filelist::MessageSink> boxes;
     if (m_seams.addingMessage)
@@ -952,22 +523,18 @@ void MainWindow::wireFileList()
     auto gate = std::make_unique<AddMessageGate>(std::move(boxes));
     AddMessageGate* gated = gate.get();
     m_addMessages = std::move(gate);
-    m_adder = std::make_unique<filelist::FileAdder>(*m_grid->fileList(), *m_addMessages, m_addDialogs.get());
+    m_adder = std::make_unique<filelist::FileAdder>(*m_ui.grid->fileList(), *m_addMessages, m_addDialogs.get());
     m_adder->setRowAddedHook([selectAll] { selectAll->setChecked(false); });
-    m_grid->setFileAdder(m_adder.get());
+    m_ui.grid->setFileAdder(m_adder.get());
     // Batches are probed off this thread and listed in order, with a progress dialog.
     m_adder->setBackgroundAdding(
         [this, gated](filelist::AddJob& job) { gated->setProgress(showAddProgress(this, job)); });
 
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFile")), &QPushButton::clicked, this,
-            [this] { m_adder->AddAudioFiles(); });
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddFolder")), &QPushButton::clicked, this,
-            [this] { m_adder->AddFolder(); });
-    connect(m_frMain->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders")), &QCheckBox::toggled, this,
-            [this](bool on) { m_adder->setIncludeSubfolders(on); });
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddVideoFile")), &QPushButton::clicked, this,
-            [this] { m_adder->AddVideoFiles(); });
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdAddCdTracks")), &QPushButton::clicked, this, [this] {
+    connect(m_ui.addFile, &QPushButton::clicked, this, [this] { m_adder->AddAudioFiles(); });
+    connect(m_ui.addFolder, &QPushButton::clicked, this, [this] { m_adder->AddFolder(); });
+    connect(m_ui.includeSubfolders, &QCheckBox::toggled, this, [this](bool on) { m_adder->setIncludeSubfolders(on); });
+    connect(m_ui.addVideoFile, &QPushButton::clicked, this, [this] { m_adder->AddVideoFiles(); });
+    connect(m_ui.addCdTracks, &QPushButton::clicked, this, [this] {
         CdTracksDialog::Seams cd = CdTracksDialog::standardSeams();
         cd.showProblem = [this](const QString& text) {
             showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle), text);
@@ -977,17 +544,16 @@ void MainWindow::wireFileList()
             m_adder->AddCdTracks(tracks);
     });
     connect(selectAll, &QCheckBox::clicked, this,
-            [this](bool checked) { m_grid->selectAll(checked ? Qt::Checked : Qt::Unchecked); });
-    connect(m_grid, &filelist::FileGrid::selectAllCleared, selectAll, [selectAll] { selectAll->setChecked(false); });
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdRemove")), &QPushButton::clicked, this,
-            [this] { m_grid->removeSelected(); });
+            [this](bool checked) { m_ui.grid->selectAll(checked ? Qt::Checked : Qt::Unchecked); });
+    connect(m_ui.grid, &filelist::FileGrid::selectAllCleared, selectAll, [selectAll] { selectAll->setChecked(false); });
+    connect(m_ui.remove, &QPushButton::clicked, this, [this] { m_ui.grid->removeSelected(); });
 }
 
 void MainWindow::wirePlayer()
 {
-    auto* pause = m_frMain->findChild<QPushButton*>(QStringLiteral("cmdPause"));
-    auto* play = m_frMain->findChild<QPushButton*>(QStringLiteral("cmdPlay"));
-    m_gridAccess = std::make_unique<playback::SelectionModelGrid>([this] { return m_grid->selectionModel(); });
+    auto* pause = m_ui.pause;
+    auto* play = m_ui.play;
+    m_gridAccess = std::make_unique<playback::SelectionModelGrid>([this] { return m_ui.grid->selectionModel(); });
     playback::Player::Hooks hooks;
     hooks.pauseCaption = [pause] { return controls::givenCaption(pause); };
     hooks.setPauseCaption = [pause](const QString& text) {
@@ -1003,26 +569,22 @@ void MainWindow::wirePlayer()
         showMessage(QMessageBox::Critical, QString::fromLatin1(kAppTitle), text);
     };
     m_player = new playback::Player(*m_gridAccess, hooks, this);
-    m_grid->setPreviewHooks([this] { return m_player->playingFile(); }, [this] { m_player->stop(); });
+    m_ui.grid->setPreviewHooks([this] { return m_player->playingFile(); }, [this] { m_player->stop(); });
 
     connect(play, &QPushButton::clicked, m_player, &playback::Player::onPlayClicked);
     connect(pause, &QPushButton::clicked, m_player, &playback::Player::onPauseClicked);
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdStop")), &QPushButton::clicked, m_player,
-            &playback::Player::onStopClicked);
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdPlayNext")), &QPushButton::clicked, m_player,
-            &playback::Player::onPlayNextClicked);
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdPlayPrev")), &QPushButton::clicked, m_player,
-            &playback::Player::onPlayPrevClicked);
-    connect(m_grid, &filelist::FileGrid::playRequested, m_player, &playback::Player::onGridDoubleClicked);
+    connect(m_ui.stop, &QPushButton::clicked, m_player, &playback::Player::onStopClicked);
+    connect(m_ui.playNext, &QPushButton::clicked, m_player, &playback::Player::onPlayNextClicked);
+    connect(m_ui.playPrev, &QPushButton::clicked, m_player, &playback::Player::onPlayPrevClicked);
+    connect(m_ui.grid, &filelist::FileGrid::playRequested, m_player, &playback::Player::onGridDoubleClicked);
 }
 
 void MainWindow::wireConversion()
 {
-    m_run = new convert::ConversionRun(*m_grid->fileList(), [this] { return m_panel->snapshot(); }, this);
+    m_run = new convert::ConversionRun(*m_ui.grid->fileList(), [this] { return m_panel->snapshot(); }, this);
     m_run->setConverters(convert::ConverterTable::standard());
     m_run->setPowerOff(m_seams.powerOff);
-    auto* shutdown = m_frMain->findChild<QCheckBox*>(QStringLiteral("chkShutdown"));
-    m_run->setShutdownTicked([shutdown] { return shutdown->isChecked(); });
+    m_run->setShutdownTicked([shutdown = m_ui.shutdown] { return shutdown->isChecked(); });
     m_run->setStopPreview([this] { m_player->stop(); });
     m_run->setMessageHandler([this](convert::MessageIcon icon, const QString& text) {
         showMessage(icon == convert::MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
@@ -1030,9 +592,9 @@ void MainWindow::wireConversion()
     });
     connect(m_run, &convert::ConversionRun::enableControls, this, &MainWindow::enableControls);
     connect(m_run, &convert::ConversionRun::convertButtonsChanged, this, &MainWindow::refreshConvertButtons);
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdConvert")), &QPushButton::clicked, this,
+    connect(m_ui.convert, &QPushButton::clicked, this,
             [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertAll); });
-    connect(m_frMain->findChild<QPushButton*>(QStringLiteral("cmdConvertSelected")), &QPushButton::clicked, this,
+    connect(m_ui.convertSelected, &QPushButton::clicked, this,
             [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertSelected); });
 }
 
@@ -1043,22 +605,9 @@ void MainWindow::wireListJournal()
     const QString path = m_seams.journalPath;
     if (path.isEmpty() || !m_run)
         return;
-    filelist::FileList& list = *m_grid->fileList();
-    filelist::ListRecovery::Hooks hooks;
+    filelist::FileList& list = *m_ui.grid->fileList();
+    filelist::ListRecovery::Hooks hooks = RestoreQuestion(*m_register, m_seams.askChoice, this).hooks();
     hooks.partPathOf = &convert::partPathOf;
-    const QString section = QStringLiteral("FileList");
-    const QString key = QStringLiteral("Restore");
-    hooks.remembered = [this, section, key] {
-        return m_register->REGGetSetting(settings::RegRoot::CurrentUser, section, key, QString());
-    };
-    hooks.remember = [this, section, key](const QString& answer) {
-        m_register->REGSaveSetting(settings::RegRoot::CurrentUser, section, key, answer);
-    };
-    hooks.ask = [this] {
-        using Answer = filelist::ListRecovery::Answer;
-        const int answer = askRestoreList();
-        return answer >= 0 && answer <= 3 ? static_cast<Answer>(answer) : Answer::DoNotRestore;
-    };
     const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
     if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
@@ -1076,7 +625,7 @@ void MainWindow::wireListJournal()
             const bool allTicked = !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const auto& r) {
                 return r.checkBox != 0;
             });
-            m_frMain->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"))->setChecked(allTicked);
+            m_ui.selectAll->setChecked(allTicked);
         }
     }
     m_journal = new filelist::ListJournal(list, path, this);
@@ -1094,31 +643,6 @@ void MainWindow::wireListJournal()
     m_journal->writeNow();
 }
 
-int MainWindow::askRestoreList()
-{
-    const QString text = SetCaptionfromINI(QStringLiteral("40163"),
-                                           QStringLiteral("The list of files of your last session can be restored. Restore it?"));
-    const QStringList buttons{SetCaptionfromINI(QStringLiteral("40164"), QStringLiteral("Restore")),
-                              SetCaptionfromINI(QStringLiteral("40165"), QStringLiteral("Do Not Restore")),
-                              SetCaptionfromINI(QStringLiteral("40166"), QStringLiteral("Always")),
-                              SetCaptionfromINI(QStringLiteral("40167"), QStringLiteral("Never"))};
-    int answer = 1;
-    if (m_seams.askChoice) {
-        answer = m_seams.askChoice(text, buttons);
-    } else {
-        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAppTitle), text, QMessageBox::NoButton, this);
-        QList<QAbstractButton*> added;
-        for (const QString& b : buttons)
-            added << box.addButton(b, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        // Esc (or closing the box) answers for this start only, as "Do Not Restore" does: nothing
-        // is remembered, so the question comes again next time.
-        box.setEscapeButton(added[1]);
-        box.exec();
-        answer = static_cast<int>(added.indexOf(box.clickedButton()));
-    }
-    return answer;
-}
-
 void MainWindow::wireWmaSupport()
 {
     m_installer = new wmsupport::WmfInstaller(wmsupport::readWmfSettings(*m_register), {}, this);
@@ -1133,11 +657,10 @@ void MainWindow::refreshConvertButtons()
 {
     if (!m_run)
         return;
-    const std::pair<const char*, convert::ConversionRun::Button> buttons[] = {
-        {"cmdConvert", convert::ConversionRun::Button::ConvertAll},
-        {"cmdConvertSelected", convert::ConversionRun::Button::ConvertSelected}};
-    for (const auto& [name, which] : buttons) {
-        auto* b = m_frMain->findChild<QPushButton*>(QString::fromLatin1(name));
+    const std::pair<QPushButton*, convert::ConversionRun::Button> buttons[] = {
+        {m_ui.convert, convert::ConversionRun::Button::ConvertAll},
+        {m_ui.convertSelected, convert::ConversionRun::Button::ConvertSelected}};
+    for (const auto& [b, which] : buttons) {
         const auto state = m_run->buttonState(which);
         b->setText(state.caption);
         PlacementLayout::fitCaptionOf(b);
@@ -1148,14 +671,10 @@ void MainWindow::refreshConvertButtons()
 
 void MainWindow::enableControls(bool enabled)
 {
-    const bool other = findChild<QWidget*>(QStringLiteral("optOtherFolder"))->property("checked").toBool();
-    for (const char* name : kLockedDuringRun) {
-        QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
-        if (!w)
-            continue;
-        const bool otherFolderOnly = qstrcmp(name, "cmdBrowse") == 0 || qstrcmp(name, "chkKeepFolderStructure") == 0;
-        w->setEnabled(enabled && (!otherFolderOnly || other));
-    }
+    const bool other = m_otherFolder && m_otherFolder->property("checked").toBool();
+    for (const Locked& locked : m_lockedDuringRun)
+        if (locked.control)
+            locked.control->setEnabled(enabled && (!locked.otherFolderOnly || other));
 }
 
 } // namespace sw::app

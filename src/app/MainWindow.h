@@ -1,21 +1,21 @@
 #pragma once
 // frmMain: the frameless main window. It composes the main frame (title bar, the three steps,
-// the grid), the two sliding panels (formats, About) and the language list, runs the start-up
-// and shutdown sequences, and wires the subsystems' objects to its controls. The logic those
-// controls trigger lives in the subsystems.
+// the grid; MainControls), the two sliding panels (formats, About) and the language list, runs
+// the start-up and shutdown sequences, and wires the subsystems' objects to its controls. The
+// logic those controls trigger lives in the subsystems; moving and resizing the frameless window
+// lives in FramelessFrame, the language list in LanguageSwitch, the question whether the last
+// session's list comes back in RestoreQuestion.
+#include "app/AboutPanel.h"
+#include "app/MainControls.h"
 #include "app/WindowSeams.h"
-#include "lang/LanguageList.h"
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
-class QLockFile;
 class QPushButton;
 
 namespace sw::convert {
@@ -44,6 +44,8 @@ class WmfInstaller;
 namespace sw::app {
 
 class Frame;
+class FramelessFrame;
+class LanguageSwitch;
 class PanelSlide;
 class RowMenu;
 class SettingsAutosave;
@@ -78,7 +80,8 @@ public:
     void cmdAbout_Click();
     void cmdCloseHelp_Click();
     void cmdChangeFormat_Click();
-    void MyButton1_Click();
+    // Opens the help page (the title bar's "?").
+    void showHelp();
     void lblWebSite_Click();
     // A language picked in the list (index into the list's entries).
     void ComboLang_Click(int index);
@@ -88,15 +91,15 @@ public:
     bool hasNoSoundDevice() const { return m_noSoundDevice; }
     bool isConverting() const;                               // bConverting
     PanelSlide& slide() const { return *m_slide; }
-    Frame* mainFrame() const { return m_frMain; }
+    Frame* mainFrame() const { return m_ui.frame; }
     Frame* formatsFrame() const { return m_frFormats; }
     Frame* aboutFrame() const { return m_frAbout; }
     settings::FormatPanel* formatPanel() const { return m_panel; }
     convert::ConversionRun* conversionRun() const { return m_run; }
-    filelist::FileGrid* grid() const { return m_grid; }
+    filelist::FileGrid* grid() const { return m_ui.grid; }
     StatusLine* statusLine() const { return m_statusLine; }
     RowMenu* rowMenu() const { return m_rowMenu; }
-    QComboBox* languageList() const { return m_comboLang; }
+    QComboBox* languageList() const { return m_ui.languageList; }
     // Index of the language list entry with this display name; -1 if none.
     int languageIndex(const QString& displayName) const;
 
@@ -113,7 +116,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void step(const QString& name) const;
@@ -128,19 +130,10 @@ private:
     bool InitAudioEngine();
     void LoadSettings();
     void SaveSettings();
-    void setUpLanguage();
     void layOutWindow();
-    void buildMainFrame();
     void buildPanels();
-    void applyLayoutDirection(Qt::LayoutDirection direction);
     void buildShortcuts();
     bool pressFocusedButton(QObject* watched, const QKeyEvent* key);
-    // Edge resizing, header double-click and resize cursors of the frameless window.
-    bool frameMouseEvent(QEvent* event);
-    Qt::Edges resizeEdges(const QPoint& pos) const;
-    // The remembered size, place and maximised state, put back at start and kept at the end.
-    void restoreWindowPlacement();
-    void saveWindowPlacement();
     // Runs every placement table of the window once, at the current size and direction.
     void placeAll();
 
@@ -152,32 +145,36 @@ private:
     void wireListJournal();
     // The line under the grid, the rows' context menu and the sleep inhibitor (MainWindowStatus.cpp).
     void wireStatus();
-    // Asks whether the list of the last session comes back; the index of the button chosen
-    // (Restore, Do Not Restore, Always, Never), -1 for none.
-    int askRestoreList();
+    // Everything of the window that shows language texts, after the language changed.
+    void retranslate();
     void refreshConvertButtons();
     void enableControls(bool enabled);
 
     WindowSeams m_seams;
     std::unique_ptr<settings::CRegister> m_register;
-    std::unique_ptr<QLockFile> m_lock;
     bool m_loading = false;
     bool m_noSoundDevice = false;  // the engine runs on its no-sound device
     bool m_unloaded = false;
     bool m_sessionEnding = false;
     bool m_refusalPending = false;
     bool m_shown = false;
-    std::optional<QPoint> m_dragFrom;  // where a press on the main frame may start a move
 
-    Frame* m_frMain = nullptr;
+    MainControls m_ui;
+    AboutControls m_about;
     Frame* m_frFormats = nullptr;
     Frame* m_frAbout = nullptr;
-    QComboBox* m_comboLang = nullptr;
-    QComboBox* m_cmbWMAEncodingBitrate = nullptr;
-    filelist::FileGrid* m_grid = nullptr;
     settings::FormatPanel* m_panel = nullptr;
     PanelSlide* m_slide = nullptr;
-    QList<lang::LanguageEntry> m_languages;
+    // What a run locks while it converts, in the order they are switched; some are enabled again
+    // only when the output goes to another folder (optOtherFolder).
+    struct Locked {
+        QWidget* control;
+        bool otherFolderOnly;
+    };
+    QList<Locked> m_lockedDuringRun;
+    QWidget* m_otherFolder = nullptr;
+    std::unique_ptr<FramelessFrame> m_frameless;
+    LanguageSwitch* m_language = nullptr;
 
     std::unique_ptr<filelist::QtAddDialogs> m_addDialogs;
     std::unique_ptr<filelist::MessageSink> m_addMessages;

@@ -18,9 +18,9 @@ void MainWindow::wireStatus()
     m_run->setSleepInhibitor(m_seams.sleepInhibitor);
 
     StatusLine::Parts parts;
-    parts.frame = m_frMain;
+    parts.frame = m_ui.frame;
     parts.window = this;
-    parts.grid = m_grid;
+    parts.grid = m_ui.grid;
     parts.run = m_run;
     parts.player = m_player;
     parts.notifier = m_seams.notifier;
@@ -28,12 +28,11 @@ void MainWindow::wireStatus()
     parts.clock = m_seams.clockMs;
     m_statusLine = new StatusLine(std::move(parts), this);
     // The preview's buttons change what the line says; their own handlers have run by now.
-    for (const char* name : {"cmdPlay", "cmdPause", "cmdStop", "cmdPlayPrev", "cmdPlayNext"})
-        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, m_statusLine,
-                &StatusLine::refresh);
-    connect(m_grid, &filelist::FileGrid::playRequested, m_statusLine, &StatusLine::refresh);
+    for (QPushButton* button : {m_ui.play, m_ui.pause, m_ui.stop, m_ui.playPrev, m_ui.playNext})
+        connect(button, &QPushButton::clicked, m_statusLine, &StatusLine::refresh);
+    connect(m_ui.grid, &filelist::FileGrid::playRequested, m_statusLine, &StatusLine::refresh);
 
-    m_rowMenu = new RowMenu(m_grid, m_run, m_seams.openUrl, this);
+    m_rowMenu = new RowMenu(m_ui.grid, m_run, m_seams.openUrl, this);
 }
 
 } // namespace sw::app

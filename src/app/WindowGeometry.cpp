@@ -1,5 +1,11 @@
 #include "app/WindowGeometry.h"
 
+#include "settings/WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace sw::app {
@@ -30,6 +36,30 @@ std::optional<QRect> restoredGeometry(const QRect& stored, const QList<QRect>& s
     const int x = std::max(screen.left(), std::min(wanted.left(), screen.right() + 1 - size.width()));
     const int y = std::max(screen.top(), std::min(wanted.top(), screen.bottom() + 1 - size.height()));
     return QRect(QPoint(x, y), size);
+}
+
+void restoreWindowPlacement(QWidget& window, const settings::CRegister& store)
+{
+    const settings::WindowPlacement stored = settings::LoadWindowPlacement(store);
+    QList<QRect> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            screens << screen->availableGeometry();
+    if (const std::optional<QRect> r = restoredGeometry(stored.normal, screens, window.minimumSize()))
+        window.setGeometry(*r);
+    if (stored.maximised)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void saveWindowPlacement(const QWidget& window, const settings::CRegister& store)
+{
+    settings::WindowPlacement placement;
+    placement.maximised = window.isMaximized();
+    placement.normal = placement.maximised ? window.normalGeometry() : window.geometry();
+    settings::SaveWindowPlacement(store, placement);
 }
 
 } // namespace sw::app

@@ -1,7 +1,9 @@
 #pragma once
-// Shared by the window tests that run a real conversion: the window's seams pointed at a
-// temporary folder, and the real WAV converter held in the middle of its output so a run stays
-// in progress for as long as a test needs.
+// The rig of the window tests: the window's seams pointed at a temporary folder with no box,
+// browser or WMA check reaching the desktop, language files written for a test, a started window
+// made on the seams, and the real WAV converter held in the middle of its output so a run stays
+// in progress for as long as a test needs. The per-user folders are moved away once for the
+// whole run by the window tests' main (window_test_main.cpp).
 #include "app/MainWindow.h"
 #include "app/WindowSeams.h"
 #include "common/TestUtil.h"
@@ -13,6 +15,8 @@
 #include "settings/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,18 +25,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
-#include <cstdlib>
+#include <utility>
 
 namespace apptest {
-
-// Nothing a test does may reach the user's own configuration.
-inline const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-window-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
 
 // The standard WAV converter, stopped after its first block until release() or the run's Stop.
 class HeldConverter {
@@ -86,6 +84,7 @@ private:
 };
 
 // A window on the real engine whose store, language and output folder are in a temporary folder.
+// A test fixture may derive from it to use its members by their plain names.
 struct WindowRig {
     QTemporaryDir dir;
     sw::app::WindowSeams seams = sw::app::WindowSeams::standard();
@@ -111,6 +110,50 @@ struct WindowRig {
     }
 
     QString outDir() const { return dir.filePath(QStringLiteral("out")); }
+
+    // The engine stands in for the sound device: it "starts" without opening one and is never
+    // freed by the window.
+    void stubEngine()
+    {
+        seams.initEngine = [](void*) { return int(BASS_OK); };
+        seams.freeEngine = [this] { steps << QStringLiteral("engine-free"); };
+    }
+
+    // Language files in Lang/ of the temporary folder, each with its flag, the body being the
+    // lines of its [Sonwright] section; that folder is the window's language folder from now on,
+    // English the current language. Returns the folder; empty when a file could not be written.
+    QString writeLanguages(std::initializer_list<std::pair<const char*, QByteArray>> files, QColor flag = Qt::red)
+    {
+        const QString langDir = dir.filePath(QStringLiteral("Lang"));
+        QDir().mkpath(langDir);
+        for (const auto& [name, body] : files)
+            if (!writeLanguage(langDir, QString::fromUtf8(name), body, flag))
+                return {};
+        sw::lang::setLanguageDir(langDir);
+        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
+        return langDir;
+    }
+    static bool writeLanguage(const QString& langDir, const QString& name, const QByteArray& body,
+                              QColor flag = Qt::red)
+    {
+        QFile f(langDir + QLatin1Char('/') + name + QStringLiteral(".ini"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("[Sonwright]\r\n");
+        f.write(body);
+        QImage img(20, 14, QImage::Format_RGB32);
+        img.fill(flag);
+        return img.save(langDir + QLatin1Char('/') + name + QStringLiteral(".bmp"), "BMP");
+    }
+
+    // A window on the seams, through its start-up; null when the start-up refused to go on.
+    std::unique_ptr<sw::app::MainWindow> makeWindow() const
+    {
+        auto w = std::make_unique<sw::app::MainWindow>(seams);
+        if (!w->Form_Load())
+            return nullptr;
+        return w;
+    }
 
     // A 30-second stereo tone, long enough that its output takes many blocks.
     QString makeInput()

@@ -63,10 +63,9 @@ class AtSpiWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        w = std::make_unique<MainWindow>(rig.seams);
-        ASSERT_TRUE(w->Form_Load());
+        w = rig.makeWindow();
+        ASSERT_TRUE(w);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 10000));
     }

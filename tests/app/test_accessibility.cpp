@@ -3,6 +3,7 @@
 // "Change..." is described by the format summary, the language list is browsed without
 // switching, the formats are one list for the arrow keys, and the panels take the focus in and
 // give it back.
+#include "WindowRig.h"
 #include "app/AccessibleNames.h"
 #include "app/AboutPanel.h"
 #include "app/Frame.h"
@@ -30,13 +31,6 @@
 
 namespace {
 
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-window-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 
 QString plain(QString s)
@@ -44,37 +38,16 @@ QString plain(QString s)
     return s.remove(QLatin1Char('&')).simplified();
 }
 
-class Accessibility : public ::testing::Test {
+class Accessibility : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kConfigRedirected);
         ASSERT_TRUE(dir.isValid());
-        langDir = dir.filePath(QStringLiteral("Lang"));
-        QDir().mkpath(langDir);
-        const std::pair<const char*, const char*> files[] = {
-            {"English", ""},
-            {"Arabic", "40520=\xd9\x85\xd8\xb3\xd8\xa7\xd8\xb9\xd8\xaf\xd8\xa9\r\n"   // مساعدة
-                       "10040=Stereo AR:\r\n10051=Folder AR:\r\n"},
-        };
-        for (const auto& [name, body] : files) {
-            QFile f(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".ini"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[Sonwright]\r\n");
-            f.write(body);
-            QImage img(20, 14, QImage::Format_RGB32);
-            img.fill(Qt::red);
-            ASSERT_TRUE(img.save(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".bmp"), "BMP"));
-        }
-        sw::lang::setLanguageDir(langDir);
-        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
-        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-        seams.checkWmaSupport = [] { return true; };
-        seams.openUrl = [](const QUrl&) {};
+        langDir = writeLanguages({{"English", ""},
+                                  {"Arabic", "40520=\xd9\x85\xd8\xb3\xd8\xa7\xd8\xb9\xd8\xaf\xd8\xa9\r\n"  // مساعدة
+                                             "10040=Stereo AR:\r\n10051=Folder AR:\r\n"}});
+        ASSERT_FALSE(langDir.isEmpty());
+        stubEngine();
     }
 
     static QWidget* child(MainWindow& w, const char* name)
@@ -90,19 +63,17 @@ protected:
         return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
     }
 
-    QTemporaryDir dir;
     QString langDir;
-    sw::app::WindowSeams seams;
 };
 
 } // namespace
 
 TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    QList<QWidget*> containers = w.findChildren<QWidget*>();
-    containers.prepend(&w);
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    QList<QWidget*> containers = w->findChildren<QWidget*>();
+    containers.prepend(w.get());
     int checked = 0;
     for (QWidget* container : containers) {
         auto* layout = dynamic_cast<sw::controls::PlacementLayout*>(container->layout());
@@ -158,7 +129,7 @@ TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
         {"frFormats", plain(caption(10023)), QAccessible::NoRole},
     };
     for (const Case& c : cases) {
-        QWidget* widget = child(w, c.control);
+        QWidget* widget = child(*w, c.control);
         ASSERT_NE(widget, nullptr);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(iface, nullptr) << c.control;
@@ -168,9 +139,9 @@ TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
         }
     }
     // The format summary describes "Change...".
-    const QString summary = qobject_cast<QLabel*>(child(w, "lblFormat"))->text();
+    const QString summary = qobject_cast<QLabel*>(child(*w, "lblFormat"))->text();
     EXPECT_FALSE(summary.isEmpty());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(child(w, "cmdChangeFormat"))->text(QAccessible::Description),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(child(*w, "cmdChangeFormat"))->text(QAccessible::Description),
               summary);
 }
 
@@ -178,43 +149,43 @@ TEST_F(Accessibility, TheWebSiteLinkIsReachedByTabAndFollowedByEnter)
 {
     QStringList opened;
     seams.openUrl = [&opened](const QUrl& url) { opened << url.toString(); };
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    QWidget* link = child(w, "lblWebSite");
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    QWidget* link = child(*w, "lblWebSite");
     EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
     // In the About panel's Tab order, before its Close button.
-    EXPECT_EQ(link->nextInFocusChain(), child(w, "cmdCloseHelp"));
+    EXPECT_EQ(link->nextInFocusChain(), child(*w, "cmdCloseHelp"));
     QTest::keyClick(link, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{QString::fromLatin1(sw::app::kWebSiteUrl)});
 }
 
 TEST_F(Accessibility, NamesFollowALanguageSwitch)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    EXPECT_EQ(nameOf(w, "MyButton1"), QStringLiteral("Help"));
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("Arabic")));
-    EXPECT_EQ(nameOf(w, "MyButton1"), QString::fromUtf8("\xd9\x85\xd8\xb3\xd8\xa7\xd8\xb9\xd8\xaf\xd8\xa9"));
-    EXPECT_EQ(nameOf(w, "cmbMP3StereoMode"), QStringLiteral("Stereo AR:"));
-    EXPECT_EQ(nameOf(w, "txtOutPath"), QStringLiteral("Folder AR:"));
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
-    EXPECT_EQ(nameOf(w, "txtOutPath"), plain(sw::lang::caption(10051)));
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(nameOf(*w, "MyButton1"), QStringLiteral("Help"));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("Arabic")));
+    EXPECT_EQ(nameOf(*w, "MyButton1"), QString::fromUtf8("\xd9\x85\xd8\xb3\xd8\xa7\xd8\xb9\xd8\xaf\xd8\xa9"));
+    EXPECT_EQ(nameOf(*w, "cmbMP3StereoMode"), QStringLiteral("Stereo AR:"));
+    EXPECT_EQ(nameOf(*w, "txtOutPath"), QStringLiteral("Folder AR:"));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("English")));
+    EXPECT_EQ(nameOf(*w, "txtOutPath"), plain(sw::lang::caption(10051)));
 }
 
 TEST_F(Accessibility, BrowsingTheLanguageListSwitchesOnlyWhenOneIsChosen)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    QComboBox* list = w.languageList();
-    const int english = w.languageIndex(QStringLiteral("English"));
-    const int arabic = w.languageIndex(QStringLiteral("Arabic"));
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    QComboBox* list = w->languageList();
+    const int english = w->languageIndex(QStringLiteral("English"));
+    const int arabic = w->languageIndex(QStringLiteral("Arabic"));
     ASSERT_EQ(list->currentIndex(), english);
     const Qt::Key toward = arabic > english ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < std::abs(arabic - english); ++i)
         QTest::keyClick(list, toward);
     EXPECT_EQ(list->currentIndex(), arabic);
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
-    EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight);
     // A typed first letter browses too.
     QTest::keyClick(list, Qt::Key_E);
     EXPECT_EQ(list->currentIndex(), english);
@@ -224,7 +195,7 @@ TEST_F(Accessibility, BrowsingTheLanguageListSwitchesOnlyWhenOneIsChosen)
     // Enter chooses it.
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("Arabic.ini"));
-    EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(w->layoutDirection(), Qt::RightToLeft);
     // Browsing back and leaving the list without choosing shows the language in use again.
     QTest::keyClick(list, arabic > english ? Qt::Key_Up : Qt::Key_Down);
     EXPECT_EQ(list->currentIndex(), english);
@@ -236,10 +207,10 @@ TEST_F(Accessibility, BrowsingTheLanguageListSwitchesOnlyWhenOneIsChosen)
 
 TEST_F(Accessibility, TheFormatsAreOneListInReadingOrderForTheArrowKeys)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     const auto option = [&](int i) {
-        return w.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(i));
+        return w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(i));
     };
     struct Case {
         int from;
@@ -256,7 +227,7 @@ TEST_F(Accessibility, TheFormatsAreOneListInReadingOrderForTheArrowKeys)
         QTest::keyClick(option(c.from), c.key);
         EXPECT_TRUE(option(c.to)->isChecked()) << c.from << " key " << c.key;
         // The frame of the chosen format shows, as a click would show it.
-        EXPECT_EQ(w.formatPanel()->snapshot().optFileFormat, c.to);
+        EXPECT_EQ(w->formatPanel()->snapshot().optFileFormat, c.to);
     }
     // One Tab stop for the list: the chosen format.
     for (int i = 0; i < 7; ++i)
@@ -265,14 +236,14 @@ TEST_F(Accessibility, TheFormatsAreOneListInReadingOrderForTheArrowKeys)
 
 TEST_F(Accessibility, APanelTakesTheFocusInAndGivesItBackToItsButton)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QWidget* change = child(w, "cmdChangeFormat");
-    QWidget* about = child(w, "cmdAbout");
-    QRadioButton* chosen = w.findChild<QRadioButton*>(QStringLiteral("optFileFormat(2)"));
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget* change = child(*w, "cmdChangeFormat");
+    QWidget* about = child(*w, "cmdAbout");
+    QRadioButton* chosen = w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(2)"));
     chosen->click();
 
     struct Case {
@@ -280,16 +251,16 @@ TEST_F(Accessibility, APanelTakesTheFocusInAndGivesItBackToItsButton)
         QWidget* inside;
         const char* closer;
     };
-    const Case cases[] = {{change, chosen, "cmdHide"}, {about, child(w, "cmdCloseHelp"), "cmdCloseHelp"}};
+    const Case cases[] = {{change, chosen, "cmdHide"}, {about, child(*w, "cmdCloseHelp"), "cmdCloseHelp"}};
     for (const Case& c : cases) {
         c.opener->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), c.opener);
         qobject_cast<QPushButton*>(c.opener)->click();
         EXPECT_EQ(QApplication::focusWidget(), c.inside) << c.closer;
-        w.finishSlide();
+        w->finishSlide();
         EXPECT_EQ(QApplication::focusWidget(), c.inside) << c.closer;
-        qobject_cast<QPushButton*>(child(w, c.closer))->click();
-        w.finishSlide();
+        qobject_cast<QPushButton*>(child(*w, c.closer))->click();
+        w->finishSlide();
         EXPECT_EQ(QApplication::focusWidget(), c.opener) << c.closer;
     }
 }

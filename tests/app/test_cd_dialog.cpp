@@ -28,7 +28,6 @@ class CdDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         sw::InitEngineForProbing();
         // A BIN/CUE image of two audio tracks, one and two seconds long.
         QByteArray pcm;
@@ -118,36 +117,36 @@ TEST_F(CdDialogTest, ADriveWithoutADiscKeepsTheDialogOpenAndSaysWhy)
 
 TEST_F(CdDialogTest, TheButtonSitsBesideTheAddButtonsAndIsLockedDuringARun)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    auto* cd = w.mainFrame()->findChild<QPushButton*>("cmdAddCdTracks");
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    auto* cd = w->mainFrame()->findChild<QPushButton*>("cmdAddCdTracks");
     ASSERT_NE(cd, nullptr);
     EXPECT_EQ(cd->text(), "Add CD Tracks...");
-    const QRect video = w.mainFrame()->findChild<QPushButton*>("cmdAddVideoFile")->geometry();
+    const QRect video = w->mainFrame()->findChild<QPushButton*>("cmdAddVideoFile")->geometry();
     EXPECT_EQ(cd->geometry().y(), video.y());
     EXPECT_GT(cd->geometry().x(), video.right());
     // Nothing of it overlaps the hint beside it.
-    EXPECT_FALSE(cd->geometry().intersects(w.mainFrame()->findChild<QLabel*>("Label9")->geometry()));
+    EXPECT_FALSE(cd->geometry().intersects(w->mainFrame()->findChild<QLabel*>("Label9")->geometry()));
 
     // The tracks the dialog hands over are listed in the background, in order.
     const QStringList tracks = sw::filelist::cdTrackPaths(sw::filelist::readCdSource(image));
-    w.grid()->fileAdder()->AddCdTracks(tracks);
-    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
-    ASSERT_EQ(w.grid()->fileList()->rowCount(), 2);
-    EXPECT_EQ(w.grid()->fileList()->row(0).filePath, tracks[0]);
-    EXPECT_EQ(w.grid()->fileList()->row(0).durationText(), "00:01");
-    EXPECT_EQ(w.grid()->fileList()->row(1).durationText(), "00:02");
-    EXPECT_EQ(w.grid()->fileList()->row(1).sizeText(), "CD Track");
+    w->grid()->fileAdder()->AddCdTracks(tracks);
+    ASSERT_TRUE(testutil::waitForAdding(*w->grid()->fileAdder()));
+    ASSERT_EQ(w->grid()->fileList()->rowCount(), 2);
+    EXPECT_EQ(w->grid()->fileList()->row(0).filePath, tracks[0]);
+    EXPECT_EQ(w->grid()->fileList()->row(0).durationText(), "00:01");
+    EXPECT_EQ(w->grid()->fileList()->row(1).durationText(), "00:02");
+    EXPECT_EQ(w->grid()->fileList()->row(1).sizeText(), "CD Track");
 
     const QString input = rig.makeInput();
     ASSERT_FALSE(input.isEmpty());
     EXPECT_TRUE(cd->isEnabled());
-    rig.startRun(w, input);
-    ASSERT_TRUE(w.isConverting());
+    rig.startRun(*w, input);
+    ASSERT_TRUE(w->isConverting());
     EXPECT_FALSE(cd->isEnabled());
-    EXPECT_FALSE(w.mainFrame()->findChild<QPushButton*>("cmdAddFile")->isEnabled());
-    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
-    w.findChild<QPushButton*>("cmdConvert")->click();  // Stop
+    EXPECT_FALSE(w->mainFrame()->findChild<QPushButton*>("cmdAddFile")->isEnabled());
+    QSignalSpy finished(w->conversionRun(), &sw::convert::ConversionRun::finished);
+    w->findChild<QPushButton*>("cmdConvert")->click();  // Stop
     rig.converter.release();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
     EXPECT_TRUE(cd->isEnabled());

@@ -1,6 +1,7 @@
 // The frames' captions as they are painted: the real window's three frames are rendered to an
 // image and the pixels of each caption are read back.
 #include "app/Frame.h"
+#include "WindowRig.h"
 #include "app/MainWindow.h"
 #include "app/Theme.h"
 #include "lang/CaptionLookup.h"
@@ -14,13 +15,6 @@
 #include <map>
 
 namespace {
-
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-caption-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
 
 struct CaptionPixels {
     int count = 0;          // pixels that differ from the header behind them
@@ -95,24 +89,14 @@ CaptionPixels readCaption(sw::app::Frame* frame, QColor ink)
 
 TEST(FrameCaption, IsDrawnInTheThemeInk)
 {
-    ASSERT_TRUE(kConfigRedirected);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoLang")));
-    sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-    auto seams = sw::app::WindowSeams::standard();
-    seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-    seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-    seams.openUrl = [](const QUrl&) {};
-    seams.checkWmaSupport = [] { return true; };
-    seams.initEngine = [](void*) { return int(BASS_OK); };
-    seams.freeEngine = [] {};
-    sw::app::MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    apptest::WindowRig rig;
+    rig.stubEngine();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
 
     const QColor ink = sw::app::Theme{}.ink;
     ASSERT_EQ(ink, QColor(128, 64, 0));
-    for (sw::app::Frame* frame : {w.mainFrame(), w.formatsFrame(), w.aboutFrame()}) {
+    for (sw::app::Frame* frame : {w->mainFrame(), w->formatsFrame(), w->aboutFrame()}) {
         SCOPED_TRACE(frame->objectName().toStdString());
         EXPECT_EQ(frame->colors().captionInk, ink);
         ASSERT_FALSE(frame->caption().isEmpty());

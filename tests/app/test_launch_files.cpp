@@ -1,6 +1,7 @@
 // The window's command line: which arguments open the window, print or are refused; files named
 // on it reach the list once start-up has finished; and a later start hands its files to the
 // window already open (the later start is the real program).
+#include "WindowRig.h"
 #include "app/InstanceChannel.h"
 #include "app/LaunchArguments.h"
 #include "app/LaunchFiles.h"
@@ -24,13 +25,6 @@
 #include <cstdlib>
 
 namespace {
-
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-launch-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
 
 using sw::app::LaunchRequest;
 using Kind = sw::app::LaunchRequest::Kind;
@@ -79,21 +73,12 @@ TEST(LaunchArguments, BadOptionIsOneLineInTheCurrentLanguage)
               QStringLiteral("sonwright: unknown option --x (see sonwright --help)\n"));
 }
 
-class LaunchWindowTest : public ::testing::Test {
+class LaunchWindowTest : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kConfigRedirected);
         ASSERT_TRUE(dir.isValid());
-        sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoLang")));
-        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
-        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-        seams.checkWmaSupport = [] { return true; };
-        seams.openUrl = [](const QUrl&) {};
+        stubEngine();
         // The adding rules' message boxes are real: note each one and close it.
         boxCloser.setInterval(5);
         QObject::connect(&boxCloser, &QTimer::timeout, [this] {
@@ -120,10 +105,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    sw::app::WindowSeams seams;
     QTimer boxCloser;
-    QStringList boxes;
+    QStringList boxes;  // the texts of the real boxes the adding showed
 };
 
 TEST_F(LaunchWindowTest, AddsFilesAndFoldersOnceStartUpHasFinished)
@@ -138,11 +121,11 @@ TEST_F(LaunchWindowTest, AddsFilesAndFoldersOnceStartUpHasFinished)
     const QString empty = dir.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
 
-    sw::app::MainWindow window(seams);
-    ASSERT_TRUE(window.Form_Load());
-    window.show();
-    sw::app::attachLaunchFiles(window, nullptr, {a, folder, empty, a, dir.filePath(QStringLiteral("notes.txt"))});
-    const sw::filelist::FileList& list = *window.grid()->fileList();
+    const auto window = makeWindow();
+    ASSERT_TRUE(window);
+    window->show();
+    sw::app::attachLaunchFiles(*window, nullptr, {a, folder, empty, a, dir.filePath(QStringLiteral("notes.txt"))});
+    const sw::filelist::FileList& list = *window->grid()->fileList();
     EXPECT_EQ(list.rowCount(), 0) << "added before the event loop ran";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowCount() == 2 && boxes.size() == 2; }, 20000))
@@ -202,11 +185,11 @@ TEST_F(HandOverTest, SecondStartGivesItsFilesToTheOpenWindowAndEnds)
 
     sw::app::InstanceServer server;
     ASSERT_TRUE(server.claim());
-    sw::app::MainWindow window(seams);
-    ASSERT_TRUE(window.Form_Load());
-    window.show();
-    sw::app::attachLaunchFiles(window, &server, {});
-    const sw::filelist::FileList& list = *window.grid()->fileList();
+    const auto window = makeWindow();
+    ASSERT_TRUE(window);
+    window->show();
+    sw::app::attachLaunchFiles(*window, &server, {});
+    const sw::filelist::FileList& list = *window->grid()->fileList();
 
     // Relative names: the second start resolves them against its own folder.
     EXPECT_EQ(secondStart({QStringLiteral("c.wav"), QStringLiteral("d e.wav")}, work), 0) << output.toStdString();

@@ -21,7 +21,6 @@ using sw::app::MainWindow;
 
 TEST(SessionEnd, ClosesDuringARunStoppingItAndSavingTheSettings)
 {
-    ASSERT_TRUE(apptest::kConfigRedirected);
     sw::app::SignalBridge bridge;
     struct Case {
         const char* name;
@@ -49,25 +48,25 @@ TEST(SessionEnd, ClosesDuringARunStoppingItAndSavingTheSettings)
         apptest::WindowRig rig;
         const QString input = rig.makeInput();
         ASSERT_FALSE(input.isEmpty());
-        MainWindow w(rig.seams);
-        ASSERT_TRUE(w.Form_Load());
+        const auto w = rig.makeWindow();
+        ASSERT_TRUE(w);
         // As the program wires it.
-        QObject::connect(&bridge, &sw::app::SignalBridge::terminationRequested, &w, &MainWindow::endSession);
-        w.show();
-        rig.startRun(w, input);
+        QObject::connect(&bridge, &sw::app::SignalBridge::terminationRequested, w.get(), &MainWindow::endSession);
+        w->show();
+        rig.startRun(*w, input);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.converter.held(); }, 10000));
-        ASSERT_TRUE(w.isConverting());
+        ASSERT_TRUE(w->isConverting());
 
         rig.steps.clear();
-        c.end(w);
-        EXPECT_FALSE(w.isVisible());
-        EXPECT_FALSE(w.isConverting());
-        EXPECT_EQ(w.grid()->fileList()->row(0).statusText(), QStringLiteral("Cancelled"));
+        c.end(*w);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->isConverting());
+        EXPECT_EQ(w->grid()->fileList()->row(0).statusText(), QStringLiteral("Cancelled"));
         EXPECT_EQ(rig.steps, (QStringList{"stopConversion", "SaveSettings", "engine-free", "BASS_Free"}));
         EXPECT_EQ(rig.storedSetting(QStringLiteral("optFileFormat")), QStringLiteral("0"));
         EXPECT_EQ(rig.storedSetting(QStringLiteral("txtOutPath")), rig.outDir());
         // What was written up to the stop stays, as after Stop.
-        EXPECT_TRUE(QFileInfo::exists(w.conversionRun()->outputPathOf(input)));
+        EXPECT_TRUE(QFileInfo::exists(w->conversionRun()->outputPathOf(input)));
     }
 }
 

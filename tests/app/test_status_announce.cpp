@@ -24,7 +24,6 @@ class StatusAnnounce : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         observer = sw::controls::addAccessibleEventObserver([this](QAccessibleEvent* e) {
             if (e->object() && e->object()->objectName() == QLatin1String("lblStatusLine")) {
                 QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(e->object());
@@ -54,31 +53,31 @@ protected:
 
 TEST_F(StatusAnnounce, TheLineIsAStatusBarAndTheRunsEndIsAnnouncedWithTheFirstFailure)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    w.findChild<QRadioButton*>(QStringLiteral("optFileFormat(0)"))->click();
-    w.findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
-    w.findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(rig.outDir());
-    auto* line = w.findChild<QLabel*>(QStringLiteral("lblStatusLine"));
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(0)"))->click();
+    w->findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
+    w->findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(rig.outDir());
+    auto* line = w->findChild<QLabel*>(QStringLiteral("lblStatusLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->focusPolicy() & Qt::TabFocus);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(line);
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::StatusBar);
 
-    FileList& list = *w.grid()->fileList();
+    FileList& list = *w->grid()->fileList();
     const QString good = tone(QStringLiteral("good.wav"));
     const QString gone = tone(QStringLiteral("gone.wav"));
     ASSERT_TRUE(list.appendRow(good, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(list.appendRow(gone, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(QFile::remove(gone));
     // The good row is the current one: its status changes are told as they are shown.
-    w.grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
+    w->grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     heard.clear();
     cells.clear();
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isConverting(); }, 20000));
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isConverting(); }, 20000));
 
     // The last thing told is the alert: the line's text (how the run ended) and the first
     // failure with its reason.

@@ -45,44 +45,44 @@ protected:
 
 TEST_F(WindowDamaged, NoteInTooltipAndLineAndStrictOption)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    w.findChild<QRadioButton*>(QStringLiteral("optFileFormat(0)"))->click();
-    w.findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
-    w.findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(rig.outDir());
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(0)"))->click();
+    w->findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
+    w->findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(rig.outDir());
+    FileList& list = *w->grid()->fileList();
     const QString first = cutMp3(QStringLiteral("cut é.mp3"));
     ASSERT_TRUE(list.appendRow(first, QStringLiteral("01:00"), QStringLiteral("100 KB"), FileList::RowState::Waiting));
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
-    waitForRunEnd(w);
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    waitForRunEnd(*w);
     ASSERT_EQ(list.row(0).state, FileList::RowState::Complete);
     const QString note = QStringLiteral("Damaged input: 54 s shorter than its length");
     EXPECT_EQ(list.row(0).note, note);
     const QString tip = list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("\n") + note)) << tip.toStdString();
-    EXPECT_TRUE(line(w)->text().startsWith(QStringLiteral("1 converted, 0 failed, 0 cancelled, 1 with damaged input in ")))
-        << line(w)->text().toStdString();
-    w.grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
+    EXPECT_TRUE(line(*w)->text().startsWith(QStringLiteral("1 converted, 0 failed, 0 cancelled, 1 with damaged input in ")))
+        << line(*w)->text().toStdString();
+    w->grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(line(w)->text(), note);
+    EXPECT_EQ(line(*w)->text(), note);
 
     // The panel's box: the next damaged row fails and leaves no output.
-    auto* strict = w.findChild<QCheckBox*>(QStringLiteral("chkDamagedInputError"));
+    auto* strict = w->findChild<QCheckBox*>(QStringLiteral("chkDamagedInputError"));
     ASSERT_NE(strict, nullptr);
     EXPECT_FALSE(strict->isChecked());
     EXPECT_EQ(strict->text(), QStringLiteral("Damaged input is an error"));
     strict->setChecked(true);
     const QString second = cutMp3(QStringLiteral("second.mp3"));
     ASSERT_TRUE(list.appendRow(second, QStringLiteral("01:00"), QStringLiteral("100 KB"), FileList::RowState::Waiting));
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
-    waitForRunEnd(w);
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    waitForRunEnd(*w);
     ASSERT_EQ(list.row(1).state, FileList::RowState::Error);
     EXPECT_TRUE(list.row(1).detailText().startsWith(note)) << list.row(1).detailText().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(w.conversionRun()->outputPathOf(second)));
+    EXPECT_FALSE(QFileInfo::exists(w->conversionRun()->outputPathOf(second)));
     EXPECT_TRUE(QDir(rig.outDir()).entryList({QStringLiteral("second*")}, QDir::Files | QDir::Hidden).isEmpty());
 
-    w.close();
+    w->close();
     EXPECT_EQ(rig.storedSetting(QStringLiteral("chkDamagedInputError")), QStringLiteral("True"));
 }
 
@@ -94,9 +94,9 @@ namespace {
 TEST(WindowDamagedCaption, FitsInEveryLanguage)
 {
     apptest::WindowRig rig;
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    auto* box = w.findChild<QCheckBox*>(QStringLiteral("chkDamagedInputError"));
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    auto* box = w->findChild<QCheckBox*>(QStringLiteral("chkDamagedInputError"));
     ASSERT_NE(box, nullptr);
     const int room = box->width() - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box)
                      - box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);

@@ -3,6 +3,7 @@
 // a download ends the program. The download comes from a local server that never finishes.
 #include "../wmsupport/HttpTestServer.h"
 
+#include "WindowRig.h"
 #include "app/MainWindow.h"
 #include "lang/CaptionLookup.h"
 #include "settings/Register.h"
@@ -21,38 +22,18 @@
 
 namespace {
 
-const bool kHomesRedirected = [] {
-    char config[] = "/tmp/sw-window-config-XXXXXX";
-    char data[] = "/tmp/sw-window-data-XXXXXX";
-    if (const char* dir = ::mkdtemp(config))
-        qputenv("XDG_CONFIG_HOME", dir);
-    if (const char* dir = ::mkdtemp(data))
-        qputenv("XDG_DATA_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 using sw::settings::CRegister;
 using sw::settings::RegRoot;
 
-class WindowDownloadTest : public ::testing::Test {
+class WindowDownloadTest : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kHomesRedirected);
         ASSERT_TRUE(dir.isValid());
         qputenv("SW_PROGRAM_DIR", dir.path().toUtf8());
-        sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoLang")));
-        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.messageBox = [this](QMessageBox::Icon, const QString&, const QString& text) {
-            boxes << text;
-        };
-        seams.openUrl = [](const QUrl&) {};
+        stubEngine();
         seams.checkWmaSupport = [] { return false; };
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
     }
     void TearDown() override { qunsetenv("SW_PROGRAM_DIR"); }
 
@@ -69,10 +50,6 @@ protected:
                                         QString::fromLatin1(sw::settings::kSettingsSection),
                                         QString::fromLatin1(name), value));
     }
-
-    QTemporaryDir dir;
-    sw::app::WindowSeams seams;
-    QStringList boxes;
 };
 
 TEST_F(WindowDownloadTest, RestoreDefaultsKeepsTheDownloadSettings)
@@ -87,9 +64,9 @@ TEST_F(WindowDownloadTest, RestoreDefaultsKeepsTheDownloadSettings)
     store("sliderWMA", QStringLiteral("80"));
     store("optFileFormat", QStringLiteral("3"));
 
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    auto* restore = w.findChild<QPushButton*>(QStringLiteral("cmdDefaults"));
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    auto* restore = w->findChild<QPushButton*>(QStringLiteral("cmdDefaults"));
     ASSERT_NE(restore, nullptr);
     restore->click();
 
@@ -112,14 +89,14 @@ TEST_F(WindowDownloadTest, ClosingTheWindowDuringADownloadEndsTheProgram)
     store(sw::wmsupport::kDownloadUrlValue,
           QString::fromLatin1(server.url("/download/WMFDIST.EXE")));
 
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    auto* download = w.findChild<QPushButton*>(QStringLiteral("cmdDownloadWMF"));
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    auto* download = w->findChild<QPushButton*>(QStringLiteral("cmdDownloadWMF"));
     ASSERT_NE(download, nullptr);
     download->click();
 
-    QProgressDialog* dialog = w.findChild<QProgressDialog*>();
+    QProgressDialog* dialog = w->findChild<QProgressDialog*>();
     EXPECT_NE(dialog, nullptr) << "the progress dialog is not the window's";
     if (dialog == nullptr) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -129,11 +106,11 @@ TEST_F(WindowDownloadTest, ClosingTheWindowDuringADownloadEndsTheProgram)
     }
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->parentWidget(), &w);
+    EXPECT_EQ(dialog->parentWidget(), w.get());
 
     // The program's event loop ends once the window is closed; the watchdog fails the test when
     // something (a stray top-level dialog) keeps it running.
-    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QTimer::singleShot(0, w.get(), [&w] { w->close(); });
     bool watchdogFired = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -146,7 +123,7 @@ TEST_F(WindowDownloadTest, ClosingTheWindowDuringADownloadEndsTheProgram)
     watchdog.stop();
     EXPECT_FALSE(watchdogFired);
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(boxes.isEmpty());
 }
 

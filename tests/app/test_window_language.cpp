@@ -1,6 +1,7 @@
 // Captions and languages on the real window: SetCaptions over the caption table, files lacking
 // ids, empty values and over-long texts, switching languages from the list, Arabic's
 // right-to-left layout, and the rows' statuses across a switch.
+#include "WindowRig.h"
 #include "app/Frame.h"
 #include "app/MainWindow.h"
 #include "common/AddingWait.h"
@@ -43,43 +44,25 @@ void PrintTo(const QRect& r, std::ostream* os)
 
 namespace {
 
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-lang-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kConfigRedirected);
         ASSERT_TRUE(dir.isValid());
-        langDir = dir.filePath(QStringLiteral("Lang"));
-        QDir().mkpath(langDir);
-        sw::lang::setLanguageDir(langDir);
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
-        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-        seams.checkWmaSupport = [] { return true; };
-        seams.openUrl = [](const QUrl&) {};
+        // No language file yet: each test writes the ones it needs.
+        langDir = writeLanguages({});
+        ASSERT_FALSE(langDir.isEmpty());
+        stubEngine();
     }
 
     void writeLanguage(const QString& name, const QStringList& lines, QColor flag = Qt::red)
     {
-        QFile f(langDir + QLatin1Char('/') + name + QStringLiteral(".ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Sonwright]\r\n");
+        QByteArray body;
         for (const QString& l : lines)
-            f.write(l.toUtf8() + "\r\n");
-        QImage img(20, 14, QImage::Format_RGB32);
-        img.fill(flag);
-        ASSERT_TRUE(img.save(langDir + QLatin1Char('/') + name + QStringLiteral(".bmp"), "BMP"));
+            body += l.toUtf8() + "\r\n";
+        ASSERT_TRUE(apptest::WindowRig::writeLanguage(langDir, name, body, flag));
     }
 
     template <typename T = QWidget>
@@ -128,9 +111,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
     QString langDir;
-    sw::app::WindowSeams seams;
 };
 
 TEST_F(LanguageTest, CaptionsComeFromTheLanguageFileWithDefaultsForWhatIsMissing)
@@ -144,40 +125,40 @@ TEST_F(LanguageTest, CaptionsComeFromTheLanguageFileWithDefaultsForWhatIsMissing
     sw::settings::CRegister reg(seams.storePath);
     sw::settings::storeLanguageChoice(reg, QStringLiteral("Deutsch.ini"));
 
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("Deutsch.ini"));
-    EXPECT_EQ(w.languageList()->currentText(), QStringLiteral("Deutsch"));
-    EXPECT_EQ(w.languageList()->count(), 2);
-    EXPECT_FALSE(w.languageList()->itemIcon(0).isNull());
+    EXPECT_EQ(w->languageList()->currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(w->languageList()->count(), 2);
+    EXPECT_FALSE(w->languageList()->itemIcon(0).isNull());
 
-    EXPECT_EQ(text(w, "cmdAddFile"), QStringLiteral("Audiodatei hinzufügen..."));
-    EXPECT_EQ(c<QAbstractButton>(w, "cmdAddFile")->text(), QStringLiteral("Audiodatei\nhinzufügen..."));
-    EXPECT_EQ(text(w, "cmdStop"), QString());                  // present but empty
-    EXPECT_EQ(text(w, "cmdPlay"), QString(499, QLatin1Char('x')));  // cut to 499
-    EXPECT_EQ(text(w, "cmdPause"), QStringLiteral("Pause"));   // missing: the default
-    EXPECT_EQ(c<QLabel>(w, "Label20")->text(), QStringLiteral("Niedrig"));
-    EXPECT_EQ(c<QLabel>(w, "Label27")->text(), QStringLiteral("Niedrig"));
+    EXPECT_EQ(text(*w, "cmdAddFile"), QStringLiteral("Audiodatei hinzufügen..."));
+    EXPECT_EQ(c<QAbstractButton>(*w, "cmdAddFile")->text(), QStringLiteral("Audiodatei\nhinzufügen..."));
+    EXPECT_EQ(text(*w, "cmdStop"), QString());                  // present but empty
+    EXPECT_EQ(text(*w, "cmdPlay"), QString(499, QLatin1Char('x')));  // cut to 499
+    EXPECT_EQ(text(*w, "cmdPause"), QStringLiteral("Pause"));   // missing: the default
+    EXPECT_EQ(c<QLabel>(*w, "Label20")->text(), QStringLiteral("Niedrig"));
+    EXPECT_EQ(c<QLabel>(*w, "Label27")->text(), QStringLiteral("Niedrig"));
     // 10055 comes after 10000 and is missing, so its English default decides.
-    EXPECT_EQ(c<sw::app::Frame>(w, "MyFrame1")->caption(),
+    EXPECT_EQ(c<sw::app::Frame>(*w, "MyFrame1")->caption(),
               QStringLiteral("Three Easy Steps to convert your audio files or extract audio from video files"));
-    EXPECT_EQ(w.mainFrame()->caption(), QStringLiteral("Sonwright DE"));
-    EXPECT_EQ(w.formatsFrame()->caption(), QStringLiteral("Ausgabeformate"));
+    EXPECT_EQ(w->mainFrame()->caption(), QStringLiteral("Sonwright DE"));
+    EXPECT_EQ(w->formatsFrame()->caption(), QStringLiteral("Ausgabeformate"));
     // Leading blanks of a default are dropped by the lookup.
-    EXPECT_EQ(c<QLabel>(w, "Label1")->text(), QStringLiteral("- Add Audio or Video Files/Folders"));
+    EXPECT_EQ(c<QLabel>(*w, "Label1")->text(), QStringLiteral("- Add Audio or Video Files/Folders"));
     // Never touched by the captions.
-    EXPECT_EQ(c<QLabel>(w, "lblVer")->text(), QStringLiteral("1.0.0.4"));
-    EXPECT_EQ(c<QLabel>(w, "Label2")->text(), QStringLiteral("1"));
-    EXPECT_EQ(text(w, "cmdHide"), QStringLiteral("Save && Close"));
+    EXPECT_EQ(c<QLabel>(*w, "lblVer")->text(), QStringLiteral("1.0.0.4"));
+    EXPECT_EQ(c<QLabel>(*w, "Label2")->text(), QStringLiteral("1"));
+    EXPECT_EQ(text(*w, "cmdHide"), QStringLiteral("Save && Close"));
 
     // Picking English re-applies every caption; the grid's headers stay as they were.
-    const QVariant header = w.grid()->model()->headerData(2, Qt::Horizontal);
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
+    const QVariant header = w->grid()->model()->headerData(2, Qt::Horizontal);
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("English")));
     EXPECT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
-    EXPECT_EQ(text(w, "cmdStop"), QStringLiteral("Stop"));
-    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("Play"));
-    EXPECT_EQ(c<QLabel>(w, "Label20")->text(), QStringLiteral("Low"));
-    EXPECT_EQ(w.grid()->model()->headerData(2, Qt::Horizontal), header);
+    EXPECT_EQ(text(*w, "cmdStop"), QStringLiteral("Stop"));
+    EXPECT_EQ(text(*w, "cmdPlay"), QStringLiteral("Play"));
+    EXPECT_EQ(c<QLabel>(*w, "Label20")->text(), QStringLiteral("Low"));
+    EXPECT_EQ(w->grid()->model()->headerData(2, Qt::Horizontal), header);
     // The choice is kept for the next start.
     EXPECT_EQ(sw::settings::loadLanguageChoice(reg), QStringLiteral("English.ini"));
 }
@@ -185,14 +166,14 @@ TEST_F(LanguageTest, CaptionsComeFromTheLanguageFileWithDefaultsForWhatIsMissing
 TEST_F(LanguageTest, NothingStoredStoresEnglish)
 {
     writeLanguage(QStringLiteral("English"), {});
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     sw::settings::CRegister reg(seams.storePath);
     QFile store(seams.storePath);
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(store.readAll().contains("English.ini"));
     EXPECT_EQ(sw::settings::loadLanguageChoice(reg), QStringLiteral("English.ini"));
-    EXPECT_EQ(text(w, "cmdConvert"), QStringLiteral("Convert All"));
+    EXPECT_EQ(text(*w, "cmdConvert"), QStringLiteral("Convert All"));
 }
 
 TEST_F(LanguageTest, ArabicTurnsTheWindowRightToLeftAndEnglishTurnsItBack)
@@ -200,34 +181,34 @@ TEST_F(LanguageTest, ArabicTurnsTheWindowRightToLeftAndEnglishTurnsItBack)
     writeLanguage(QStringLiteral("Arabic"), {QStringLiteral("10017=تشغيل"), QStringLiteral("10010=تحويل الكل")},
                   Qt::darkGreen);
     writeLanguage(QStringLiteral("English"), {});
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
-    ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
-    auto* close = c<QPushButton>(w, "cmdClose");
-    auto* grid = c(w, "Grid");
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->layoutDirection(), Qt::LeftToRight);
+    auto* close = c<QPushButton>(*w, "cmdClose");
+    auto* grid = c(*w, "Grid");
     const QRect closeLtr = close->geometry();
-    const QRect addLtr = c(w, "cmdAddFile")->geometry();
+    const QRect addLtr = c(*w, "cmdAddFile")->geometry();
 
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("Arabic")));
-    EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("تشغيل"));
-    EXPECT_EQ(text(w, "cmdConvert"), QStringLiteral("تحويل الكل"));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("Arabic")));
+    EXPECT_EQ(w->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(text(*w, "cmdPlay"), QStringLiteral("تشغيل"));
+    EXPECT_EQ(text(*w, "cmdConvert"), QStringLiteral("تحويل الكل"));
     // Mirrored: the close button moves to the left edge, the add buttons to the right.
     EXPECT_EQ(close->x(), 728 - closeLtr.right() - 1);
     EXPECT_LT(close->x(), 100);
-    EXPECT_GT(c(w, "cmdAddFile")->x(), addLtr.x());
+    EXPECT_GT(c(*w, "cmdAddFile")->x(), addLtr.x());
     EXPECT_EQ(grid->width(), 708);
     EXPECT_EQ(grid->layoutDirection(), Qt::RightToLeft);
 
     // Picking Arabic again changes nothing.
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("Arabic")));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("Arabic")));
     EXPECT_EQ(close->x(), 728 - closeLtr.right() - 1);
 
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
-    EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("English")));
+    EXPECT_EQ(w->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(close->geometry(), closeLtr);
-    EXPECT_EQ(c(w, "cmdAddFile")->geometry(), addLtr);
-    EXPECT_EQ(text(w, "cmdPlay"), QStringLiteral("Play"));
+    EXPECT_EQ(c(*w, "cmdAddFile")->geometry(), addLtr);
+    EXPECT_EQ(text(*w, "cmdPlay"), QStringLiteral("Play"));
 }
 
 // Rows added while English is current, then the language switched to German: Convert All still
@@ -251,33 +232,33 @@ TEST_F(LanguageTest, ConvertAllAfterASwitchConvertsTheRowsAddedBefore)
     }
     const QString out = dir.filePath(QStringLiteral("out"));
 
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     ASSERT_EQ(sw::lang::languageFile(), QStringLiteral("English.ini"));
-    c<QRadioButton>(w, "optFileFormat(0)")->click();  // WAV
-    c<QRadioButton>(w, "optOtherFolder")->click();
-    c<QLineEdit>(w, "txtOutPath")->setText(out);
+    c<QRadioButton>(*w, "optFileFormat(0)")->click();  // WAV
+    c<QRadioButton>(*w, "optOtherFolder")->click();
+    c<QLineEdit>(*w, "txtOutPath")->setText(out);
 
-    drop(w, inputs + QStringList{broken});
-    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
-    ASSERT_EQ(w.grid()->model()->rowCount(), 4);
-    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+    drop(*w, inputs + QStringList{broken});
+    ASSERT_TRUE(testutil::waitForAdding(*w->grid()->fileAdder()));
+    ASSERT_EQ(w->grid()->model()->rowCount(), 4);
+    EXPECT_EQ(column(*w, sw::filelist::FileList::ColStatus),
               (QStringList{"Waiting Conversion", "Waiting Conversion", "Waiting Conversion", "Codec Not Supported"}));
 
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("Deutsch")));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("Deutsch")));
     ASSERT_EQ(sw::lang::languageFile(), QStringLiteral("Deutsch.ini"));
-    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+    EXPECT_EQ(column(*w, sw::filelist::FileList::ColStatus),
               (QStringList{"Wartet auf Konvertierung", "Wartet auf Konvertierung", "Wartet auf Konvertierung",
                            QStringLiteral("Codec nicht unterstützt")}));
-    EXPECT_EQ(column(w, sw::filelist::FileList::ColDuration).last(), QStringLiteral("Fehler"));
+    EXPECT_EQ(column(*w, sw::filelist::FileList::ColDuration).last(), QStringLiteral("Fehler"));
 
-    auto* convert = c<QPushButton>(w, "cmdConvert");
+    auto* convert = c<QPushButton>(*w, "cmdConvert");
     EXPECT_EQ(convert->text(), QStringLiteral("Alle konvertieren"));
-    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
+    QSignalSpy finished(w->conversionRun(), &sw::convert::ConversionRun::finished);
     convert->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
-    EXPECT_EQ(column(w, sw::filelist::FileList::ColStatus),
+    EXPECT_EQ(column(*w, sw::filelist::FileList::ColStatus),
               (QStringList{"Fertig", "Fertig", "Fertig", QStringLiteral("Codec nicht unterstützt")}));
     // The three inputs share their base name, so the outputs take the collision names.
     const QStringList written = QDir(out).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
@@ -291,8 +272,8 @@ TEST_F(LanguageTest, ConvertAllAfterASwitchConvertsTheRowsAddedBefore)
 TEST_F(LanguageTest, EveryRowStatusFollowsTheLanguageSwitch)
 {
     writeStatusLanguages();
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     struct Case {
         const char* english;
         const char* german;
@@ -305,20 +286,20 @@ TEST_F(LanguageTest, EveryRowStatusFollowsTheLanguageSwitch)
         {"Codec Not Supported", "Codec nicht unterstützt"},
         {"37.5", "37.5"},
     };
-    sw::filelist::FileList* list = w.grid()->fileList();
+    sw::filelist::FileList* list = w->grid()->fileList();
     int n = 0;
     for (const Case& k : cases)
         ASSERT_TRUE(list->appendRow(QStringLiteral("/m/%1.mp3").arg(n++), "00:01", "1 KB", QString::fromUtf8(k.english)));
     const auto expect = [&](bool german) {
-        const QStringList shown = column(w, sw::filelist::FileList::ColStatus);
+        const QStringList shown = column(*w, sw::filelist::FileList::ColStatus);
         ASSERT_EQ(shown.size(), int(std::size(cases)));
         for (size_t i = 0; i < std::size(cases); ++i)
             EXPECT_EQ(shown[int(i)], QString::fromUtf8(german ? cases[i].german : cases[i].english)) << i;
     };
     expect(false);
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("Deutsch")));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("Deutsch")));
     expect(true);
-    w.ComboLang_Click(w.languageIndex(QStringLiteral("English")));
+    w->ComboLang_Click(w->languageIndex(QStringLiteral("English")));
     expect(false);
 }
 
@@ -332,10 +313,10 @@ TEST_F(LanguageTest, LanguageListKeepsItsMirroredPlaceFromStartAndAcrossSwitches
     QRect ltr;
     QRect aboutLtr;
     {
-        MainWindow english(seams);
-        ASSERT_TRUE(english.Form_Load());
-        ltr = english.languageList()->geometry();
-        aboutLtr = c(english, "cmdAbout")->geometry();
+        const auto english = makeWindow();
+        ASSERT_TRUE(english);
+        ltr = english->languageList()->geometry();
+        aboutLtr = c(*english, "cmdAbout")->geometry();
     }
     // Left of the title-bar buttons, on the title bar.
     EXPECT_LT(ltr.right(), aboutLtr.left());
@@ -355,20 +336,20 @@ TEST_F(LanguageTest, LanguageListKeepsItsMirroredPlaceFromStartAndAcrossSwitches
     for (const Case& k : cases) {
         sw::settings::CRegister reg(seams.storePath);
         sw::settings::storeLanguageChoice(reg, QString::fromLatin1(k.stored));
-        MainWindow w(seams);
-        ASSERT_TRUE(w.Form_Load());
+        const auto w = makeWindow();
+        ASSERT_TRUE(w);
         std::string trail = k.stored;
         const auto check = [&] {
             const bool arabic = sw::lang::languageFile() == QStringLiteral("Arabic.ini");
-            EXPECT_EQ(w.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << trail;
-            EXPECT_EQ(w.languageList()->geometry(), arabic ? rtl : ltr) << trail;
+            EXPECT_EQ(w->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight) << trail;
+            EXPECT_EQ(w->languageList()->geometry(), arabic ? rtl : ltr) << trail;
             // Never under a title-bar button or the caption's end of the bar.
             for (const char* b : {"cmdAbout", "MyButton1", "cmdMinimize", "cmdClose"})
-                EXPECT_FALSE(w.languageList()->geometry().intersects(c(w, b)->geometry())) << trail << " " << b;
+                EXPECT_FALSE(w->languageList()->geometry().intersects(c(*w, b)->geometry())) << trail << " " << b;
         };
         check();
         for (const char* pick : k.picks) {
-            w.ComboLang_Click(w.languageIndex(QString::fromLatin1(pick)));
+            w->ComboLang_Click(w->languageIndex(QString::fromLatin1(pick)));
             trail += std::string(" -> ") + pick;
             check();
         }

@@ -79,7 +79,6 @@ class WindowLayout : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         sw::lang::setLanguageDir(qEnvironmentVariable("SW_SOURCE_DIR") + QStringLiteral("/Lang"));
         sw::lang::setLanguageFile(QStringLiteral("English.ini"));
     }

@@ -1,6 +1,7 @@
 // Whole libraries in the real window: "Include subfolders" beside Add Folder (remembered, off by
 // default), a folder tree dropped on the grid and added in tree order, and "Keep folder
 // structure" giving the converted files the same tree in the output folder.
+#include "WindowRig.h"
 #include "app/Frame.h"
 #include "app/MainWindow.h"
 #include "common/AddingWait.h"
@@ -30,31 +31,15 @@
 
 namespace {
 
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-library-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 
-class LibraryWindow : public ::testing::Test {
+class LibraryWindow : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kConfigRedirected);
         ASSERT_TRUE(dir.isValid());
         sw::InitEngineForProbing();
-        sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoLang")));
-        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
-        seams.messageBox = [this](QMessageBox::Icon, const QString&, const QString& text) { boxes << text; };
-        seams.checkWmaSupport = [] { return true; };
-        seams.openUrl = [](const QUrl&) {};
+        stubEngine();
     }
 
     static void drop(MainWindow& w, const QStringList& paths)
@@ -78,10 +63,6 @@ protected:
             out << r.filePath;
         return out;
     }
-
-    QTemporaryDir dir;
-    sw::app::WindowSeams seams;
-    QStringList boxes;
 };
 
 } // namespace
@@ -89,25 +70,25 @@ protected:
 TEST_F(LibraryWindow, IncludeSubfoldersIsOffByDefaultAndRemembered)
 {
     {
-        MainWindow w(seams);
-        ASSERT_TRUE(w.Form_Load());
-        auto* box = w.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"));
+        const auto w = makeWindow();
+        ASSERT_TRUE(w);
+        auto* box = w->mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"));
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->isChecked());
         EXPECT_EQ(box->text(), QStringLiteral("Include subfolders"));
-        auto* keep = w.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"));
+        auto* keep = w->mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"));
         ASSERT_NE(keep, nullptr);
         EXPECT_TRUE(keep->isChecked());
         EXPECT_EQ(keep->text(), QStringLiteral("Keep folder structure"));
         box->click();
         keep->click();
-        w.show();
-        w.close();
+        w->show();
+        w->close();
     }
-    MainWindow again(seams);
-    ASSERT_TRUE(again.Form_Load());
-    EXPECT_TRUE(again.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
-    EXPECT_FALSE(again.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"))->isChecked());
+    const auto again = makeWindow();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->isChecked());
+    EXPECT_FALSE(again->mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"))->isChecked());
 }
 
 TEST_F(LibraryWindow, DroppedTreeIsAddedInOrderAndConvertsIntoTheSameTree)
@@ -119,29 +100,29 @@ TEST_F(LibraryWindow, DroppedTreeIsAddedInOrderAndConvertsIntoTheSameTree)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
         ASSERT_TRUE(testutil::makeAudio(f, QStringLiteral("sine=frequency=330:duration=0.4"), {})) << f.toStdString();
     }
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     // Off: a dropped folder is added as Add Folder adds it, its own files only.
-    drop(w, {lib});
-    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
-    EXPECT_EQ(paths(w), (QStringList{files[0], files[1]}));
-    w.grid()->fileList()->setAllChecked(true);
-    w.grid()->removeSelected();
-    ASSERT_TRUE(paths(w).isEmpty());
+    drop(*w, {lib});
+    ASSERT_TRUE(testutil::waitForAdding(*w->grid()->fileAdder()));
+    EXPECT_EQ(paths(*w), (QStringList{files[0], files[1]}));
+    w->grid()->fileList()->setAllChecked(true);
+    w->grid()->removeSelected();
+    ASSERT_TRUE(paths(*w).isEmpty());
 
-    w.mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->click();
-    drop(w, {lib});
-    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
+    w->mainFrame()->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"))->click();
+    drop(*w, {lib});
+    ASSERT_TRUE(testutil::waitForAdding(*w->grid()->fileAdder()));
     // The folder's own files first, then its sub-folder with its files before its sub-folders'.
     const QStringList order{files[0], files[1], files[4], files[2], files[3]};
-    EXPECT_EQ(paths(w), order);
+    EXPECT_EQ(paths(*w), order);
 
     const QString out = dir.filePath(QStringLiteral("out"));
-    w.findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(out);
-    w.findChild<QWidget*>(QStringLiteral("optFileFormat(0)"))->setProperty("checked", true);
-    ASSERT_EQ(w.formatPanel()->snapshot().optFileFormat, 0);
-    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    w->findChild<QLineEdit*>(QStringLiteral("txtOutPath"))->setText(out);
+    w->findChild<QWidget*>(QStringLiteral("optFileFormat(0)"))->setProperty("checked", true);
+    ASSERT_EQ(w->formatPanel()->snapshot().optFileFormat, 0);
+    QSignalSpy finished(w->conversionRun(), &sw::convert::ConversionRun::finished);
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     for (const QString& f : order) {
         const QString rel = QFileInfo(f).path().mid(lib.size());
@@ -149,6 +130,6 @@ TEST_F(LibraryWindow, DroppedTreeIsAddedInOrderAndConvertsIntoTheSameTree)
         EXPECT_TRUE(QFileInfo(wav).isFile()) << wav.toStdString();
         EXPECT_EQ(testutil::probe(wav, QStringLiteral("stream=codec_name")), QStringLiteral("pcm_s16le"));
     }
-    for (const auto& r : w.grid()->fileList()->rows())
+    for (const auto& r : w->grid()->fileList()->rows())
         EXPECT_EQ(r.state, sw::filelist::FileList::RowState::Complete) << r.filePath.toStdString();
 }

@@ -33,7 +33,6 @@ class WindowRows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         rig.seams.addingMessage = [this](const QString& text) { addingMessages << text; };
     }
 
@@ -121,23 +120,23 @@ protected:
 
 TEST_F(WindowRows, ConvertAllWithNothingWaitingSaysSo)
 {
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    FileList& list = *w->grid()->fileList();
     ASSERT_TRUE(list.appendRow(tone(QStringLiteral("done.wav")), QStringLiteral("00:01"), QStringLiteral("1 KB"),
                                FileList::RowState::Complete));
     ASSERT_TRUE(list.appendRow(rig.dir.filePath(QStringLiteral("odd.wav")), QStringLiteral("Error"),
                                QStringLiteral("1 KB"), FileList::RowState::CodecNotSupported));
     rig.boxes.clear();  // the start's own (an engine a test before this one still holds)
-    button(w, "cmdConvert")->click();
-    EXPECT_FALSE(w.isConverting());
+    button(*w, "cmdConvert")->click();
+    EXPECT_FALSE(w->isConverting());
     EXPECT_EQ(rig.boxes, QStringList{"There is nothing to convert: no file in the list is waiting. To convert a file "
                                      "again, right-click it and choose \"Convert again\"."});
-    EXPECT_EQ(button(w, "cmdConvert")->text(), QStringLiteral("Convert All"));
+    EXPECT_EQ(button(*w, "cmdConvert")->text(), QStringLiteral("Convert All"));
 
     // Convert Selected with nothing ticked keeps its quiet way.
     rig.boxes.clear();
-    button(w, "cmdConvertSelected")->click();
+    button(*w, "cmdConvertSelected")->click();
     EXPECT_EQ(rig.boxes, QStringList{});
 }
 
@@ -145,17 +144,17 @@ TEST_F(WindowRows, ConvertAllWithNothingWaitingSaysSo)
 // converts them at once; the stopped row's new output takes the name of its partial one.
 TEST_F(WindowRows, ConvertAgainConvertsCompleteFailedAndCancelledRows)
 {
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    toOtherFolderAsWav(rig, w);
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    toOtherFolderAsWav(rig, *w);
+    FileList& list = *w->grid()->fileList();
     const QString done = tone(QStringLiteral("done.wav"));
     const QString failed = tone(QStringLiteral("failed.wav"));
     ASSERT_TRUE(list.appendRow(done, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(list.appendRow(failed, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(QFile::rename(failed, failed + QStringLiteral(".away")));
-    button(w, "cmdConvert")->click();
-    waitForRunEnd(w);
+    button(*w, "cmdConvert")->click();
+    waitForRunEnd(*w);
     ASSERT_EQ(list.row(0).state, FileList::RowState::Complete);
     ASSERT_EQ(list.row(1).state, FileList::RowState::Error);
     ASSERT_TRUE(QFile::rename(failed + QStringLiteral(".away"), failed));
@@ -163,30 +162,30 @@ TEST_F(WindowRows, ConvertAgainConvertsCompleteFailedAndCancelledRows)
     // The third row is stopped after its first block: a partial output under its name.
     const QString stopped = rig.makeInput();
     ASSERT_FALSE(stopped.isEmpty());
-    rig.startRun(w, stopped);
+    rig.startRun(*w, stopped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.converter.held(); }, 20000));
-    button(w, "cmdConvert")->click();
-    waitForRunEnd(w);
+    button(*w, "cmdConvert")->click();
+    waitForRunEnd(*w);
     ASSERT_EQ(list.row(2).state, FileList::RowState::Cancelled);
     const QString partial = QDir(rig.outDir()).filePath(QStringLiteral("long tone é.wav"));
     ASSERT_TRUE(QFileInfo::exists(partial));
     const qint64 partialSize = QFileInfo(partial).size();
-    w.conversionRun()->setConverters(sw::convert::ConverterTable::standard());
+    w->conversionRun()->setConverters(sw::convert::ConverterTable::standard());
 
     for (int row = 0; row < 3; ++row) {
-        QMenu* menu = menuOn(w, row, {row});
+        QMenu* menu = menuOn(*w, row, {row});
         ASSERT_NE(menu, nullptr);
         auto* again = menu->findChild<QAction*>(QStringLiteral("actConvertAgain"));
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(again->isEnabled()) << "row " << row;
         menu->close();
     }
-    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
-    QMenu* menu = menuOn(w, 0, {0, 1, 2});
+    QSignalSpy finished(w->conversionRun(), &sw::convert::ConversionRun::finished);
+    QMenu* menu = menuOn(*w, 0, {0, 1, 2});
     ASSERT_NE(menu, nullptr);
     menu->findChild<QAction*>(QStringLiteral("actConvertAgain"))->trigger();
     menu->close();
-    ASSERT_TRUE(w.isConverting());
+    ASSERT_TRUE(w->isConverting());
     ASSERT_TRUE(finished.wait(60000));
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(list.row(row).state, FileList::RowState::Complete) << "row " << row;
@@ -210,74 +209,74 @@ TEST_F(WindowRows, DroppedFolderIsAddedAsAddFolderAddsIt)
         ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
         cover.write("not a picture");
     }
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    auto* subfolders = w.findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"));
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    auto* subfolders = w->findChild<QCheckBox*>(QStringLiteral("chkIncludeSubfolders"));
     ASSERT_FALSE(subfolders->isChecked());
 
-    drop(w, {rig.dir.filePath(QStringLiteral("lib"))});
-    EXPECT_EQ(listed(w), QStringList{top});
+    drop(*w, {rig.dir.filePath(QStringLiteral("lib"))});
+    EXPECT_EQ(listed(*w), QStringList{top});
     EXPECT_EQ(addingMessages, QStringList{});
 
-    drop(w, {rig.dir.filePath(QStringLiteral("box set"))});
-    EXPECT_EQ(listed(w), QStringList{top});
+    drop(*w, {rig.dir.filePath(QStringLiteral("box set"))});
+    EXPECT_EQ(listed(*w), QStringList{top});
     EXPECT_EQ(addingMessages, QStringList{"Selected Folder is empty.\nIts audio files are all in sub-folders: tick "
                                           "\"Include subfolders\" and add it again to take them too."});
 
     addingMessages.clear();
     subfolders->click();
-    drop(w, {rig.dir.filePath(QStringLiteral("lib")), rig.dir.filePath(QStringLiteral("box set"))});
-    EXPECT_EQ(listed(w), (QStringList{top, below, onlyBelow}));
+    drop(*w, {rig.dir.filePath(QStringLiteral("lib")), rig.dir.filePath(QStringLiteral("box set"))});
+    EXPECT_EQ(listed(*w), (QStringList{top, below, onlyBelow}));
     // Dropping says nothing of the refused picture (or of the file listed already).
     EXPECT_EQ(addingMessages, QStringList{});
 }
 
 TEST_F(WindowRows, KeepFolderStructureIsLockedDuringARun)
 {
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    auto* keep = w.findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"));
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    auto* keep = w->findChild<QCheckBox*>(QStringLiteral("chkKeepFolderStructure"));
     ASSERT_NE(keep, nullptr);
-    w.findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
+    w->findChild<QRadioButton*>(QStringLiteral("optOtherFolder"))->click();
     ASSERT_TRUE(keep->isEnabled());
     const QString input = rig.makeInput();
-    rig.startRun(w, input);
-    ASSERT_TRUE(w.isConverting());
+    rig.startRun(*w, input);
+    ASSERT_TRUE(w->isConverting());
     EXPECT_FALSE(keep->isEnabled());
-    EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("cmdBrowse"))->isEnabled());
-    button(w, "cmdConvert")->click();  // Stop
+    EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("cmdBrowse"))->isEnabled());
+    button(*w, "cmdConvert")->click();  // Stop
     EXPECT_TRUE(keep->isEnabled());
-    waitForRunEnd(w);
+    waitForRunEnd(*w);
     EXPECT_TRUE(keep->isEnabled());
 
     // Beside the inputs there is no tree to keep: the box stays off after a run, as Browse does.
-    w.findChild<QRadioButton*>(QStringLiteral("optSameFolder"))->click();
+    w->findChild<QRadioButton*>(QStringLiteral("optSameFolder"))->click();
     ASSERT_FALSE(keep->isEnabled());
-    button(w, "cmdConvert")->click();
-    button(w, "cmdConvert")->click();  // Stop
-    waitForRunEnd(w);
+    button(*w, "cmdConvert")->click();
+    button(*w, "cmdConvert")->click();  // Stop
+    waitForRunEnd(*w);
     EXPECT_FALSE(keep->isEnabled());
 }
 
 TEST_F(WindowRows, LineUnderTheGridIsClearedWhenTheListIsEmptied)
 {
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    toOtherFolderAsWav(rig, w);
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    toOtherFolderAsWav(rig, *w);
+    FileList& list = *w->grid()->fileList();
     ASSERT_TRUE(list.appendRow(tone(QStringLiteral("one.wav")), QStringLiteral("00:01"), QStringLiteral("1 KB"),
                                FileList::RowState::Waiting));
-    button(w, "cmdConvert")->click();
-    waitForRunEnd(w);
-    auto* line = w.findChild<QLabel*>(QStringLiteral("lblStatusLine"));
+    button(*w, "cmdConvert")->click();
+    waitForRunEnd(*w);
+    auto* line = w->findChild<QLabel*>(QStringLiteral("lblStatusLine"));
     ASSERT_TRUE(line->text().startsWith(QStringLiteral("1 converted"))) << line->text().toStdString();
-    ASSERT_TRUE(button(w, "cmdOpenOutputFolder")->isVisibleTo(&w));
+    ASSERT_TRUE(button(*w, "cmdOpenOutputFolder")->isVisibleTo(w.get()));
 
-    w.findChild<QCheckBox*>(QStringLiteral("chkSelectAll"))->click();
-    button(w, "cmdRemove")->click();
+    w->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"))->click();
+    button(*w, "cmdRemove")->click();
     ASSERT_EQ(list.rowCount(), 0);
     EXPECT_EQ(line->text(), QString());
-    EXPECT_FALSE(button(w, "cmdOpenOutputFolder")->isVisibleTo(&w));
+    EXPECT_FALSE(button(*w, "cmdOpenOutputFolder")->isVisibleTo(w.get()));
 }
 
 // Esc answers the restore question for this start only: the list is not restored and nothing is
@@ -303,11 +302,11 @@ TEST_F(WindowRows, EscInTheRestoreQuestionAsksAgainNextTime)
     });
     answer.start();
     {
-        MainWindow w(rig.seams);
-        ASSERT_TRUE(w.Form_Load());
+        const auto w = rig.makeWindow();
+        ASSERT_TRUE(w);
         EXPECT_EQ(asked, QStringLiteral("The list of files of your last session can be restored. Restore it?"));
         EXPECT_TRUE(escClosedIt);
-        EXPECT_EQ(w.grid()->fileList()->rowCount(), 0);
+        EXPECT_EQ(w->grid()->fileList()->rowCount(), 0);
     }
     sw::settings::CRegister reg(rig.seams.storePath);
     EXPECT_EQ(reg.REGGetSetting(sw::settings::RegRoot::CurrentUser, QStringLiteral("FileList"),
@@ -320,11 +319,11 @@ TEST_F(WindowRows, SelectAllReflectsRestoredTicks)
     rig.seams.journalPath = journal();
     for (const QList<int>& ticks : {QList<int>{1, 1}, QList<int>{1, 0}}) {
         writeJournal(false, ticks);  // after a crash: restored without a question
-        MainWindow w(rig.seams);
-        ASSERT_TRUE(w.Form_Load());
-        FileList& list = *w.grid()->fileList();
+        const auto w = rig.makeWindow();
+        ASSERT_TRUE(w);
+        FileList& list = *w->grid()->fileList();
         ASSERT_EQ(list.rowCount(), 2);
-        auto* selectAll = w.findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
+        auto* selectAll = w->findChild<QCheckBox*>(QStringLiteral("chkSelectAll"));
         const bool all = ticks == QList<int>{1, 1};
         EXPECT_EQ(selectAll->isChecked(), all);
         // One click gives the other state to every row.

@@ -57,7 +57,6 @@ class WindowStatus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         rig.seams.sleepInhibitor = &inhibitor;
         rig.seams.notifier = &notifier;
         rig.seams.clockMs = [this] { return clock.load(); };
@@ -98,29 +97,29 @@ protected:
 // back, the menu's "Convert again" converts it at once and the reason goes.
 TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    prepareWav(rig, w);
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    prepareWav(rig, *w);
     const QString input = tone(QStringLiteral("gone é.wav"), 1);
-    FileList& list = *w.grid()->fileList();
+    FileList& list = *w->grid()->fileList();
     ASSERT_TRUE(list.appendRow(input, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
     ASSERT_TRUE(QFile::remove(input));
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
-    waitForRunEnd(w);
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    waitForRunEnd(*w);
     ASSERT_EQ(list.row(0).state, FileList::RowState::Error);
     const QString tip = list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("Cannot read the input: Can't Open the File (2)"))) << tip.toStdString();
 
-    w.grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
+    w->grid()->selectionModel()->setCurrentIndex(list.index(0, FileList::ColFilePath),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(line(w)->text(), tip);
-    EXPECT_FALSE(openFolder(w)->isVisibleTo(&w));  // a failure, not the run's outcome
+    EXPECT_EQ(line(*w)->text(), tip);
+    EXPECT_FALSE(openFolder(*w)->isVisibleTo(w.get()));  // a failure, not the run's outcome
 
-    const QRect cell = w.grid()->visualRect(list.index(0, FileList::ColFilePath));
-    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), w.grid()->viewport()->mapToGlobal(cell.center()));
-    QApplication::sendEvent(w.grid()->viewport(), &click);
-    auto* menu = w.grid()->findChild<QMenu*>(QStringLiteral("rowMenu"));
+    const QRect cell = w->grid()->visualRect(list.index(0, FileList::ColFilePath));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), w->grid()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(w->grid()->viewport(), &click);
+    auto* menu = w->grid()->findChild<QMenu*>(QStringLiteral("rowMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* a : menu->actions())
@@ -129,20 +128,20 @@ TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
     EXPECT_EQ(texts, (QStringList{"Convert again", "Remove", "Open containing folder", "Open output folder", "Copy path"}));
     auto* again = menu->findChild<QAction*>(QStringLiteral("actConvertAgain"));
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(again->isEnabled()) << w.isConverting();
+    ASSERT_TRUE(again->isEnabled()) << w->isConverting();
     // The input is back: converted again, the row completes and the reason goes.
     ASSERT_EQ(tone(QStringLiteral("gone é.wav"), 1), input);
     again->trigger();
     menu->close();
-    ASSERT_TRUE(w.isConverting());
-    waitForRunEnd(w);
+    ASSERT_TRUE(w->isConverting());
+    waitForRunEnd(*w);
 
     EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
     EXPECT_EQ(list.row(0).statusText(), QStringLiteral("Complete"));
     EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(),
               QDir::toNativeSeparators(QDir(rig.outDir()).filePath(QStringLiteral("gone é.wav"))));
     // With no failure to show, the line tells how the new run ended.
-    EXPECT_EQ(line(w)->text(), QStringLiteral("1 converted, 0 failed, 0 cancelled in 0 s"));
+    EXPECT_EQ(line(*w)->text(), QStringLiteral("1 converted, 0 failed, 0 cancelled in 0 s"));
 }
 
 // The end of a run: "N converted, N failed, N cancelled in <time>" (the fake clock says how long
@@ -151,10 +150,10 @@ TEST_F(WindowStatus, FailedRowShowsItsReasonAndConvertsAgainFromTheMenu)
 // rows and given back at its end.
 TEST_F(WindowStatus, EndOfBatchLineOpensTheOutputFolderAndNotifies)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    prepareWav(rig, w);
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    prepareWav(rig, *w);
+    FileList& list = *w->grid()->fileList();
     const QString good = tone(QStringLiteral("good.wav"), 1);
     const QString gone = tone(QStringLiteral("gone.wav"), 1);
     ASSERT_TRUE(list.appendRow(good, QStringLiteral("00:01"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
@@ -162,19 +161,19 @@ TEST_F(WindowStatus, EndOfBatchLineOpensTheOutputFolderAndNotifies)
     ASSERT_TRUE(QFile::remove(gone));
 
     clock = 1000;
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
     EXPECT_TRUE(inhibitor.held);
     EXPECT_EQ(inhibitor.reasons, QStringList{"Sonwright is converting 2 files"});
     clock = 1000 + 184 * 1000 + 300;  // the run ends 3 min 04 s after it began
-    waitForRunEnd(w);
+    waitForRunEnd(*w);
 
     EXPECT_FALSE(inhibitor.held);
     EXPECT_EQ(inhibitor.releases, 1);
     const QString summary = QStringLiteral("1 converted, 1 failed, 0 cancelled in 3 min 04 s");
-    EXPECT_EQ(line(w)->text(), summary);
-    ASSERT_TRUE(openFolder(w)->isVisibleTo(&w));
-    EXPECT_EQ(openFolder(w)->text(), QStringLiteral("Open output folder"));
-    openFolder(w)->click();
+    EXPECT_EQ(line(*w)->text(), summary);
+    ASSERT_TRUE(openFolder(*w)->isVisibleTo(w.get()));
+    EXPECT_EQ(openFolder(*w)->text(), QStringLiteral("Open output folder"));
+    openFolder(*w)->click();
     EXPECT_EQ(opened, QStringList{QDir(rig.outDir()).absolutePath()});
     EXPECT_EQ(notifier.shown, QStringList{"Conversion finished | " + summary});
     EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(),
@@ -186,10 +185,10 @@ TEST_F(WindowStatus, EndOfBatchLineOpensTheOutputFolderAndNotifies)
 // Stop gives the inhibitor back at once.
 TEST_F(WindowStatus, BatchProgressWeighsRowsByDurationAndEstimatesTheTimeLeft)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    prepareWav(rig, w);
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    prepareWav(rig, *w);
+    FileList& list = *w->grid()->fileList();
     const QString a = rig.dir.filePath(QStringLiteral("a.wav"));
     const QString b = rig.dir.filePath(QStringLiteral("b.wav"));
     ASSERT_TRUE(list.appendRow(a, QStringLiteral("01:00"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
@@ -198,56 +197,56 @@ TEST_F(WindowStatus, BatchProgressWeighsRowsByDurationAndEstimatesTheTimeLeft)
     runtest::FakeConverters converters;
     converters.hold(a);
     converters.reportProgress(a, 50.0f);
-    w.conversionRun()->setConverters(converters.table());
-    w.conversionRun()->setMaxJobs(1);
+    w->conversionRun()->setConverters(converters.table());
+    w->conversionRun()->setMaxJobs(1);
 
     clock = 0;
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line(w)->text() == QStringLiteral("Converting 1 of 2 - 12%"); }, 5000))
-        << line(w)->text().toStdString();
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line(*w)->text() == QStringLiteral("Converting 1 of 2 - 12%"); }, 5000))
+        << line(*w)->text().toStdString();
     clock = 10000;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return line(w)->text() == QStringLiteral("Converting 1 of 2 - 12% - about 2 min left"); }, 5000))
-        << line(w)->text().toStdString();
+        [&] { return line(*w)->text() == QStringLiteral("Converting 1 of 2 - 12% - about 2 min left"); }, 5000))
+        << line(*w)->text().toStdString();
     EXPECT_TRUE(inhibitor.held);
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();  // Stop
+    w->findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();  // Stop
     EXPECT_FALSE(inhibitor.held);
-    waitForRunEnd(w);
+    waitForRunEnd(*w);
     EXPECT_EQ(inhibitor.releases, 1);
-    EXPECT_EQ(line(w)->text(), QStringLiteral("0 converted, 0 failed, 1 cancelled in 10 s"));
+    EXPECT_EQ(line(*w)->text(), QStringLiteral("0 converted, 0 failed, 1 cancelled in 10 s"));
 }
 
 // The preview: the row shows the play marker and the line what plays, where; Pause says so;
 // Stop clears both.
 TEST_F(WindowStatus, PreviewLineFollowsPlayPauseAndStop)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    FileList& list = *w.grid()->fileList();
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    FileList& list = *w->grid()->fileList();
     const QString input = tone(QStringLiteral("preview.wav"), 5);
     ASSERT_TRUE(list.appendRow(input, QStringLiteral("00:05"), QStringLiteral("1 KB"), FileList::RowState::Waiting));
-    w.grid()->selectRow(0);
+    w->grid()->selectRow(0);
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdPlay"))->click();
-    EXPECT_EQ(w.grid()->playingPath(), input);
-    const QString shown = line(w)->text();
+    w->findChild<QPushButton*>(QStringLiteral("cmdPlay"))->click();
+    EXPECT_EQ(w->grid()->playingPath(), input);
+    const QString shown = line(*w)->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Playing preview.wav 00:0"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(" / 00:05"))) << shown.toStdString();
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdPause"))->click();
-    EXPECT_TRUE(line(w)->text().startsWith(QStringLiteral("Paused preview.wav 00:0"))) << line(w)->text().toStdString();
+    w->findChild<QPushButton*>(QStringLiteral("cmdPause"))->click();
+    EXPECT_TRUE(line(*w)->text().startsWith(QStringLiteral("Paused preview.wav 00:0"))) << line(*w)->text().toStdString();
 
-    w.findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
-    EXPECT_TRUE(line(w)->text().isEmpty());
-    EXPECT_TRUE(w.grid()->playingPath().isEmpty());
+    w->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
+    EXPECT_TRUE(line(*w)->text().isEmpty());
+    EXPECT_TRUE(w->grid()->playingPath().isEmpty());
 }
 
 // The refusal message names each refused file with its reason, ten at most, then how many more.
 TEST_F(WindowStatus, RefusalMessageNamesTheFilesAndWhy)
 {
-    sw::app::MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
     const QString listed = tone(QStringLiteral("listed.wav"), 1);
     QStringList paths{listed, listed, rig.dir.filePath(QStringLiteral("missing.mp3"))};
     for (int i = 0; i < 10; ++i) {
@@ -266,8 +265,8 @@ TEST_F(WindowStatus, RefusalMessageNamesTheFilesAndWhy)
         }
     });
     closer.start();
-    w.grid()->fileAdder()->AddPaths(paths);
-    ASSERT_TRUE(testutil::waitForAdding(*w.grid()->fileAdder()));
+    w->grid()->fileAdder()->AddPaths(paths);
+    ASSERT_TRUE(testutil::waitForAdding(*w->grid()->fileAdder()));
     closer.stop();
 
     ASSERT_FALSE(boxes.isEmpty());

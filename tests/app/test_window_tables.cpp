@@ -1,6 +1,7 @@
 // The window as described by its placement tables: Tab follows the tables, a larger frame moves
 // the controls that keep their right and bottom edges (also right-to-left), and every caption id
 // a table names is the one the caption pass gives that control.
+#include "WindowRig.h"
 #include "app/Frame.h"
 #include "app/MainWindow.h"
 #include "app/WindowSeams.h"
@@ -18,40 +19,16 @@
 
 namespace {
 
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-window-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 
-class TablesTest : public ::testing::Test {
+class TablesTest : public ::testing::Test, protected apptest::WindowRig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kConfigRedirected);
         ASSERT_TRUE(dir.isValid());
-        langDir = dir.filePath(QStringLiteral("Lang"));
-        QDir().mkpath(langDir);
-        for (const char* name : {"English", "Arabic"}) {
-            QFile f(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".ini"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[Sonwright]\r\n");
-            QImage img(20, 14, QImage::Format_RGB32);
-            img.fill(Qt::red);
-            ASSERT_TRUE(img.save(langDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".bmp"), "BMP"));
-        }
-        sw::lang::setLanguageDir(langDir);
-        sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        seams = sw::app::WindowSeams::standard();
-        seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-        seams.initEngine = [](void*) { return BASS_OK; };
-        seams.freeEngine = [] {};
-        seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-        seams.checkWmaSupport = [] { return true; };
-        seams.openUrl = [](const QUrl&) {};
+        langDir = writeLanguages({{"English", ""}, {"Arabic", ""}});
+        ASSERT_FALSE(langDir.isEmpty());
+        stubEngine();
     }
 
     static QRect geometryOf(MainWindow& w, const char* name)
@@ -61,15 +38,13 @@ protected:
         return x ? x->geometry() : QRect();
     }
 
-    QTemporaryDir dir;
     QString langDir;
-    sw::app::WindowSeams seams;
 };
 
 TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     // The language list and the title-bar buttons first, then the main frame's table; round
     // again to the language list. The parked panels take no part.
     const QStringList expected{
@@ -79,13 +54,13 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
         "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
     };
-    QWidget* first = w.findChild<QWidget*>(expected.first());
+    QWidget* first = w->findChild<QWidget*>(expected.first());
     ASSERT_NE(first, nullptr);
     QStringList walked;
     QWidget* at = first;
     do {
-        const bool inPanel = w.formatsFrame()->isAncestorOf(at) || w.aboutFrame()->isAncestorOf(at);
-        if (at != &w && !inPanel && !at->isHidden() && at->focusPolicy() & Qt::TabFocus)
+        const bool inPanel = w->formatsFrame()->isAncestorOf(at) || w->aboutFrame()->isAncestorOf(at);
+        if (at != w.get() && !inPanel && !at->isHidden() && at->focusPolicy() & Qt::TabFocus)
             walked << at->objectName();
         at = at->nextInFocusChain();
     } while (at && at != first && walked.size() < 100);
@@ -104,29 +79,29 @@ TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
         {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 84, 130, 32}},
     };
     for (const Case& c : cases) {
-        MainWindow w(seams);
-        ASSERT_TRUE(w.Form_Load());
-        w.ComboLang_Click(w.languageIndex(QString::fromLatin1(c.language)));
+        const auto w = makeWindow();
+        ASSERT_TRUE(w);
+        w->ComboLang_Click(w->languageIndex(QString::fromLatin1(c.language)));
         // Shown: Qt holds a hidden widget's resize back until it is shown.
-        w.show();
-        w.mainFrame()->resize(828, 637);
-        EXPECT_EQ(geometryOf(w, "cmdPlayNext"), c.playNext) << c.language;
-        EXPECT_EQ(geometryOf(w, "Grid"), c.grid) << c.language;
-        EXPECT_EQ(geometryOf(w, "cmdBrowse"), c.browse) << c.language;
-        EXPECT_EQ(geometryOf(w, "cmdAddFile"), c.addFile) << c.language;
+        w->show();
+        w->mainFrame()->resize(828, 637);
+        EXPECT_EQ(geometryOf(*w, "cmdPlayNext"), c.playNext) << c.language;
+        EXPECT_EQ(geometryOf(*w, "Grid"), c.grid) << c.language;
+        EXPECT_EQ(geometryOf(*w, "cmdBrowse"), c.browse) << c.language;
+        EXPECT_EQ(geometryOf(*w, "cmdAddFile"), c.addFile) << c.language;
         // Back at the base size, everything is where it started.
-        w.mainFrame()->resize(728, 577);
-        EXPECT_EQ(geometryOf(w, "cmdPlayNext").x(), c.language == std::string("English") ? 638 : 10);
+        w->mainFrame()->resize(728, 577);
+        EXPECT_EQ(geometryOf(*w, "cmdPlayNext").x(), c.language == std::string("English") ? 638 : 10);
     }
 }
 
 TEST_F(TablesTest, EveryCaptionIdOfATableIsTheCaptionTablesBindingForThatControl)
 {
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = makeWindow();
+    ASSERT_TRUE(w);
     int checked = 0;
-    QList<QWidget*> containers = w.findChildren<QWidget*>();
-    containers.prepend(&w);
+    QList<QWidget*> containers = w->findChildren<QWidget*>();
+    containers.prepend(w.get());
     for (QWidget* container : containers) {
         auto* layout = dynamic_cast<sw::controls::PlacementLayout*>(container->layout());
         if (!layout)

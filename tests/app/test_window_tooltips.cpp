@@ -1,5 +1,6 @@
 // Every button and option of the window has a tooltip in the current language, with its
 // keyboard shortcut after the text; the texts follow a change of language.
+#include "WindowRig.h"
 #include "app/MainWindow.h"
 #include "app/WindowSeams.h"
 #include "lang/CaptionLookup.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-const bool kConfigRedirected = [] {
-    char tmpl[] = "/tmp/sw-window-config-XXXXXX";
-    if (const char* dir = ::mkdtemp(tmpl))
-        qputenv("XDG_CONFIG_HOME", dir);
-    return true;
-}();
-
 using sw::app::MainWindow;
 
 // The text a shipped language file gives a message.
@@ -33,19 +27,11 @@ QString shipped(const QString& language, int id)
 
 TEST(WindowTooltips, EveryButtonAndOptionHasOneInTheCurrentLanguageWithItsShortcut)
 {
-    ASSERT_TRUE(kConfigRedirected);
-    QTemporaryDir dir;
+    apptest::WindowRig rig;
+    rig.stubEngine();
     sw::lang::setLanguageDir(qEnvironmentVariable("SW_SOURCE_DIR") + QStringLiteral("/Lang"));
-    sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-    sw::app::WindowSeams seams = sw::app::WindowSeams::standard();
-    seams.storePath = dir.filePath(QStringLiteral("store.ini"));
-    seams.initEngine = [](void*) { return BASS_OK; };
-    seams.freeEngine = [] {};
-    seams.messageBox = [](QMessageBox::Icon, const QString&, const QString&) {};
-    seams.checkWmaSupport = [] { return true; };
-    seams.openUrl = [](const QUrl&) {};
-    MainWindow w(seams);
-    ASSERT_TRUE(w.Form_Load());
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
 
     struct Case {
         const char* control;
@@ -62,20 +48,20 @@ TEST(WindowTooltips, EveryButtonAndOptionHasOneInTheCurrentLanguageWithItsShortc
     };
     for (const char* language : {"English", "Deutsch", "Français", "Español", "Arabic"}) {
         const QString name = QString::fromUtf8(language);
-        w.ComboLang_Click(w.languageIndex(name));
+        w->ComboLang_Click(w->languageIndex(name));
         for (const Case& c : cases) {
-            auto* control = w.findChild<QWidget*>(QString::fromLatin1(c.control));
+            auto* control = w->findChild<QWidget*>(QString::fromLatin1(c.control));
             ASSERT_NE(control, nullptr) << c.control;
             const QString text = shipped(name, c.id);
             ASSERT_FALSE(text.isEmpty()) << language << " " << c.id;
             EXPECT_EQ(control->toolTip(), text + QString::fromLatin1(c.shortcut)) << language << " " << c.control;
         }
         // Each format option names its format.
-        EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("optFileFormat(2)"))->toolTip(),
+        EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("optFileFormat(2)"))->toolTip(),
                   shipped(name, 40260).arg(QStringLiteral("MP3")))
             << language;
         // No button, check box or option of the window is without one.
-        for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
             if (!b->objectName().isEmpty()) {
                 EXPECT_FALSE(b->toolTip().isEmpty()) << language << " " << b->objectName().toStdString();
             }

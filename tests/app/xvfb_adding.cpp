@@ -167,7 +167,6 @@ class Adding : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         album = rig.dir.filePath(QStringLiteral("album"));
         ASSERT_TRUE(QDir().mkpath(album));
@@ -179,8 +178,8 @@ protected:
         readme.write("liner notes\n");
         readme.close();
 
-        w = std::make_unique<MainWindow>(rig.seams);
-        ASSERT_TRUE(w->Form_Load());
+        w = rig.makeWindow();
+        ASSERT_TRUE(w);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 10000));
     }

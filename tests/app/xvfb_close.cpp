@@ -64,7 +64,6 @@ bool sendNetCloseWindow(const QWidget& w)
 
 TEST(WindowManagerClose, IsRefusedDuringARunAndTheOutputIsFinishedWhole)
 {
-    ASSERT_TRUE(apptest::kConfigRedirected);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     apptest::WindowRig rig;
     std::vector<Box> boxes;
@@ -81,14 +80,14 @@ TEST(WindowManagerClose, IsRefusedDuringARunAndTheOutputIsFinishedWhole)
     const QString input = rig.makeInput();
     ASSERT_FALSE(input.isEmpty());
 
-    MainWindow w(rig.seams);
-    ASSERT_TRUE(w.Form_Load());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 10000));
-    QSignalSpy finished(w.conversionRun(), &sw::convert::ConversionRun::finished);
-    rig.startRun(w, input);
+    const auto w = rig.makeWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 10000));
+    QSignalSpy finished(w->conversionRun(), &sw::convert::ConversionRun::finished);
+    rig.startRun(*w, input);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.converter.held(); }, 10000));
-    ASSERT_TRUE(w.isConverting());
+    ASSERT_TRUE(w->isConverting());
 
     struct Route {
         const char* name;
@@ -96,12 +95,12 @@ TEST(WindowManagerClose, IsRefusedDuringARunAndTheOutputIsFinishedWhole)
     };
     const Route routes[] = {
         {"Alt+F4", pressAltF4},
-        {"_NET_CLOSE_WINDOW", [&w] { return sendNetCloseWindow(w); }},
+        {"_NET_CLOSE_WINDOW", [&w] { return sendNetCloseWindow(*w); }},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 5000));
         const size_t before = boxes.size();
         ASSERT_TRUE(route.send());
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() > before; }, 10000)) << "no message box";
@@ -110,26 +109,26 @@ TEST(WindowManagerClose, IsRefusedDuringARunAndTheOutputIsFinishedWhole)
         EXPECT_EQ(boxes.back().title, QStringLiteral("Sonwright"));
         EXPECT_EQ(boxes.back().text, QStringLiteral("Please Stop Conversion first."));
         EXPECT_TRUE(boxes.back().onScreen);
-        EXPECT_TRUE(w.isVisible());
-        EXPECT_TRUE(w.isConverting());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isConverting());
         EXPECT_EQ(rig.steps.indexOf(QStringLiteral("SaveSettings")), -1);
     }
 
     rig.converter.release();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
-    EXPECT_EQ(w.grid()->fileList()->row(0).statusText(), QStringLiteral("Complete"));
+    EXPECT_EQ(w->grid()->fileList()->row(0).statusText(), QStringLiteral("Complete"));
     // Whole: the output holds every sample of the input.
     const QByteArray in = testutil::decodeWithFfmpeg(input);
-    const QByteArray out = testutil::decodeWithFfmpeg(w.conversionRun()->outputPathOf(input));
+    const QByteArray out = testutil::decodeWithFfmpeg(w->conversionRun()->outputPathOf(input));
     EXPECT_EQ(in.size(), 30 * 44100 * 4);
     EXPECT_EQ(out.size(), in.size());
     EXPECT_TRUE(out == in);
 
     // Once the run is over, the window manager's close closes as before.
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 5000));
     ASSERT_TRUE(pressAltF4());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 10000));
     EXPECT_GE(rig.steps.indexOf(QStringLiteral("SaveSettings")), 0);
 }
 

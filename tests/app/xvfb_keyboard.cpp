@@ -35,11 +35,10 @@ class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         rig.seams.openUrl = [this](const QUrl& url) { opened << url.toString(); };
-        w = std::make_unique<MainWindow>(rig.seams);
-        ASSERT_TRUE(w->Form_Load());
+        w = rig.makeWindow();
+        ASSERT_TRUE(w);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 10000));
     }

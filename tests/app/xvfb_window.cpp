@@ -39,7 +39,6 @@ class WindowSize : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(apptest::kConfigRedirected);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         // The shipped languages, Arabic among them.
         sw::lang::setLanguageDir(qEnvironmentVariable("SW_SOURCE_DIR") + QStringLiteral("/Lang"));
@@ -53,8 +52,8 @@ protected:
 
     void open(const char* language = "English")
     {
-        w = std::make_unique<MainWindow>(rig.seams);
-        ASSERT_TRUE(w->Form_Load());
+        w = rig.makeWindow();
+        ASSERT_TRUE(w);
         w->ComboLang_Click(w->languageIndex(QString::fromLatin1(language)));
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 10000));
