@@ -1,5 +1,6 @@
 #include "app/Tooltips.h"
 
+#include "controls/TooltipId.h"
 #include "lang/MessageTable.h"
 
 #include <QAbstractButton>
@@ -45,19 +46,10 @@ constexpr Tooltip kTooltips[] = {
     {"cmdDefaults", 40262, nullptr},
     {"cmdHide", 40263, nullptr, Qt::Key_Escape},
     {"cmdCloseHelp", 40263, nullptr, Qt::Key_Escape},
-    {"optMP3CBR", 40264, nullptr},
-    {"optOGGCBR", 40264, nullptr},
-    {"optMP3ABR", 40265, nullptr},
-    {"optMP3VBR", 40266, nullptr},
-    {"chkMP3Id3v23", 40462, nullptr},
-    {"optOGGVBR", 40266, nullptr},
-    {"chkWMAFileTags", 40267, nullptr},
     {"cmdDownloadWMF", 40268, nullptr},
     {"cmdOpenWMSite", 40269, nullptr},
     {"cmdAddCdTracks", 40330, nullptr},
     {"cmdOpenOutputFolder", 40331, nullptr},
-    {"optOpusMusic", 40332, nullptr},
-    {"optOpusSpeech", 40333, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)
@@ -109,6 +101,10 @@ void applyTooltips(QWidget* root)
             if (w->objectName() == name)
                 w->setToolTip(text);
     }
+    // Controls that name their tooltip themselves (a format's options).
+    for (QWidget* w : widgets)
+        if (const QVariant id = w->property(controls::kTooltipIdProperty); id.isValid())
+            w->setToolTip(lang::caption(id.toInt()));
 }
 
 void setConvertTooltip(QWidget* button, bool stops)

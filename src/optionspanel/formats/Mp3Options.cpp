@@ -1,6 +1,7 @@
 #include "optionspanel/formats/Mp3Options.h"
 
 #include "controls/Slider.h"
+#include "controls/TooltipId.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -69,16 +70,20 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
 
     addLabel(this, "Label31");
     m_cbr = add<QRadioButton>(this, "optMP3CBR");
+    m_cbr->setProperty(controls::kTooltipIdProperty, 40264);
     m_cbrRate = addList(this, "cmbMP3CBitrate", mp3CBitrateItems());
     m_abr = add<QRadioButton>(this, "optMP3ABR");
+    m_abr->setProperty(controls::kTooltipIdProperty, 40265);
     m_abrRate = addList(this, "cmbMP3ABitrate", mp3ABitrateItems());
     m_vbr = add<QRadioButton>(this, "optMP3VBR");
+    m_vbr->setProperty(controls::kTooltipIdProperty, 40266);
     m_vbrQualityValue = addLabel(this, "lblMP3VBREncodSlider", right);
     m_vbrQuality = addSlider(this, "SliderMP3VBR");
     m_vbrQualityValue->setText(QString::number(m_vbrQuality->value()));
     addLabel(this, "Label23", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
     addLabel(this, "Label24", Qt::AlignRight | Qt::AlignTop)->setWordWrap(true);
     m_id3v23 = add<QCheckBox>(this, "chkMP3Id3v23");
+    m_id3v23->setProperty(controls::kTooltipIdProperty, 40462);
     place(this, kTable);
 
     m_group = new QButtonGroup(this);

@@ -1,6 +1,7 @@
 #include "optionspanel/formats/OggOptions.h"
 
 #include "controls/Slider.h"
+#include "controls/TooltipId.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -53,6 +54,8 @@ OggOptions::OggOptions(QWidget* parent, int index) : FormatOptions(parent, index
     // The Ogg Vorbis mode is whatever the settings say; the user never sees these three.
     m_cbr = add<QRadioButton>(this, "optOGGCBR");
     m_vbr = add<QRadioButton>(this, "optOGGVBR");
+    m_cbr->setProperty(controls::kTooltipIdProperty, 40264);
+    m_vbr->setProperty(controls::kTooltipIdProperty, 40266);
     m_cbrRate = addList(this, "cmbOGGCBitrate", oggBitrateItems());
     place(this, kTable);
     m_cbr->hide();

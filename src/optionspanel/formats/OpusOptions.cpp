@@ -1,6 +1,7 @@
 #include "optionspanel/formats/OpusOptions.h"
 
 #include "controls/Slider.h"
+#include "controls/TooltipId.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -39,7 +40,9 @@ OpusOptions::OpusOptions(QWidget* parent, int index) : FormatOptions(parent, ind
     addLabel(this, "lblOpusBetter", Qt::AlignRight | Qt::AlignVCenter);
     addLabel(this, "lblOpusApplication");
     m_music = add<QRadioButton>(this, "optOpusMusic");
+    m_music->setProperty(controls::kTooltipIdProperty, 40332);
     m_speech = add<QRadioButton>(this, "optOpusSpeech");
+    m_speech->setProperty(controls::kTooltipIdProperty, 40333);
     addLabel(this, "lblOpusNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
     place(this, kTable);
     m_group = new QButtonGroup(this);

@@ -1,6 +1,7 @@
 #include "optionspanel/formats/WmaOptions.h"
 
 #include "controls/Slider.h"
+#include "controls/TooltipId.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,6 +65,7 @@ WmaOptions::WmaOptions(QWidget* parent, int index) : FormatOptions(parent, index
     addLabel(this, "Label20");
     addLabel(this, "Label21", Qt::AlignRight | Qt::AlignVCenter);
     m_tags = add<QCheckBox>(this, "chkWMAFileTags");
+    m_tags->setProperty(controls::kTooltipIdProperty, 40267);
     for (int i = 0; i < 8; ++i) {
         addLabel(this, kTagLabels[i]);
         m_tagBoxes[i] = new QLineEdit(this);
