@@ -3,7 +3,7 @@
 // browser or WMA check reaching the desktop, language files written for a test, a started window
 // made on the seams, and the real WAV converter held in the middle of its output so a run stays
 // in progress for as long as a test needs. The per-user folders are moved away once for the
-// whole run by the window tests' main (window_test_main.cpp).
+// whole run by the shared test main (tests/common/qt_gtest_main.cpp).
 #include "app/MainWindow.h"
 #include "app/WindowSeams.h"
 #include "common/TestUtil.h"

@@ -117,6 +117,7 @@ TEST(ErrorLog, NeverWritesThroughAPlantedName)
     const QString data = dir.filePath(QStringLiteral("data"));
     QDir().mkpath(shared + QStringLiteral("/prog"));
     ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("SW_PROGRAM_DIR", (shared + QStringLiteral("/prog")).toUtf8());
     qputenv("XDG_DATA_HOME", data.toUtf8());
     const QString logName = shared + QStringLiteral("/prog Errors.log");
@@ -156,5 +157,5 @@ TEST(ErrorLog, NeverWritesThroughAPlantedName)
     ::chmod(QFile::encodeName(shared + QStringLiteral("/prog")).constData(), 0755);
     EXPECT_EQ(sw::paths::ownFilesDir(), shared + QStringLiteral("/prog"));
     qunsetenv("SW_PROGRAM_DIR");
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", savedData);
 }

@@ -310,7 +310,9 @@ TEST_F(FaultCli, FailureNamesTheErrorLogReallyWritten)
     const QString input = makeInput("song.flac", 0.5);
     QFile::remove(errorLog());  // an earlier case's log
     ASSERT_TRUE(QDir().mkpath(errorLog()));
-    const QString fallback = root.filePath(".local/share/Sonwright/Errors.log");
+    // The per-user data folder: the test main's temporary one, which the child inherits.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString fallback = (data.isEmpty() ? root.filePath(".local/share") : data) + QStringLiteral("/Sonwright/Errors.log");
     QFile::remove(fallback);
     const CliResult r = runCli({"--format", "mp3", "--out", out, input}, bin);  // no lame
     QDir(errorLog()).removeRecursively();
