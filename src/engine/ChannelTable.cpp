@@ -77,8 +77,9 @@ bool ChannelEntry::seek(QWORD bytePos)
 
 ChannelTable& ChannelTable::instance()
 {
-    static ChannelTable table;
-    return table;
+    // Never destroyed: a pool worker may still free a channel while statics are torn down at exit.
+    static auto* table = new ChannelTable;
+    return *table;
 }
 
 DWORD ChannelTable::add(std::shared_ptr<ChannelEntry> entry)

@@ -13,10 +13,12 @@ namespace sw::engine {
 namespace {
 
 std::mutex g_routesLock;
+// Never destroyed: a worker of a thread pool may still close a stream (and so unroute its log)
+// while the program's static objects are being torn down at exit.
 std::unordered_map<const void*, std::shared_ptr<StreamLog>>& routes()
 {
-    static std::unordered_map<const void*, std::shared_ptr<StreamLog>> table;
-    return table;
+    static auto* table = new std::unordered_map<const void*, std::shared_ptr<StreamLog>>;
+    return *table;
 }
 thread_local std::shared_ptr<StreamLog> t_scopeLog;
 std::atomic<UnownedLogSink> g_unownedSink{nullptr};

@@ -45,6 +45,13 @@ struct OutputOptions {
     // A row whose input lost audio in decoding ends "Error" (its output removed) instead of
     // "Complete" with a note.
     bool chkDamagedInputError = false;
+    // Output names built from the source's tags by a pattern ("{albumartist|artist}/{album}/...")
+    // instead of the source's file name; off keeps the source names.
+    bool chkNameFromTags = false;
+    QString txtNamePattern = QStringLiteral("{albumartist|artist}/{album}/[{track:02} - ]{title}");
+    // Names every file system accepts (FAT cards, Windows shares); also applied by itself when
+    // the output folder is on such a file system.
+    bool chkSafeNames = false;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).
