@@ -97,7 +97,19 @@ AddJob::AddJob(Gather gather, Probe probe, Commit commit, QObject* parent)
 AddJob::~AddJob()
 {
     m_cancel.store(true);
+    joinWorkers();
+}
+
+void AddJob::joinWorkers()
+{
     m_pool.waitForDone();
+    // The pool's wait orders the workers' writes before what follows, but through Qt's own locks,
+    // which a race checker cannot see; these loads pair with the workers' release stores, so the
+    // results a cancelled job never committed can be freed here without a reported race.
+    if (!m_planReady.load(std::memory_order_acquire))
+        return;
+    for (std::size_t i = 0; i < m_results.size(); ++i)
+        [[maybe_unused]] const bool ready = m_ready[i].load(std::memory_order_acquire);
 }
 
 void AddJob::start(int threads)
@@ -117,6 +129,7 @@ void AddJob::gatherTask()
     for (std::size_t i = 0; i < n; ++i)
         m_ready[i].store(false, std::memory_order_relaxed);
     const int workers = static_cast<int>(std::min<std::size_t>(n, static_cast<std::size_t>(m_threads)));
+    m_planReady.store(true, std::memory_order_release);
     // Posted before the probes start, so the owning thread knows the total before any result.
     QMetaObject::invokeMethod(this, &AddJob::onGathered, Qt::QueuedConnection);
     for (int i = 0; i < workers && !m_cancel.load(); ++i)
@@ -126,6 +139,7 @@ void AddJob::gatherTask()
 void AddJob::probeTask()
 {
     lowerThisThread();
+    [[maybe_unused]] const bool ready = m_planReady.load(std::memory_order_acquire);
     const std::size_t n = m_plan.items.size();
     while (!m_cancel.load(std::memory_order_relaxed)) {
         const std::size_t i = m_next.fetch_add(1);
@@ -146,6 +160,7 @@ void AddJob::postDrain()
 
 void AddJob::onGathered()
 {
+    [[maybe_unused]] const bool ready = m_planReady.load(std::memory_order_acquire);
     m_total = static_cast<int>(m_plan.items.size());
     emit gathered(m_total);
     if (m_cancel.load() || m_total == 0)
@@ -198,7 +213,7 @@ void AddJob::cancel()
 void AddJob::cancelAndWait()
 {
     cancel();
-    m_pool.waitForDone();
+    joinWorkers();
 }
 
 void AddJob::finish()

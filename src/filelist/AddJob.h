@@ -110,11 +110,16 @@ private:
 
     // Written by the gathering task before it starts the probes and tells the owning thread;
     // read-only afterwards.
+    void joinWorkers();
     AddPlan m_plan;
     std::vector<ProbedFile> m_results;
     std::unique_ptr<std::atomic<bool>[]> m_ready;
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_drainPosted{false};
+    // Set (release) once the gathering thread has filled the plan and the result slots; read
+    // (acquire) by the owning thread before it touches them. The queued call that follows would
+    // order this too, but through Qt's own locks, which a race checker cannot see.
+    std::atomic<bool> m_planReady{false};
     int m_threads = 1;
 
     // Owning thread only.
