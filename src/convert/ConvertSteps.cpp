@@ -2,6 +2,7 @@
 
 #include "convert/BassErrorText.h"
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,7 +23,12 @@ namespace sw::convert {
 
 QString engineFailureText(int code)
 {
-    const QString text = GetBassErrorText(code);
+    // The decoder's codes that came after the classic error table still get words.
+    static constexpr std::pair<int, int> kLaterCodes[] = {{40, 40528}, {41, 40529}, {44, 40530}};
+    QString text = GetBassErrorText(code);
+    for (const auto& [c, id] : kLaterCodes)
+        if (text.isEmpty() && c == code)
+            text = sw::lang::caption(id);
     return text.isEmpty() ? QStringLiteral("(%1)").arg(code) : QStringLiteral("%1 (%2)").arg(text).arg(code);
 }
 

@@ -295,6 +295,9 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40525, "First failure: %1: %2"},
     {40526, "Files to convert"},
     {40527, "Status"},
+    {40528, "The input did not answer in time"},
+    {40529, "The file's format is unknown or the file is damaged"},
+    {40530, "There is no decoder for the file's audio codec"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -74,7 +74,8 @@ TEST_F(Reasons, RealConvertersSayWhyARowFailed)
     };
     const Case cases[] = {
         {missing, options.txtOutPath, QStringLiteral("Cannot read the input: Can't Open the File (2)")},
-        {noise, options.txtOutPath, QStringLiteral("Cannot read the input: ")},
+        {noise, options.txtOutPath,
+         QStringLiteral("Cannot read the input: The file's format is unknown or the file is damaged (41)")},
         {good, QStringLiteral("/proc/sonwright-none/out"),
          QStringLiteral("Output folder cannot be created: /proc/sonwright-none/out")},
     };
