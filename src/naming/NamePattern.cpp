@@ -141,21 +141,15 @@ private:
                 choice.text = m_text.mid(m_pos + 1, close - m_pos - 1);
                 m_pos = close + 1;
             } else {
-                while (m_pos < m_text.size() && m_text.at(m_pos).isLetter())
+                // A name runs up to the next separator.
+                while (m_pos < m_text.size() && !QStringView(u"|}:{[]\" ").contains(m_text.at(m_pos)))
                     ++m_pos;
                 const QString name = m_text.mid(start, m_pos - start).toLower();
                 if (name.isEmpty()) {
                     const QChar c = m_text.at(m_pos);
                     if (c == QLatin1Char('{'))
                         return fail(check, m_pos, lang::caption(kNestedBrace));
-                    if (c == QLatin1Char('|') || c == QLatin1Char('}') || c == QLatin1Char(':'))
-                        return fail(check, m_pos, lang::caption(kEmptyField));
-                    // Something that is no name: the field's name is what stands up to the
-                    // next separator.
-                    int end = m_pos;
-                    while (end < m_text.size() && !QStringView(u"|}:").contains(m_text.at(end)))
-                        ++end;
-                    return fail(check, start, lang::caption(kUnknownField).arg(m_text.mid(start, end - start)));
+                    return fail(check, m_pos, lang::caption(kEmptyField));
                 }
                 const auto& names = patternFieldNames();
                 int found = -1;
@@ -164,7 +158,7 @@ private:
                         found = i;
                 }
                 if (found < 0)
-                    return fail(check, start, lang::caption(kUnknownField).arg(name));
+                    return fail(check, start, lang::caption(kUnknownField).arg(m_text.mid(start, m_pos - start)));
                 choice.field = PatternField(found);
                 if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(':')) {
                     const int colon = m_pos++;
@@ -194,6 +188,8 @@ private:
             }
             if (c == QLatin1Char('{'))
                 return fail(check, m_pos, lang::caption(kNestedBrace));
+            if (c == QLatin1Char('[') || c == QLatin1Char(']'))
+                return fail(check, open, lang::caption(kBraceNotClosed));
             // "{title x}": more after a name than a separator.
             int end = m_pos;
             while (end < m_text.size() && !QStringView(u"|}").contains(m_text.at(end)))
