@@ -34,7 +34,7 @@ QString cleanFilePart(const QString& part, const QString& extension, bool safe,
                       const QString& fallback = QString());
 
 // True when the file system type (as /proc/self/mountinfo names it) only accepts safe names:
-// vfat, exfat, msdos, ntfs, ntfs3, fuseblk, cifs, smb3, smbfs.
+// vfat, exfat, msdos, fat, ntfs, ntfs3, fuseblk, cifs, smb2, smb3, smbfs.
 bool needsSafeNames(const QString& fileSystemType);
 
 // The type of the file system `folder` lies on (its nearest existing ancestor), as
