@@ -12,6 +12,7 @@
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
 #include "lang/CaptionLookup.h"
+#include "naming/OutputPlan.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
@@ -262,6 +263,13 @@ int runConvertCli(const QStringList& args)
         badArguments(error);
         return kExitBadArguments;
     }
+    // A name pattern (given, or stored by the window) that cannot work stops everything here.
+    if (options.chkNameFromTags) {
+        if (const naming::PatternCheck check = naming::checkPattern(options.txtNamePattern); !check.ok()) {
+            badArguments(check.message());
+            return kExitBadArguments;
+        }
+    }
 
     StopSignals stopSignals;
     EngineSession engine;
@@ -292,6 +300,25 @@ int runConvertCli(const QStringList& args)
             ++tally.refused;
             printErr(QStringLiteral("not added (unsupported, duplicate or unreadable): ") + input);
         }
+    }
+
+    if (cli.dryRun) {
+        // The names a run would give, from the same planner and in the run's order, with
+        // nothing created. A row the run would not take (its input could not be read) gets none.
+        using State = filelist::FileList::RowState;
+        naming::OutputPlanner planner(options);
+        QTextStream out(stdout);
+        int unnamed = 0;
+        for (const filelist::FileList::Row& row : list.rows()) {
+            const bool taken = row.state == State::Waiting || row.state == State::Cancelled;
+            const QString output = taken ? planner.plan({row.filePath, row.treeRoot, {}}).output : QString();
+            out << "Planned" << '\t' << filelist::printableText(output) << '\t'
+                << filelist::printableText(row.filePath) << '\n';
+            if (output.isEmpty())
+                ++unnamed;
+        }
+        out.flush();
+        return list.rowCount() > 0 && unnamed == 0 && tally.refused == 0 ? kExitComplete : kExitNotComplete;
     }
 
     ConversionRun run(list, [options]() { return options; });
