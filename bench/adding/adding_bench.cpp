@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
     sw::filelist::FileList list;
     QuietMessages messages;

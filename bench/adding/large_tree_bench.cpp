@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
     // The window's own grid, at the window's size.
     sw::filelist::FileList files;

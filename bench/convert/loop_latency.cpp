@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     if (!outDir.isEmpty())
         QDir().mkpath(outDir);
 
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
     const QString waiting = SetCaptionfromINI("20007", "Waiting Conversion");
     sw::filelist::FileList list;

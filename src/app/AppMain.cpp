@@ -108,11 +108,11 @@ int appMain(int argc, char** argv)
     switch (request.kind) {
     case LaunchRequest::Kind::Probe: {
         QCoreApplication app(argc, argv);
-        return filelist::runProbeCli(request.arguments);
+        return cli::runProbeCli(request.arguments);
     }
     case LaunchRequest::Kind::Convert: {
         QCoreApplication app(argc, argv);
-        return convert::runConvertCli(request.arguments);
+        return cli::runConvertCli(request.arguments);
     }
     case LaunchRequest::Kind::Help:
     case LaunchRequest::Kind::Version:

@@ -126,12 +126,12 @@ void MainWindow::buildPanels()
     m_frFormats = new Frame(QStringLiteral("frFormats"), this);
     m_frFormats->setHeaderHeight(kHeaderHeight);
     m_frFormats->resize(twipsToPixels(kFormatsWidthTwips), twipsToPixels(kFormatsHeightTwips));
-    m_panel = new settings::FormatPanel(m_frFormats, m_ui.frame);
+    m_panel = new optionspanel::FormatPanel(m_frFormats, m_ui.frame);
     describeFrames(this, m_ui.frame, m_frFormats);
     m_ui.grid->setBaseWidth(gridBase().width());
     m_panel->setRegister(m_register.get());
-    connect(m_panel, &settings::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
-    connect(m_panel, &settings::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
+    connect(m_panel, &optionspanel::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
+    connect(m_panel, &optionspanel::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
     // Locked in this order during a run: the format panel's controls are found by their names.
     const auto panelControl = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
     m_otherFolder = panelControl("optOtherFolder");
@@ -240,7 +240,7 @@ bool MainWindow::InitAudioEngine()
             step(QStringLiteral("BASS_Init:no-sound"));
         }
     }
-    for (const char* name : kDecodingPlugins) {
+    for (const char* name : engine::kDecodingPlugins) {
         if (m_seams.loadPlugin)
             m_seams.loadPlugin(name);
         step(QStringLiteral("BASS_PluginLoad:") + QString::fromLatin1(name));
@@ -466,7 +466,7 @@ void MainWindow::cmdChangeFormat_Click()
 void MainWindow::showHelp()
 {
     if (m_seams.openUrl)
-        m_seams.openUrl(QUrl::fromLocalFile(paths::dataDir() + QStringLiteral("/Help.html")));
+        m_seams.openUrl(QUrl::fromLocalFile(common::dataDir() + QStringLiteral("/Help.html")));
 }
 
 void MainWindow::lblWebSite_Click()

@@ -502,7 +502,7 @@ QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& cap
         QString name = QFileInfo(refused[i].path).fileName();
         if (name.isEmpty())
             name = refused[i].path;
-        text += QLatin1Char('\n') + printableText(name) + QStringLiteral(": ") + reasonText(refused[i].reason);
+        text += QLatin1Char('\n') + common::printableText(name) + QStringLiteral(": ") + reasonText(refused[i].reason);
     }
     if (count > shown)
         text += QLatin1Char('\n') + lookup(QStringLiteral("40290"), QStringLiteral("and %1 more")).arg(count - shown);

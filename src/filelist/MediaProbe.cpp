@@ -24,7 +24,7 @@ double channelSeconds(DWORD handle)
     const QWORD bytes = BASS_ChannelGetLength(handle, BASS_POS_BYTE);
     if (bytes == kLengthFailed)
         return -1.0;
-    return BytesToSeconds(handle, bytes);
+    return engine::BytesToSeconds(handle, bytes);
 }
 
 } // namespace
@@ -52,12 +52,12 @@ QString formatDuration(double seconds)
 
 LengthProbe probeLength(const QString& path)
 {
-    if (const HSTREAM stream = CreateFileStream(path, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP)) {
+    if (const HSTREAM stream = engine::CreateFileStream(path, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP)) {
         const double seconds = channelSeconds(stream);
         BASS_StreamFree(stream);
         return {true, seconds};
     }
-    if (const HMUSIC music = LoadMusicFile(path, BASS_MUSIC_RAMP | BASS_SAMPLE_LOOP, 0)) {
+    if (const HMUSIC music = engine::LoadMusicFile(path, BASS_MUSIC_RAMP | BASS_SAMPLE_LOOP, 0)) {
         const double seconds = channelSeconds(music);
         BASS_MusicFree(music);
         return {true, seconds};

@@ -103,7 +103,7 @@ QString languageDir()
         if (!state().dir.isEmpty())
             return state().dir;
     }
-    return sw::paths::dataDir() + QStringLiteral("/Lang");
+    return sw::common::dataDir() + QStringLiteral("/Lang");
 }
 
 void setLanguageDir(const QString& dir)

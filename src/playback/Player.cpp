@@ -105,10 +105,10 @@ void Player::PlayFile(const QString& sFilePath)
         // channel however many rows are previewed in turn.
         releaseChannel();
     }
-    m_hPlayChannel = CreateFileStream(sFilePath, kStreamFlags);
+    m_hPlayChannel = engine::CreateFileStream(sFilePath, kStreamFlags);
     m_channelIsMusic = false;
     if (m_hPlayChannel == 0) {
-        m_hPlayChannel = LoadMusicFile(sFilePath, kMusicFlags, 0);
+        m_hPlayChannel = engine::LoadMusicFile(sFilePath, kMusicFlags, 0);
         m_channelIsMusic = m_hPlayChannel != 0;
     }
     if (m_hPlayChannel != 0 && !BASS_ChannelPlay(m_hPlayChannel, FALSE))
@@ -254,9 +254,9 @@ Player::PreviewState Player::previewState() const
     const QWORD position = BASS_ChannelGetPosition(m_hPlayChannel, BASS_POS_BYTE);
     const QWORD length = BASS_ChannelGetLength(m_hPlayChannel, BASS_POS_BYTE);
     if (position != kFailed)
-        state.position = BytesToSeconds(m_hPlayChannel, position);
+        state.position = engine::BytesToSeconds(m_hPlayChannel, position);
     if (length != kFailed)
-        state.length = BytesToSeconds(m_hPlayChannel, length);
+        state.length = engine::BytesToSeconds(m_hPlayChannel, length);
     return state;
 }
 

@@ -94,7 +94,7 @@ void FileDownloader::start(const QUrl& url, const QString& destination, const QS
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumDuration(0);
     m_dialog->setRange(0, 0); // busy until the size is known
-    const QString iconPath = QDir(paths::dataDir()).filePath(QStringLiteral("icon.bmp"));
+    const QString iconPath = QDir(common::dataDir()).filePath(QStringLiteral("icon.bmp"));
     if (QFileInfo::exists(iconPath))
         m_dialog->setWindowIcon(QIcon(iconPath));
     connect(m_dialog.data(), &QProgressDialog::canceled, this, [this] {

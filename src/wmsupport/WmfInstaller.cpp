@@ -63,13 +63,13 @@ QString restartText()
 
 QString folderForOurFiles()
 {
-    return paths::ownFilesDir();
+    return common::ownFilesDir();
 }
 
 // The per-user folder (mode 0700, ours alone) that holds the copy of the installer being started.
 QString privateInstallerDir()
 {
-    const QString dir = QDir(paths::userDataDir()).filePath(QStringLiteral("installer"));
+    const QString dir = QDir(common::userDataDir()).filePath(QStringLiteral("installer"));
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};

@@ -28,7 +28,7 @@ class Adding : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(s_dir.isValid());
         ASSERT_TRUE(fltest::makeWav(s_dir.filePath("tone.wav"), 2.0));
         QFile f(s_dir.filePath("tone.wav"));

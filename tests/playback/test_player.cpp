@@ -379,7 +379,7 @@ TEST_F(PlayerTest, TrackerModuleIsPreviewedAsMusic)
     ASSERT_TRUE(mod.open(QIODevice::WriteOnly));
     mod.write(makeModule());
     mod.close();
-    const HSTREAM asStream = sw::CreateFileStream(modPath, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
+    const HSTREAM asStream = sw::engine::CreateFileStream(modPath, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
     if (asStream != 0) {
         BASS_StreamFree(asStream);
         GTEST_SKIP() << "the stream call accepts modules, so there is no fallback to exercise";
