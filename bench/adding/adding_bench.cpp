@@ -7,6 +7,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
+#include "lang/MessageTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     QuietMessages messages;
     FolderAnswer dialogs(QString::fromLocal8Bit(argv[1]));
     sw::filelist::FileAdder adder(list, messages, &dialogs,
-                                  [](const QString&, const QString& text) { return text; });
+                                  [](int id) { return sw::lang::defaultText(id); });
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer timer;
         timer.start();

@@ -27,7 +27,6 @@
 #include "filelist/ListRecovery.h"
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
@@ -431,7 +430,7 @@ bool MainWindow::isConverting() const
 void MainWindow::showStopConversionFirst() const
 {
     showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+                lang::caption(lang::msg::StopConversionFirst));
 }
 
 void MainWindow::cmdClose_Click()
@@ -611,9 +610,7 @@ void MainWindow::wireListJournal()
     const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
     if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                    SetCaptionfromINI(QStringLiteral("40168"),
-                                      QStringLiteral("The saved list of files could not be read. It has been kept as %1."))
-                        .arg(recovered.setAsidePath.isEmpty() ? path : recovered.setAsidePath));
+                    lang::caption(40168).arg(recovered.setAsidePath.isEmpty() ? path : recovered.setAsidePath));
     } else if (recovered.found == filelist::JournalRead::Ok) {
         // What could not be removed now is tried again when the next run starts.
         m_run->setLeftoverParts(recovered.leftoverParts);

@@ -1,7 +1,7 @@
 #include "cli/CliProgress.h"
 
 #include "common/PrintableText.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QStringList>
 
@@ -33,9 +33,9 @@ QString batchEstimateText(const convert::BatchProgress::Snapshot& s)
 {
     QStringList parts;
     if (s.secondsLeft >= 0)
-        parts << SetCaptionfromINI(QStringLiteral("40295"), QStringLiteral("about %1 left")).arg(convert::timeLeftText(s.secondsLeft));
+        parts << lang::caption(40295).arg(convert::timeLeftText(s.secondsLeft));
     if (s.speed > 0)
-        parts << SetCaptionfromINI(QStringLiteral("40299"), QStringLiteral("%1x realtime")).arg(QString::number(s.speed, 'f', 1));
+        parts << lang::caption(40299).arg(QString::number(s.speed, 'f', 1));
     return parts.join(QStringLiteral(" - "));
 }
 

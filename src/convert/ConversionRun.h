@@ -168,7 +168,7 @@ private:
     void restoreIdle();
     void removeLeftoverParts();
     void removeCancelledOutput(const QString& input, const QString& output);
-    void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
+    void showMessage(MessageIcon icon, int id);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
     // message naming the folder.

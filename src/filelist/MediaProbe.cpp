@@ -3,7 +3,7 @@
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/WmaOffer.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <cfenv>
 #include <cmath>
@@ -91,7 +91,7 @@ QString GetFileDuration(const QString& path, const QString& errorText)
 
 QString GetFileDuration(const QString& path)
 {
-    return GetFileDuration(path, SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")));
+    return GetFileDuration(path, lang::caption(lang::msg::StatusError));
 }
 
 QString FormatFileSize(qint64 bytes, const QLocale& locale)

@@ -3,7 +3,6 @@
 #include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
@@ -311,7 +310,7 @@ void FormatPanel::cmdBrowse_Click()
 {
     if (!m_browse)
         return;
-    const QString title = SetCaptionfromINI(QStringLiteral("20006"), QStringLiteral("Select folder to add"));
+    const QString title = lang::caption(lang::msg::FolderBrowseTitle);
     const QString chosen = m_browse(m_folderBox ? m_folderBox->window() : window(), title,
                                     m_txtOutPath->text());
     if (!chosen.isEmpty())

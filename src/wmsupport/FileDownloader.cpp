@@ -1,6 +1,6 @@
 #include "wmsupport/FileDownloader.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "common/ProgramPaths.h"
 
 #include <QDir>
@@ -53,9 +53,7 @@ QWidget* owningWindow(const QObject* object)
 QString tooLargeText(qint64 maxBytes)
 {
     const double mb = static_cast<double>(maxBytes) / (1024.0 * 1024.0);
-    return SetCaptionfromINI(QStringLiteral("40020"),
-                             QStringLiteral("The file is larger than %1 MB and was not kept."))
-        .arg(QString::number(mb, 'g', 4));
+    return lang::caption(40020).arg(QString::number(mb, 'g', 4));
 }
 
 } // namespace
