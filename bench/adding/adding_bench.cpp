@@ -7,6 +7,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
+#include "lang/MessageTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,13 +58,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
     sw::filelist::FileList list;
     QuietMessages messages;
     FolderAnswer dialogs(QString::fromLocal8Bit(argv[1]));
     sw::filelist::FileAdder adder(list, messages, &dialogs,
-                                  [](const QString&, const QString& text) { return text; });
+                                  [](int id) { return sw::lang::defaultText(id); });
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer timer;
         timer.start();

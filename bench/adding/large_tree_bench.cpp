@@ -12,6 +12,7 @@
 #include "filelist/FileAdder.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
+#include "lang/MessageTable.h"
 #include "shared/LoopProbe.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
     // The window's own grid, at the window's size.
     sw::filelist::FileList files;
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
 
     CountedMessages messages;
     sw::filelist::FileAdder adder(list, messages, nullptr,
-                                  [](const QString&, const QString& text) { return text; });
+                                  [](int id) { return sw::lang::defaultText(id); });
     adder.setIncludeSubfolders(true);
     adder.setRowAddedHook([] {});
     adder.setBackgroundAdding([&app](sw::filelist::AddJob& job) {

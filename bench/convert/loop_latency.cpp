@@ -13,7 +13,7 @@
 #include "convert/ConversionRun.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "settings/SettingsStore.h"
 #include "shared/LoopProbe.h"
 
@@ -77,9 +77,9 @@ int main(int argc, char** argv)
     if (!outDir.isEmpty())
         QDir().mkpath(outDir);
 
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
 
-    const QString waiting = SetCaptionfromINI("20007", "Waiting Conversion");
+    const QString waiting = sw::lang::caption(sw::lang::msg::StatusWaiting);
     sw::filelist::FileList list;
     for (const QString& input : inputs) {
         if (!list.appendRow(input, QString(), QString(), waiting)) {

@@ -1,7 +1,7 @@
 #include "app/AddProgress.h"
 
 #include "filelist/AddJob.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,8 +19,8 @@ constexpr int kRefreshMs = 100;
 QString progressText(int committed, int total)
 {
     if (total < 0)
-        return SetCaptionfromINI(QStringLiteral("40311"), QStringLiteral("Looking for files..."));
-    return SetCaptionfromINI(QStringLiteral("40310"), QStringLiteral("Adding files: %1 of %2"))
+        return lang::caption(40311);
+    return lang::caption(40310)
         .arg(committed)
         .arg(total);
 }
@@ -38,7 +38,7 @@ AddProgress::AddProgress(QWidget* owner, filelist::AddJob& job) : QObject(owner)
     m_label = new QLabel(progressText(-1, -1), m_dialog);
     m_bar = new QProgressBar(m_dialog);
     m_bar->setRange(0, 0);
-    auto* cancel = new QPushButton(SetCaptionfromINI(QStringLiteral("40010"), QStringLiteral("Cancel")), m_dialog);
+    auto* cancel = new QPushButton(lang::caption(lang::msg::Cancel), m_dialog);
     cancel->setObjectName(QStringLiteral("cmdCancelAdding"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

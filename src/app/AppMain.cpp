@@ -15,7 +15,7 @@
 #include "desktop/LogindSleepInhibitor.h"
 #include "cli/ProbeCli.h"
 #include "filelist/ListJournal.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,10 +65,7 @@ int runWindow(int argc, char** argv, const QStringList& paths)
             return 0;
         useStoredLanguage();
         QTextStream(stderr) << QStringLiteral("sonwright: ")
-                            << SetCaptionfromINI(QStringLiteral("40500"),
-                                                 QStringLiteral("a Sonwright window is already open but did not answer; "
-                                                                "opening a new one"))
-                            << '\n';
+                            << lang::caption(40500) << '\n';
     }
 
     desktop::LogindPowerOff logind;
@@ -108,11 +105,11 @@ int appMain(int argc, char** argv)
     switch (request.kind) {
     case LaunchRequest::Kind::Probe: {
         QCoreApplication app(argc, argv);
-        return filelist::runProbeCli(request.arguments);
+        return cli::runProbeCli(request.arguments);
     }
     case LaunchRequest::Kind::Convert: {
         QCoreApplication app(argc, argv);
-        return convert::runConvertCli(request.arguments);
+        return cli::runConvertCli(request.arguments);
     }
     case LaunchRequest::Kind::Help:
     case LaunchRequest::Kind::Version:

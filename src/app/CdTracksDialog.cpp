@@ -1,6 +1,6 @@
 #include "app/CdTracksDialog.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -17,14 +17,9 @@
 namespace sw::app {
 namespace {
 
-QString text(const char* id, const char* english)
-{
-    return SetCaptionfromINI(QString::fromLatin1(id), QString::fromUtf8(english));
-}
-
 filelist::CaptionLookup captions()
 {
-    return [](const QString& id, const QString& english) { return SetCaptionfromINI(id, english); };
+    return [](int id) { return lang::caption(id); };
 }
 
 } // namespace
@@ -35,8 +30,8 @@ CdTracksDialog::Seams CdTracksDialog::standardSeams()
     s.listDrives = [] { return filelist::listCdSources(); };
     s.chooseImage = [](QWidget* owner) {
         return QFileDialog::getOpenFileName(
-            owner, text("40313", "Choose CD Image..."), QString(),
-            text("40324", "CD images") + QStringLiteral(" (") + QString::fromLatin1(filelist::kCdImagePatterns) +
+            owner, lang::caption(40313), QString(),
+            lang::caption(40324) + QStringLiteral(" (") + QString::fromLatin1(filelist::kCdImagePatterns) +
                 QLatin1Char(')'));
     };
     s.showProblem = [](const QString& problem) {
@@ -49,19 +44,19 @@ CdTracksDialog::Seams CdTracksDialog::standardSeams()
 CdTracksDialog::CdTracksDialog(QWidget* parent, Seams seams) : QDialog(parent), m_seams(std::move(seams))
 {
     setObjectName(QStringLiteral("dlgCdTracks"));
-    setWindowTitle(text("40312", "Add CD Tracks...").remove(QStringLiteral("...")));
-    m_label = new QLabel(text("40325", "Looking for CD drives..."), this);
+    setWindowTitle(lang::caption(40312).remove(QStringLiteral("...")));
+    m_label = new QLabel(lang::caption(40325), this);
     m_label->setObjectName(QStringLiteral("lblCdDrives"));
     m_label->setWordWrap(true);
     m_drives = new QListWidget(this);
     m_drives->setObjectName(QStringLiteral("lstCdDrives"));
-    auto* image = new QPushButton(text("40313", "Choose CD Image..."), this);
+    auto* image = new QPushButton(lang::caption(40313), this);
     image->setObjectName(QStringLiteral("cmdCdImage"));
     auto* buttons = new QDialogButtonBox(this);
-    m_add = buttons->addButton(text("40323", "Add Tracks"), QDialogButtonBox::AcceptRole);
+    m_add = buttons->addButton(lang::caption(40323), QDialogButtonBox::AcceptRole);
     m_add->setObjectName(QStringLiteral("cmdCdAdd"));
     m_add->setEnabled(false);
-    QPushButton* cancel = buttons->addButton(text("40010", "Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(lang::caption(lang::msg::Cancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cmdCdCancel"));
 
     auto* row = new QHBoxLayout;
@@ -103,9 +98,9 @@ void CdTracksDialog::showDrives(const QList<filelist::CdSource>& drives)
     for (const filelist::CdSource& s : drives)
         m_drives->addItem(filelist::describeCdSource(s, captions()));
     if (drives.isEmpty()) {
-        m_label->setText(text("40322", "No CD drive was found. You can choose a CD image instead."));
+        m_label->setText(lang::caption(40322));
     } else {
-        m_label->setText(text("40326", "Choose a drive or a CD image:"));
+        m_label->setText(lang::caption(40326));
         // The first drive with audio tracks is the likely choice.
         int pick = 0;
         for (int i = 0; i < drives.size(); ++i) {

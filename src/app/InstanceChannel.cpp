@@ -46,7 +46,7 @@ bool peerIsThisUser(qintptr descriptor)
 
 QString instanceSocketPath()
 {
-    const QString dir = paths::privateRuntimeDir();
+    const QString dir = common::privateRuntimeDir();
     if (dir.isEmpty())
         return {};
     return dir + QStringLiteral("/sonwright-%1.socket").arg(::geteuid());

@@ -11,7 +11,7 @@ class QLockFile;
 
 namespace sw::app {
 
-// "sonwright-<uid>.socket" in this user's private runtime folder (paths::privateRuntimeDir()),
+// "sonwright-<uid>.socket" in this user's private runtime folder (common::privateRuntimeDir()),
 // its lock beside it; empty when there is no such folder, and the channel is then left off.
 QString instanceSocketPath();
 

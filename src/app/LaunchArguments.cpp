@@ -1,6 +1,7 @@
 #include "app/LaunchArguments.h"
 
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 
@@ -44,20 +45,17 @@ LaunchRequest parseLaunchArguments(const QStringList& args)
 
 QString launchUsageText()
 {
-    const auto t = [](int id, const char* english) {
-        return SetCaptionfromINI(QString::number(id), QString::fromUtf8(english));
-    };
-    return t(40100, "Usage: sonwright [FILE_OR_FOLDER...]") + QLatin1Char('\n')
+    return lang::caption(40100) + QLatin1Char('\n')
            + QStringLiteral("       sonwright --convert [options] FILE_OR_FOLDER...\n")
            + QStringLiteral("       sonwright --probe FILE...\n\n")
-           + t(40101, "Opens the window and adds the files and folders to its list. When a window is already open, they are added to that window.")
+           + lang::caption(40101)
            + QStringLiteral("\n\n  --convert   ")
-           + t(40102, "converts without a window; \"sonwright --convert --help\" lists its options")
+           + lang::caption(40102)
            + QStringLiteral("\n  --probe     ")
-           + t(40103, "prints the playing time, size and status of each file")
-           + QStringLiteral("\n  --help      ") + t(40104, "shows this text")
-           + QStringLiteral("\n  --version   ") + t(40105, "shows the version")
-           + QStringLiteral("\n\n") + t(40106, "More in the manual page: man sonwright") + QLatin1Char('\n');
+           + lang::caption(40103)
+           + QStringLiteral("\n  --help      ") + lang::caption(40104)
+           + QStringLiteral("\n  --version   ") + lang::caption(40105)
+           + QStringLiteral("\n\n") + lang::caption(40106) + QLatin1Char('\n');
 }
 
 QString launchVersionText()
@@ -68,9 +66,7 @@ QString launchVersionText()
 QString badOptionText(const QString& option)
 {
     return QStringLiteral("sonwright: ")
-           + SetCaptionfromINI(QStringLiteral("40107"),
-                               QStringLiteral("unknown option %1 (see sonwright --help)"))
-                 .replace(QLatin1String("%1"), option)
+           + lang::caption(40107).replace(QLatin1String("%1"), option)
            + QLatin1Char('\n');
 }
 

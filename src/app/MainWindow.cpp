@@ -27,7 +27,6 @@
 #include "filelist/ListRecovery.h"
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
@@ -126,12 +125,12 @@ void MainWindow::buildPanels()
     m_frFormats = new Frame(QStringLiteral("frFormats"), this);
     m_frFormats->setHeaderHeight(kHeaderHeight);
     m_frFormats->resize(twipsToPixels(kFormatsWidthTwips), twipsToPixels(kFormatsHeightTwips));
-    m_panel = new settings::FormatPanel(m_frFormats, m_ui.frame);
+    m_panel = new optionspanel::FormatPanel(m_frFormats, m_ui.frame);
     describeFrames(this, m_ui.frame, m_frFormats);
     m_ui.grid->setBaseWidth(gridBase().width());
     m_panel->setRegister(m_register.get());
-    connect(m_panel, &settings::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
-    connect(m_panel, &settings::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
+    connect(m_panel, &optionspanel::FormatPanel::openRequested, this, &MainWindow::cmdChangeFormat_Click);
+    connect(m_panel, &optionspanel::FormatPanel::closeRequested, this, [this] { m_slide->closePanel(); });
     // Locked in this order during a run: the format panel's controls are found by their names.
     const auto panelControl = [this](const char* name) { return findChild<QWidget*>(QString::fromLatin1(name)); };
     m_otherFolder = panelControl("optOtherFolder");
@@ -240,7 +239,7 @@ bool MainWindow::InitAudioEngine()
             step(QStringLiteral("BASS_Init:no-sound"));
         }
     }
-    for (const char* name : kDecodingPlugins) {
+    for (const char* name : engine::kDecodingPlugins) {
         if (m_seams.loadPlugin)
             m_seams.loadPlugin(name);
         step(QStringLiteral("BASS_PluginLoad:") + QString::fromLatin1(name));
@@ -431,7 +430,7 @@ bool MainWindow::isConverting() const
 void MainWindow::showStopConversionFirst() const
 {
     showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                SetCaptionfromINI(QStringLiteral("30004"), QStringLiteral("Please Stop Conversion first.")));
+                lang::caption(lang::msg::StopConversionFirst));
 }
 
 void MainWindow::cmdClose_Click()
@@ -466,7 +465,7 @@ void MainWindow::cmdChangeFormat_Click()
 void MainWindow::showHelp()
 {
     if (m_seams.openUrl)
-        m_seams.openUrl(QUrl::fromLocalFile(paths::dataDir() + QStringLiteral("/Help.html")));
+        m_seams.openUrl(QUrl::fromLocalFile(common::dataDir() + QStringLiteral("/Help.html")));
 }
 
 void MainWindow::lblWebSite_Click()
@@ -611,9 +610,7 @@ void MainWindow::wireListJournal()
     const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
     if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
-                    SetCaptionfromINI(QStringLiteral("40168"),
-                                      QStringLiteral("The saved list of files could not be read. It has been kept as %1."))
-                        .arg(recovered.setAsidePath.isEmpty() ? path : recovered.setAsidePath));
+                    lang::caption(40168).arg(recovered.setAsidePath.isEmpty() ? path : recovered.setAsidePath));
     } else if (recovered.found == filelist::JournalRead::Ok) {
         // What could not be removed now is tried again when the next run starts.
         m_run->setLeftoverParts(recovered.leftoverParts);

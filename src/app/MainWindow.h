@@ -33,9 +33,11 @@ namespace sw::playback {
 class GridAccess;
 class Player;
 }
+namespace sw::optionspanel {
+class FormatPanel;
+}
 namespace sw::settings {
 class CRegister;
-class FormatPanel;
 }
 namespace sw::wmsupport {
 class WmfInstaller;
@@ -94,7 +96,7 @@ public:
     Frame* mainFrame() const { return m_ui.frame; }
     Frame* formatsFrame() const { return m_frFormats; }
     Frame* aboutFrame() const { return m_frAbout; }
-    settings::FormatPanel* formatPanel() const { return m_panel; }
+    optionspanel::FormatPanel* formatPanel() const { return m_panel; }
     convert::ConversionRun* conversionRun() const { return m_run; }
     filelist::FileGrid* grid() const { return m_ui.grid; }
     StatusLine* statusLine() const { return m_statusLine; }
@@ -163,7 +165,7 @@ private:
     AboutControls m_about;
     Frame* m_frFormats = nullptr;
     Frame* m_frAbout = nullptr;
-    settings::FormatPanel* m_panel = nullptr;
+    optionspanel::FormatPanel* m_panel = nullptr;
     PanelSlide* m_slide = nullptr;
     // What a run locks while it converts, in the order they are switched; some are enabled again
     // only when the output goes to another folder (optOtherFolder).

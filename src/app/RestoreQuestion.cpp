@@ -1,6 +1,6 @@
 #include "app/RestoreQuestion.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "settings/Register.h"
 
 #include <QAbstractButton>
@@ -48,12 +48,9 @@ filelist::ListRecovery::Hooks RestoreQuestion::hooks() const
     };
     hooks.ask = [ask = m_ask, parent = QPointer<QWidget>(m_parent)] {
         using Answer = filelist::ListRecovery::Answer;
-        const QString text = SetCaptionfromINI(
-            QStringLiteral("40163"), QStringLiteral("The list of files of your last session can be restored. Restore it?"));
-        const QStringList buttons{SetCaptionfromINI(QStringLiteral("40164"), QStringLiteral("Restore")),
-                                  SetCaptionfromINI(QStringLiteral("40165"), QStringLiteral("Do Not Restore")),
-                                  SetCaptionfromINI(QStringLiteral("40166"), QStringLiteral("Always")),
-                                  SetCaptionfromINI(QStringLiteral("40167"), QStringLiteral("Never"))};
+        const QString text = lang::caption(40163);
+        const QStringList buttons{lang::caption(40164), lang::caption(40165), lang::caption(40166),
+                                  lang::caption(40167)};
         const int answer = ask ? ask(text, buttons) : askInBox(parent, text, buttons);
         return answer >= 0 && answer <= 3 ? static_cast<Answer>(answer) : Answer::DoNotRestore;
     };

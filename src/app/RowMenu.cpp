@@ -3,7 +3,7 @@
 #include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -93,19 +93,19 @@ QMenu* RowMenu::popup(const QPoint& pos)
     auto* menu = new QMenu(m_grid);
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto add = [menu](const char* name, const char* id, const char* text, bool enabled) {
-        QAction* a = menu->addAction(SetCaptionfromINI(QString::fromLatin1(id), QString::fromLatin1(text)));
+    const auto add = [menu](const char* name, int id, bool enabled) {
+        QAction* a = menu->addAction(lang::caption(id));
         a->setObjectName(QString::fromLatin1(name));
         a->setEnabled(enabled);
         return a;
     };
     // A running run reads the rows' states as it reaches them; the list stays as it is meanwhile.
-    QAction* again = add("actConvertAgain", "40270", "Convert again", anyAgain && !converting);
-    QAction* remove = add("actRemove", "40271", "Remove", !converting);
+    QAction* again = add("actConvertAgain", 40270, anyAgain && !converting);
+    QAction* remove = add("actRemove", 40271, !converting);
     menu->addSeparator();
-    QAction* containing = add("actOpenContainingFolder", "40272", "Open containing folder", true);
-    QAction* outputFolder = add("actOpenOutputFolder", "40273", "Open output folder", !output.isEmpty());
-    QAction* copy = add("actCopyPath", "40274", "Copy path", true);
+    QAction* containing = add("actOpenContainingFolder", 40272, true);
+    QAction* outputFolder = add("actOpenOutputFolder", 40273, !output.isEmpty());
+    QAction* copy = add("actCopyPath", 40274, true);
 
     connect(again, &QAction::triggered, this, [this, paths] { convertAgain(paths); });
     connect(remove, &QAction::triggered, this, [this, paths] {

@@ -6,7 +6,6 @@
 #include "convert/Notifier.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "playback/Player.h"
 
@@ -193,8 +192,7 @@ void StatusLine::onRunFinished(bool anyConverted)
         m_outputFolder = m_firstOutput.isEmpty() ? QString() : QFileInfo(m_firstOutput).absolutePath();
         // Someone who went elsewhere during a long batch hears of its end.
         if (m_parts.notifier && m_parts.window && !m_parts.window->isActiveWindow())
-            m_parts.notifier->notify(
-                SetCaptionfromINI(QStringLiteral("40286"), QStringLiteral("Conversion finished")), m_model.summary);
+            m_parts.notifier->notify(lang::caption(40286), m_model.summary);
     }
     refresh();
     announceRunEnd();
@@ -208,9 +206,8 @@ void StatusLine::announceRunEnd()
     for (int i = 0; i < list.rowCount() && firstFailure.isEmpty(); ++i) {
         const filelist::FileList::Row& row = list.row(i);
         if (row.state == filelist::FileList::RowState::Error && m_runInputs.contains(row.filePath))
-            firstFailure = SetCaptionfromINI(QStringLiteral("40525"), QStringLiteral("First failure: %1: %2"))
-                               .arg(QFileInfo(row.filePath).fileName(),
-                                    row.reason.isEmpty() ? row.statusText() : row.reason);
+            firstFailure = lang::caption(40525).arg(QFileInfo(row.filePath).fileName(),
+                                                    row.reason.isEmpty() ? row.statusText() : row.reason);
     }
     m_label->setAccessibleDescription(firstFailure);
     if (m_notice) {

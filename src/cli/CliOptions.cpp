@@ -12,7 +12,7 @@
 #include <cmath>
 #include <functional>
 
-namespace sw::convert {
+namespace sw::cli {
 
 namespace {
 
@@ -49,7 +49,7 @@ QString kbpsList(const QStringList& items)
 {
     QStringList numbers;
     for (const QString& item : items)
-        numbers << QString::number(static_cast<int>(leadingNumber(item)));
+        numbers << QString::number(static_cast<int>(convert::leadingNumber(item)));
     return numbers.join(QLatin1String(", "));
 }
 
@@ -57,7 +57,7 @@ QString kbpsList(const QStringList& items)
 int bitrateIndex(const QStringList& items, int kbps)
 {
     for (int i = 0; i < items.size(); ++i) {
-        if (static_cast<int>(leadingNumber(items.at(i))) == kbps)
+        if (static_cast<int>(convert::leadingNumber(items.at(i))) == kbps)
             return i;
     }
     return -1;
@@ -587,4 +587,4 @@ QString cliUsage()
         .arg(formats, formatUsage());
 }
 
-} // namespace sw::convert
+} // namespace sw::cli

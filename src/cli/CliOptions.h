@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-namespace sw::convert {
+namespace sw::cli {
 
 // What the command line asked for; an empty optional means "as stored".
 struct CliRequest {
@@ -60,4 +60,4 @@ QString cliUsage();
 // The names --wma-tag accepts, in txtWMATags order.
 const QStringList& cliWmaTagNames();
 
-} // namespace sw::convert
+} // namespace sw::cli

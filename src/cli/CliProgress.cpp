@@ -1,7 +1,7 @@
 #include "cli/CliProgress.h"
 
 #include "common/PrintableText.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QStringList>
 
@@ -13,7 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace sw::convert {
+namespace sw::cli {
 
 namespace {
 
@@ -29,13 +29,13 @@ void writeErr(const QByteArray& bytes)
 
 } // namespace
 
-QString batchEstimateText(const BatchProgress::Snapshot& s)
+QString batchEstimateText(const convert::BatchProgress::Snapshot& s)
 {
     QStringList parts;
     if (s.secondsLeft >= 0)
-        parts << SetCaptionfromINI(QStringLiteral("40295"), QStringLiteral("about %1 left")).arg(timeLeftText(s.secondsLeft));
+        parts << lang::caption(40295).arg(convert::timeLeftText(s.secondsLeft));
     if (s.speed > 0)
-        parts << SetCaptionfromINI(QStringLiteral("40299"), QStringLiteral("%1x realtime")).arg(QString::number(s.speed, 'f', 1));
+        parts << lang::caption(40299).arg(QString::number(s.speed, 'f', 1));
     return parts.join(QStringLiteral(" - "));
 }
 
@@ -67,7 +67,7 @@ QString formatProgressLine(float percent, int row, int rowCount, const QString& 
     return line;
 }
 
-CliProgress::CliProgress(bool enabled, QObject* parent, BatchProgress::Clock clock)
+CliProgress::CliProgress(bool enabled, QObject* parent, convert::BatchProgress::Clock clock)
     : QObject(parent), m_enabled(enabled), m_batch(std::move(clock))
 {
     if (!m_enabled)
@@ -160,7 +160,7 @@ QString CliProgress::currentLine(int width)
 {
     QString name;
     int others = 0;
-    BatchProgress::Snapshot batch;
+    convert::BatchProgress::Snapshot batch;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_running.empty())
@@ -170,7 +170,7 @@ QString CliProgress::currentLine(int width)
         const auto first = std::min_element(m_running.begin(), m_running.end(),
                                             [](const auto& a, const auto& b) { return a.second.row < b.second.row; });
         // Escaped: the line is redrawn in place, and a name must not move the cursor or colour it.
-        name = filelist::printableText(QFileInfo(first->first).fileName());
+        name = common::printableText(QFileInfo(first->first).fileName());
         others = static_cast<int>(m_running.size()) - 1;
         batch = m_batch.snapshot();
     }
@@ -180,4 +180,4 @@ QString CliProgress::currentLine(int width)
                               width, batchEstimateText(batch));
 }
 
-} // namespace sw::convert
+} // namespace sw::cli

@@ -14,7 +14,7 @@
 #include <map>
 #include <mutex>
 
-namespace sw::convert {
+namespace sw::cli {
 
 // The line for one moment of the run, cut to `width` columns. `percent` is the shown row's,
 // `row` its 1-based place in the list, `othersRunning` the rows converting beside it.
@@ -23,12 +23,12 @@ QString formatProgressLine(float percent, int row, int rowCount, const QString& 
                            int othersRunning, int width, const QString& extra = {});
 // The batch's estimate for the line: "about 4 min left - 3.2x realtime"; parts not known yet are
 // left out.
-QString batchEstimateText(const BatchProgress::Snapshot& s);
+QString batchEstimateText(const convert::BatchProgress::Snapshot& s);
 
 class CliProgress : public QObject {
 public:
     // `enabled` false: every call does nothing (standard error is not a terminal).
-    explicit CliProgress(bool enabled, QObject* parent = nullptr, BatchProgress::Clock clock = {});
+    explicit CliProgress(bool enabled, QObject* parent = nullptr, convert::BatchProgress::Clock clock = {});
     ~CliProgress() override;
 
     static bool stderrIsTerminal();
@@ -62,7 +62,7 @@ private:
     QTimer m_timer;
     std::mutex m_mutex;
     std::map<QString, Running> m_running;  // guarded by m_mutex
-    BatchProgress m_batch;                 // guarded by m_mutex
+    convert::BatchProgress m_batch;        // guarded by m_mutex
 };
 
-} // namespace sw::convert
+} // namespace sw::cli

@@ -31,7 +31,7 @@
 #include <optional>
 #include <unistd.h>
 
-namespace sw::convert {
+namespace sw::cli {
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr int kExitBadArguments = 2;
 // escaped, so none can move the cursor, colour the terminal or start a line of its own.
 void printErr(const QString& text)
 {
-    std::fputs(filelist::printableText(text).toUtf8().constData(), stderr);
+    std::fputs(common::printableText(text).toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -143,7 +143,7 @@ public:
     EngineSession()
     {
         BASS_Init(0, 44100, 0, nullptr, nullptr);
-        LoadDecodingPlugins();
+        engine::LoadDecodingPlugins();
     }
     ~EngineSession() { BASS_Free(); }
     EngineSession(const EngineSession&) = delete;
@@ -200,12 +200,12 @@ QString chooseLanguage(const QString& langFile, const settings::CRegister& reg)
 }
 
 // The standard converters, each also telling the progress bar how far its row is.
-ConverterTable reportingConverters(CliProgress& progress)
+convert::ConverterTable reportingConverters(CliProgress& progress)
 {
-    ConverterTable table = ConverterTable::standard();
+    convert::ConverterTable table = convert::ConverterTable::standard();
     table.convert = [fn = table.convert, &progress](const QString& in, const QString& out,
-                                                    const settings::OutputOptions& o, JobContext& ctx) {
-        JobContext reporting = ctx;
+                                                    const settings::OutputOptions& o, convert::JobContext& ctx) {
+        convert::JobContext reporting = ctx;
         reporting.progress = [&ctx, &progress, &in](float percent) {
             if (ctx.progress)
                 ctx.progress(percent);
@@ -312,8 +312,8 @@ int runConvertCli(const QStringList& args)
         for (const filelist::FileList::Row& row : list.rows()) {
             const bool taken = row.state == State::Waiting || row.state == State::Cancelled;
             const QString output = taken ? planner.plan({row.filePath, row.treeRoot, {}}).output : QString();
-            out << "Planned" << '\t' << filelist::printableText(output) << '\t'
-                << filelist::printableText(row.filePath) << '\n';
+            out << "Planned" << '\t' << common::printableText(output) << '\t'
+                << common::printableText(row.filePath) << '\n';
             if (output.isEmpty())
                 ++unnamed;
         }
@@ -321,33 +321,36 @@ int runConvertCli(const QStringList& args)
         return list.rowCount() > 0 && unnamed == 0 && tally.refused == 0 ? kExitComplete : kExitNotComplete;
     }
 
-    ConversionRun run(list, [options]() { return options; });
+    convert::ConversionRun run(list, [options]() { return options; });
     run.setMaxJobs(options.simultaneousConversions);
     run.setConverters(reportingConverters(progress));
-    run.setMessageHandler([&message](MessageIcon, const QString& text) { message(text); });
+    run.setMessageHandler([&message](convert::MessageIcon, const QString& text) { message(text); });
     progress.setRowCount(list.rowCount());
-    QObject::connect(&run, &ConversionRun::runStarted, &progress, [&progress, &list](const QStringList& inputs) {
-        std::vector<std::pair<QString, double>> rows;
-        for (const QString& input : inputs) {
-            const int index = list.findRow(input);
-            rows.emplace_back(input, index >= 0 ? durationCellSeconds(list.row(index).durationText()) : -1.0);
-        }
-        progress.beginBatch(rows);
-    });
-    QObject::connect(&run, &ConversionRun::rowStarted, &progress,
+    QObject::connect(&run, &convert::ConversionRun::runStarted, &progress,
+                     [&progress, &list](const QStringList& inputs) {
+                         std::vector<std::pair<QString, double>> rows;
+                         for (const QString& input : inputs) {
+                             const int index = list.findRow(input);
+                             rows.emplace_back(input, index >= 0
+                                                          ? convert::durationCellSeconds(list.row(index).durationText())
+                                                          : -1.0);
+                         }
+                         progress.beginBatch(rows);
+                     });
+    QObject::connect(&run, &convert::ConversionRun::rowStarted, &progress,
                      [&progress](int row, const QString& input, const QString&) { progress.rowStarted(row, input); });
-    QObject::connect(&run, &ConversionRun::rowFailed, &progress,
+    QObject::connect(&run, &convert::ConversionRun::rowFailed, &progress,
                      [&message](const QString& input, const QString& reason) {
                          message(input + QStringLiteral(": ") + reason);
                      });
-    QObject::connect(&run, &ConversionRun::rowDamaged, &progress,
+    QObject::connect(&run, &convert::ConversionRun::rowDamaged, &progress,
                      [&tally](const QString&, const QString&) { ++tally.damaged; });
-    QObject::connect(&run, &ConversionRun::rowFinished, &progress,
-                     [&progress](const QString& input, RowOutcome) { progress.rowFinished(input); });
+    QObject::connect(&run, &convert::ConversionRun::rowFinished, &progress,
+                     [&progress](const QString& input, convert::RowOutcome) { progress.rowFinished(input); });
 
     if (!g_interrupted.load() && list.rowCount() > 0) {
         QEventLoop loop;
-        QObject::connect(&run, &ConversionRun::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&run, &convert::ConversionRun::finished, &loop, &QEventLoop::quit);
         if (QSocketNotifier* n = stopSignals.notifier()) {
             QObject::connect(n, &QSocketNotifier::activated, &run, [&run]() {
                 StopSignals::drain();
@@ -362,9 +365,9 @@ int runConvertCli(const QStringList& args)
 
     QTextStream out(stdout);
     for (const filelist::FileList::Row& row : list.rows()) {
-        out << filelist::printableText(row.statusText()) << '	'
-            << filelist::printableText(run.outputPathOf(row.filePath)) << '	'
-            << filelist::printableText(row.filePath) << '	' << filelist::printableText(row.note) << '\n';
+        out << common::printableText(row.statusText()) << '	'
+            << common::printableText(run.outputPathOf(row.filePath)) << '	'
+            << common::printableText(row.filePath) << '	' << common::printableText(row.note) << '\n';
         if (row.state == filelist::FileList::RowState::Complete)
             ++tally.converted;
         else if (row.state == filelist::FileList::RowState::Cancelled)
@@ -384,4 +387,4 @@ int runConvertCli(const QStringList& args)
     return allComplete ? kExitComplete : kExitNotComplete;
 }
 
-} // namespace sw::convert
+} // namespace sw::cli

@@ -11,19 +11,19 @@
 
 #include <cstdio>
 
-namespace sw::filelist {
+namespace sw::cli {
 namespace {
 
 // Message boxes of the adding rules go to standard error: there is no window.
-class StderrMessages : public MessageSink {
+class StderrMessages : public filelist::MessageSink {
 public:
-    void showMessage(const QString& text, MessageIcon) override
+    void showMessage(const QString& text, filelist::MessageIcon) override
     {
         QString line = text;
         line.replace(QLatin1Char('\r'), QLatin1Char(' '));
         QStringList lines = line.split(QLatin1Char('\n'));
         for (QString& l : lines)
-            l = printableText(l);
+            l = common::printableText(l);
         QTextStream(stderr) << lines.join(QLatin1Char('\n')) << '\n';
     }
 };
@@ -34,11 +34,11 @@ int runProbeCli(const QStringList& paths)
 {
     if (sw::lang::languageFile().isEmpty())
         sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-    InitEngineForProbing();
+    engine::InitEngineForProbing();
 
-    FileList list;
+    filelist::FileList list;
     StderrMessages messages;
-    FileAdder adder(list, messages);
+    filelist::FileAdder adder(list, messages);
     QTextStream out(stdout);
     for (const QString& original : paths) {
         QString path = original;
@@ -47,16 +47,17 @@ int runProbeCli(const QStringList& paths)
         if (added == 1 && list.rowCount() > before) {
             // A cue sheet adds one row per track.
             for (int i = before; i < list.rowCount(); ++i) {
-                const FileList::Row& r = list.row(i);
-                out << printableText(r.durationText()) << '\t' << printableText(r.sizeText()) << '\t'
-                    << printableText(r.statusText()) << '\t' << printableText(r.filePath) << '\n';
+                const filelist::FileList::Row& r = list.row(i);
+                out << common::printableText(r.durationText()) << '\t' << common::printableText(r.sizeText())
+                    << '\t' << common::printableText(r.statusText()) << '\t' << common::printableText(r.filePath)
+                    << '\n';
             }
         } else {
-            out << '\t' << '\t' << "refused" << '\t' << printableText(path) << '\n';
+            out << '\t' << '\t' << "refused" << '\t' << common::printableText(path) << '\n';
         }
         out.flush();
     }
     return 0;
 }
 
-} // namespace sw::filelist
+} // namespace sw::cli

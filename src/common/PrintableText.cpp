@@ -1,6 +1,6 @@
 #include "common/PrintableText.h"
 
-namespace sw::filelist {
+namespace sw::common {
 
 QString printableText(const QString& text)
 {
@@ -26,4 +26,4 @@ QString printableText(const QString& text)
     return out;
 }
 
-} // namespace sw::filelist
+} // namespace sw::common

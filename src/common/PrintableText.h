@@ -4,11 +4,11 @@
 // cursor, and a line break could forge a line of the error log or of the command line's output.
 #include <QString>
 
-namespace sw::filelist {
+namespace sw::common {
 
 // `text` with every control character written as a visible escape: "\n", "\t", "\r", other C0
 // codes and DEL as "\x1b" (two hex digits), C1 codes U+0080..U+009F as "\u009b". A backslash
 // becomes "\\", so what is printed reads back to one name only. Everything else is kept.
 QString printableText(const QString& text);
 
-} // namespace sw::filelist
+} // namespace sw::common

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sw::paths {
+namespace sw::common {
 
 namespace {
 
@@ -81,4 +81,4 @@ QString privateRuntimeDir()
     return {};
 }
 
-} // namespace sw::paths
+} // namespace sw::common

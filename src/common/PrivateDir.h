@@ -3,7 +3,7 @@
 // in, or swap for a link: the session's runtime folder, or one made in the temporary folder.
 #include <QString>
 
-namespace sw::paths {
+namespace sw::common {
 
 // True when `dir` itself (not a link to it) is a folder owned by this user that nobody else can
 // read, write or enter.
@@ -19,4 +19,4 @@ bool onlyOwnerWrites(const QString& dir);
 // such folder can be had: whatever needs it is then left off.
 QString privateRuntimeDir();
 
-} // namespace sw::paths
+} // namespace sw::common

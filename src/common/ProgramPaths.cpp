@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-namespace sw::paths {
+namespace sw::common {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool isWritableDir(const QString& dir)
     return probe.open();
 }
 
-} // namespace sw::paths
+} // namespace sw::common

@@ -4,7 +4,7 @@
 // the files the program writes when the program folder is not the place for them.
 #include <QString>
 
-namespace sw::paths {
+namespace sw::common {
 
 // QCoreApplication::applicationDirPath(), or the SW_PROGRAM_DIR environment variable when set.
 QString programDir();
@@ -24,4 +24,4 @@ QString userDataDir();
 // True when a file can be created in `dir`.
 bool isWritableDir(const QString& dir);
 
-} // namespace sw::paths
+} // namespace sw::common

@@ -1,6 +1,6 @@
 #include "convert/BatchProgress.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -123,11 +123,11 @@ QString timeLeftText(double seconds)
 {
     const auto s = static_cast<qint64>(std::ceil(std::max(0.0, seconds)));
     if (s < 60)
-        return SetCaptionfromINI(QStringLiteral("40277"), QStringLiteral("%1 s")).arg(s);
+        return lang::caption(40277).arg(s);
     const qint64 minutes = (s + 59) / 60;
     if (minutes < 60)
-        return SetCaptionfromINI(QStringLiteral("40281"), QStringLiteral("%1 min")).arg(minutes);
-    return SetCaptionfromINI(QStringLiteral("40278"), QStringLiteral("%1 h %2 min"))
+        return lang::caption(40281).arg(minutes);
+    return lang::caption(40278)
         .arg(minutes / 60)
         .arg(twoDigits(minutes % 60));
 }
@@ -136,12 +136,12 @@ QString elapsedText(qint64 ms)
 {
     const qint64 s = std::max<qint64>(0, (ms + 500) / 1000);
     if (s < 60)
-        return SetCaptionfromINI(QStringLiteral("40277"), QStringLiteral("%1 s")).arg(s);
+        return lang::caption(40277).arg(s);
     if (s < 3600)
-        return SetCaptionfromINI(QStringLiteral("40276"), QStringLiteral("%1 min %2 s"))
+        return lang::caption(40276)
             .arg(s / 60)
             .arg(twoDigits(s % 60));
-    return SetCaptionfromINI(QStringLiteral("40282"), QStringLiteral("%1 h %2 min %3 s"))
+    return lang::caption(40282)
         .arg(s / 3600)
         .arg(twoDigits(s / 60 % 60))
         .arg(twoDigits(s % 60));
@@ -151,11 +151,11 @@ QString batchProgressText(const BatchProgress::Snapshot& s)
 {
     const int percent = static_cast<int>(std::floor(s.fraction * 100.0));
     if (s.secondsLeft < 0)
-        return SetCaptionfromINI(QStringLiteral("40280"), QStringLiteral("Converting %1 of %2 - %3%"))
+        return lang::caption(40280)
             .arg(s.started)
             .arg(s.total)
             .arg(percent);
-    return SetCaptionfromINI(QStringLiteral("40279"), QStringLiteral("Converting %1 of %2 - %3% - about %4 left"))
+    return lang::caption(40279)
         .arg(s.started)
         .arg(s.total)
         .arg(percent)
@@ -165,14 +165,13 @@ QString batchProgressText(const BatchProgress::Snapshot& s)
 QString outcomeText(const RunSummary& summary, qint64 elapsedMs)
 {
     if (summary.damaged > 0)
-        return SetCaptionfromINI(QStringLiteral("40424"),
-                                 QStringLiteral("%1 converted, %2 failed, %3 cancelled, %4 with damaged input in %5"))
+        return lang::caption(40424)
             .arg(summary.complete)
             .arg(summary.errors)
             .arg(summary.cancelled)
             .arg(summary.damaged)
             .arg(elapsedText(elapsedMs));
-    return SetCaptionfromINI(QStringLiteral("40275"), QStringLiteral("%1 converted, %2 failed, %3 cancelled in %4"))
+    return lang::caption(40275)
         .arg(summary.complete)
         .arg(summary.errors)
         .arg(summary.cancelled)

@@ -6,7 +6,7 @@
 #include "convert/PowerOff.h"
 #include "convert/Sink.h"
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "tags/CopyTags.h"
 #include "tags/TagReader.h"
 
@@ -30,11 +30,11 @@ QString failureText(OutputFailure failure)
 {
     switch (failure) {
     case OutputFailure::DiskFull:
-        return SetCaptionfromINI(QStringLiteral("40160"), QStringLiteral("The disk is full"));
+        return lang::caption(40160);
     case OutputFailure::FolderGone:
-        return SetCaptionfromINI(QStringLiteral("40161"), QStringLiteral("The output folder has disappeared"));
+        return lang::caption(40161);
     case OutputFailure::QuotaExceeded:
-        return SetCaptionfromINI(QStringLiteral("40300"), QStringLiteral("Your disk quota is exceeded"));
+        return lang::caption(40300);
     case OutputFailure::None:
         break;
     }
@@ -110,12 +110,11 @@ ConversionRun::ButtonState ConversionRun::buttonState(Button button) const
 {
     const bool isAll = button == Button::ConvertAll;
     ButtonState state;
-    state.caption = isAll ? SetCaptionfromINI(QStringLiteral("10010"), QStringLiteral("Convert All"))
-                          : SetCaptionfromINI(QStringLiteral("10011"), QStringLiteral("Convert Selected"));
+    state.caption = isAll ? lang::caption(lang::msg::ConvertAll) : lang::caption(lang::msg::ConvertSelected);
     if (m_running && !m_idleShown) {
         const bool clicked = isAll != m_selectedOnly;
         if (clicked)
-            state.caption = SetCaptionfromINI(QStringLiteral("10021"), QStringLiteral("Stop"));
+            state.caption = lang::caption(lang::msg::Stop);
         state.enabled = clicked;
     }
     return state;
@@ -132,9 +131,7 @@ void ConversionRun::convertClicked(Button clicked)
     }
     // A Convert All that found nothing to take says so, instead of flashing its button.
     if (start(selectedOnly) && !selectedOnly && m_planned == 0 && !m_running)
-        showMessage(MessageIcon::Information, QStringLiteral("40400"),
-                    QStringLiteral("There is nothing to convert: no file in the list is waiting. "
-                                   "To convert a file again, right-click it and choose \"Convert again\"."));
+        showMessage(MessageIcon::Information, 40400);
 }
 
 bool ConversionRun::startRows(const QStringList& inputs)
@@ -151,8 +148,7 @@ bool ConversionRun::startRows(const QStringList& inputs)
 bool ConversionRun::start(bool selectedOnly)
 {
     if (m_list.rowCount() == 0) {
-        showMessage(MessageIcon::Information, QStringLiteral("30005"),
-                    QStringLiteral("The list is empty, Please add Audio files from step 1"));
+        showMessage(MessageIcon::Information, lang::msg::ListEmpty);
         return false;
     }
     if (m_running)
@@ -201,8 +197,7 @@ bool ConversionRun::start(bool selectedOnly)
     startNaming(startOptions, planned);
     emit runStarted(planned);
     if (m_inhibitor && !planned.isEmpty()) {
-        m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
-                                 .arg(planned.size()));
+        m_inhibitor->inhibit(lang::caption(40285).arg(planned.size()));
         m_inhibiting = true;
     }
 
@@ -248,11 +243,10 @@ void ConversionRun::failRow(const QString& input, const QString& reason, const Q
 {
     QString detail = reason;
     if (detail.isEmpty())
-        detail = SetCaptionfromINI(QStringLiteral("40298"), QStringLiteral("The conversion failed"));
+        detail = lang::caption(40298);
     if (!logPath.isEmpty())
         detail += QLatin1Char('\n')
-                  + SetCaptionfromINI(QStringLiteral("40291"), QStringLiteral("Error log: %1"))
-                        .arg(QDir::toNativeSeparators(logPath));
+                  + lang::caption(40291).arg(QDir::toNativeSeparators(logPath));
     m_list.setReasonByPath(input, detail);
     emit rowFailed(input, detail);
 }
@@ -377,12 +371,9 @@ void ConversionRun::startRow(int index)
     // every row left would fail the same way, so the run ends here with one message.
     const bool folderLost = named.folderFailed && !options.optSameFolder && m_folderUsed;
     if (folderLost)
-        showMessage(MessageIcon::Error, QStringLiteral("40162"),
-                    QStringLiteral("The output folder has disappeared and cannot be created again. "
-                                   "The conversion has stopped."));
+        showMessage(MessageIcon::Error, 40162);
     else if (named.folderFailed)
-        showMessage(MessageIcon::Error, QStringLiteral("30012"),
-                    QStringLiteral("Output Folder is not exist and can not be created."));
+        showMessage(MessageIcon::Error, lang::msg::OutputFolderNotCreated);
     if (!m_running)
         return;  // the close path ran while the message was up
     if (!named.path.isEmpty() && !options.optSameFolder)
@@ -421,10 +412,9 @@ void ConversionRun::startRow(int index)
             restoreIdle();
         } else if (named.folderFailed) {
             const QString folder = options.optSameFolder ? QFileInfo(input).absolutePath() : options.txtOutPath;
-            failRow(input, SetCaptionfromINI(QStringLiteral("40292"), QStringLiteral("Output folder cannot be created: %1"))
-                               .arg(QDir::toNativeSeparators(folder)));
+            failRow(input, lang::caption(40292).arg(QDir::toNativeSeparators(folder)));
         } else if (named.path.isEmpty()) {
-            failRow(input, SetCaptionfromINI(QStringLiteral("40293"), QStringLiteral("Every output name is taken")));
+            failRow(input, lang::caption(40293));
         } else {
             failRow(input, {});
         }
@@ -669,13 +659,7 @@ void ConversionRun::stopForNoRoom(OutputFailure failure, const QString& output)
     // Every row left would fail the same way: the run stops as Stop stops it (the rows in
     // progress end "Cancelled" with what they have written, no row starts), and says why once.
     stop();
-    const QString text =
-        failure == OutputFailure::QuotaExceeded
-            ? SetCaptionfromINI(QStringLiteral("40442"),
-                                QStringLiteral("Your disk quota is exceeded on the disk that holds %1. "
-                                               "The conversion has stopped."))
-            : SetCaptionfromINI(QStringLiteral("40441"),
-                                QStringLiteral("The disk that holds %1 is full. The conversion has stopped."));
+    const QString text = lang::caption(failure == OutputFailure::QuotaExceeded ? 40442 : 40441);
     const QString shown = text.arg(QDir::toNativeSeparators(folder));
     if (m_message)
         m_message(MessageIcon::Error, shown);
@@ -699,9 +683,9 @@ void ConversionRun::endRun()
     emit finished(any);
 }
 
-void ConversionRun::showMessage(MessageIcon icon, const QString& id, const QString& defaultText)
+void ConversionRun::showMessage(MessageIcon icon, int id)
 {
-    const QString text = SetCaptionfromINI(id, defaultText);
+    const QString text = lang::caption(id);
     if (m_message) {
         m_message(icon, text);
         return;

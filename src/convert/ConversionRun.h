@@ -178,7 +178,7 @@ private:
     void onTagsRead(const std::shared_ptr<TagReading>& reading);
     // Stops the tag reading and waits for its thread.
     void cancelTagReading();
-    void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
+    void showMessage(MessageIcon icon, int id);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
     // message naming the folder.

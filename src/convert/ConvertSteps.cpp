@@ -1,7 +1,6 @@
 #include "convert/ConvertSteps.h"
 
 #include "convert/BassErrorText.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 
 #include <QFile>
@@ -34,21 +33,18 @@ QString engineFailureText(int code)
 
 QString inputFailureReason(int code)
 {
-    return SetCaptionfromINI(QStringLiteral("40296"), QStringLiteral("Cannot read the input: %1"))
-        .arg(engineFailureText(code));
+    return lang::caption(40296).arg(engineFailureText(code));
 }
 
 bool isInputFailureReason(const QString& reason)
 {
-    const QString lead = SetCaptionfromINI(QStringLiteral("40296"), QStringLiteral("Cannot read the input: %1"))
-                             .section(QStringLiteral("%1"), 0, 0);
+    const QString lead = lang::caption(40296).section(QStringLiteral("%1"), 0, 0);
     return !lead.isEmpty() && reason.startsWith(lead);
 }
 
 QString outputFailureReason(const QString& systemText)
 {
-    return SetCaptionfromINI(QStringLiteral("40297"), QStringLiteral("Cannot write the output: %1"))
-        .arg(systemText);
+    return lang::caption(40297).arg(systemText);
 }
 
 QString encoderFailureReason(const QString& encoderOutput, int code)
@@ -65,7 +61,7 @@ QString encoderFailureReason(const QString& encoderOutput, int code)
         said = QStringLiteral("...") + said.right(kMaxChars);
     if (said.isEmpty())
         said = engineFailureText(code);
-    return SetCaptionfromINI(QStringLiteral("40294"), QStringLiteral("The encoder reported: %1")).arg(said);
+    return lang::caption(40294).arg(said);
 }
 
 ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFails)

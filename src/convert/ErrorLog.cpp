@@ -21,16 +21,16 @@ QString errorLogLine(const QDateTime& when, const QLocale& locale, int code, con
            + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + GetBassErrorText(code) + QLatin1Char(' ') + QString::number(code)
            + QStringLiteral(" occured when Ravix tried to play/convert: ")
-           + filelist::printableText(origfile)
+           + common::printableText(origfile)
            + QStringLiteral("\r\n");
 }
 
 QString errorLogPath()
 {
     // An installed binary's folder (/usr/bin) is shared: its log goes to the per-user folder.
-    if (sw::paths::isInstalledLayout())
+    if (sw::common::isInstalledLayout())
         return fallbackErrorLogPath();
-    QString dir = QDir::cleanPath(sw::paths::programDir());
+    QString dir = QDir::cleanPath(sw::common::programDir());
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
     return dir + QStringLiteral(" Errors.log");
@@ -38,7 +38,7 @@ QString errorLogPath()
 
 QString fallbackErrorLogPath()
 {
-    return sw::paths::userDataDir() + QStringLiteral("/Errors.log");
+    return sw::common::userDataDir() + QStringLiteral("/Errors.log");
 }
 
 namespace {
@@ -94,16 +94,16 @@ bool appendErrorLog(int code, const QString& origfile, const QString& detail, QS
         oneLine.replace(QLatin1Char('\r'), QStringLiteral(" | "));
         oneLine.replace(QLatin1Char('\n'), QStringLiteral(" | "));
         // It names the file too, and may carry the encoder's own escape sequences.
-        text += QStringLiteral("    ") + filelist::printableText(oneLine) + QStringLiteral("\r\n");
+        text += QStringLiteral("    ") + common::printableText(oneLine) + QStringLiteral("\r\n");
     }
     return appendToLog(text, writtenTo);
 }
 
 bool appendErrorLogText(const QString& line, const QStringList& details, QString* writtenTo)
 {
-    QString text = filelist::printableText(line) + QStringLiteral("\r\n");
+    QString text = common::printableText(line) + QStringLiteral("\r\n");
     for (const QString& detail : details)
-        text += QStringLiteral("    ") + filelist::printableText(detail) + QStringLiteral("\r\n");
+        text += QStringLiteral("    ") + common::printableText(detail) + QStringLiteral("\r\n");
     return appendToLog(text, writtenTo);
 }
 

@@ -2,7 +2,7 @@
 
 #include "convert/BatchProgress.h"
 #include "convert/ErrorLog.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -74,10 +74,9 @@ QString damageNoteText(const InputDamage& damage)
         return {};
     QStringList parts;
     if (damage.errors == 1)
-        parts << SetCaptionfromINI(QStringLiteral("40422"), QStringLiteral("1 decoding error at %1"))
-                     .arg(positionText(damage.firstErrorSeconds));
+        parts << lang::caption(40422).arg(positionText(damage.firstErrorSeconds));
     else if (damage.errors > 1)
-        parts << SetCaptionfromINI(QStringLiteral("40421"), QStringLiteral("%1 decoding errors from %2"))
+        parts << lang::caption(40421)
                      .arg(damage.errors)
                      .arg(positionText(damage.firstErrorSeconds));
     // The decoder's first complaint names what it met; it is FFmpeg's English, as in the log.
@@ -86,11 +85,9 @@ QString damageNoteText(const InputDamage& damage)
     if (damage.missingSeconds > 0.0) {
         // Never "0 s": anything counted as missing is at least a second when rounded up.
         const qint64 ms = std::max<qint64>(1000, static_cast<qint64>(std::ceil(damage.missingSeconds)) * 1000);
-        parts << SetCaptionfromINI(QStringLiteral("40423"), QStringLiteral("%1 shorter than its length"))
-                     .arg(elapsedText(ms));
+        parts << lang::caption(40423).arg(elapsedText(ms));
     }
-    QString text = SetCaptionfromINI(QStringLiteral("40420"), QStringLiteral("Damaged input: %1"))
-                       .arg(parts.join(QStringLiteral("; ")));
+    QString text = lang::caption(40420).arg(parts.join(QStringLiteral("; ")));
     // Translations come from files a user may edit: the note stays one field of one line.
     for (QChar& c : text) {
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))

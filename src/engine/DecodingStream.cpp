@@ -17,11 +17,11 @@ DecodingStream::~DecodingStream()
 void DecodingStream::open(DWORD extraFlags)
 {
     BASS_SetConfig(BASS_CONFIG_FLOATDSP, 0);
-    handle_ = sw::CreateFileStream(path_, BASS_STREAM_DECODE | extraFlags);
+    handle_ = CreateFileStream(path_, BASS_STREAM_DECODE | extraFlags);
     // A tracker module is no stream: it is decoded as probing and preview load it, from the
     // module loader, once through to the song's end (no loop).
     if (handle_ == 0 && BASS_ErrorGetCode() == BASS_ERROR_FILEFORM)
-        handle_ = sw::LoadMusicFile(path_, BASS_STREAM_DECODE | BASS_MUSIC_RAMP, 0);
+        handle_ = LoadMusicFile(path_, BASS_STREAM_DECODE | BASS_MUSIC_RAMP, 0);
 }
 
 bool DecodingStream::reopen(DWORD extraFlags)

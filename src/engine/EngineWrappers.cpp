@@ -1,6 +1,6 @@
 #include "engine/EngineWrappers.h"
 
-namespace sw {
+namespace sw::engine {
 
 HSTREAM CreateFileStream(const QString& path, DWORD flags)
 {
@@ -34,4 +34,4 @@ void InitEngineForProbing()
     LoadDecodingPlugins();
 }
 
-} // namespace sw
+} // namespace sw::engine

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace sw {
+namespace sw::engine {
 
 // BASS_StreamCreateFile on `path` (not from memory, offset 0, the whole file) with `flags` plus
 // BASS_UNICODE. 0 on failure (the engine's error code tells why).
@@ -33,4 +33,4 @@ int LoadDecodingPlugins();
 // decoding back-ends; for headless faces and tests. Harmless when the engine is already running.
 void InitEngineForProbing();
 
-} // namespace sw
+} // namespace sw::engine

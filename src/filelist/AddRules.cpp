@@ -1,7 +1,7 @@
 #include "filelist/AddRules.h"
 
 #include "engine/ModuleMusic.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +11,7 @@ namespace sw::filelist {
 
 CaptionLookup defaultCaptionLookup()
 {
-    return [](const QString& id, const QString& text) { return SetCaptionfromINI(id, text); };
+    return [](int id) { return lang::caption(id); };
 }
 
 QString normalisePath(const QString& path)
@@ -99,10 +99,10 @@ bool isCdTrackPath(const QString& path)
 QList<FileFilter> audioFilters(const CaptionLookup& caption)
 {
     return {
-        {caption("20001", "All Supported Audio Formats"),
+        {caption(lang::msg::AudioFilterAll),
          "*.cda;*.wav;*.wma;*.mp1;*.mp2;*.mp3;*.mp4;*.ogg;*.aac;*.alac;*.flac;*.ac3;*.spx;*.mpc;"
          "*.tta;*.ape;*.ofr;*.midi;*.adx;*.mod;*.mo3;" + patternOf(laterAudioPatterns())},
-        {caption("20002", "Common Audio Files") + "(*.wav,*.wma,*.mp3,*.ogg)", "*.wav;*.wma;*.mp3;*.ogg"},
+        {caption(lang::msg::AudioFilterCommon) + "(*.wav,*.wma,*.mp3,*.ogg)", "*.wav;*.wma;*.mp3;*.ogg"},
         {"MPEG Files(.mp1,*.mp2,*.mp3,*.mp4)", "*.mp1;*.mp2;*.mp3;*.mp4"},
         {"CD Audio Tracks(*.cda)", "*.cda"},
         {"Windows Media Audio Files(*.wma)", "*.wma"},
@@ -126,7 +126,7 @@ QList<FileFilter> audioFilters(const CaptionLookup& caption)
 QList<FileFilter> videoFilters(const CaptionLookup& caption)
 {
     return {
-        {caption("20004", "All Supported Video Formats"),
+        {caption(lang::msg::VideoFilterAll),
          "*.wmv;*.asf;*.avi;*.mpg;*.mp2;*.mpeg;*.mp4;*.mov;*.dat;" + patternOf(laterVideoPatterns())},
         {"MPEG Files(.mpg,*.mpeg,*.mp2,*.mp4)", "*.mpg;*.mp2;*.mpeg;*.mp4"},
         {"Windows Media Files(*.wmv,*.asf)", "*.wmv;*.asf"},

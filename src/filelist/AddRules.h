@@ -8,8 +8,8 @@
 
 namespace sw::filelist {
 
-// Looks up a caption by message id with an English default (SetCaptionfromINI by default).
-using CaptionLookup = std::function<QString(const QString& id, const QString& defaultText)>;
+// The text of a message id; lang::caption by default (tests may hand in their own).
+using CaptionLookup = std::function<QString(int id)>;
 CaptionLookup defaultCaptionLookup();
 
 // Every extension an added file may have, audio and video alike. A file is accepted when "."

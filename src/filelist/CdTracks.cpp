@@ -87,17 +87,16 @@ QString describeCdSource(const CdSource& source, const CaptionLookup& caption)
     switch (source.state) {
     case CdSource::State::Ready:
         what = source.audioTracks.size() == 1
-                   ? caption(QStringLiteral("40314"), QStringLiteral("1 audio track"))
-                   : caption(QStringLiteral("40315"), QStringLiteral("%1 audio tracks")).arg(source.audioTracks.size());
+                   ? caption(40314) : caption(40315).arg(source.audioTracks.size());
         break;
     case CdSource::State::NoDisc:
-        what = caption(QStringLiteral("40316"), QStringLiteral("no disc"));
+        what = caption(40316);
         break;
     case CdSource::State::NoAudio:
-        what = caption(QStringLiteral("40317"), QStringLiteral("no audio tracks"));
+        what = caption(40317);
         break;
     case CdSource::State::Unreadable:
-        what = caption(QStringLiteral("40318"), QStringLiteral("cannot be read"));
+        what = caption(40318);
         break;
     }
     return source.path + QStringLiteral(" - ") + what;
@@ -109,13 +108,13 @@ QString cdSourceProblem(const CdSource& source, const CaptionLookup& caption)
     case CdSource::State::Ready:
         return {};
     case CdSource::State::NoDisc:
-        return caption(QStringLiteral("40319"), QStringLiteral("There is no disc in %1.")).arg(source.path);
+        return caption(40319).arg(source.path);
     case CdSource::State::NoAudio:
-        return caption(QStringLiteral("40320"), QStringLiteral("%1 holds no audio tracks.")).arg(source.path);
+        return caption(40320).arg(source.path);
     case CdSource::State::Unreadable:
         break;
     }
-    return caption(QStringLiteral("40321"), QStringLiteral("%1 cannot be read as a CD.")).arg(source.path);
+    return caption(40321).arg(source.path);
 }
 
 } // namespace sw::filelist

@@ -6,6 +6,7 @@
 #include "filelist/MediaProbe.h"
 #include "engine/CueSheet.h"
 #include "engine/bass.h"
+#include "lang/MessageTable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -199,9 +200,7 @@ int FileAdder::addCueSheet(const QString& path)
         if (seconds < 0) {
             // The album's audio file exists but does not decode: say so once, add nothing more.
             reportFailure({BASS_ErrorGetCode(),
-                           m_caption(QStringLiteral("40184"),
-                                     QStringLiteral("The cue sheet's audio file cannot be decoded: %1"))
-                               .arg(row)});
+                           m_caption(40184).arg(row)});
             return added > 0 ? 1 : 0;
         }
         if (!m_list.appendRow(row, seconds, FileList::kCdTrackSize, FileList::RowState::Waiting)) {
@@ -223,7 +222,7 @@ void FileAdder::AddAudioFiles(const QString& selection)
             return;
         chosen = m_dialogs->showOpenFileDialog(
             audioFilters(m_caption),
-            m_caption(QStringLiteral("20003"), QStringLiteral("Select one or more audio files")),
+            m_caption(lang::msg::AudioDialogTitle),
             true);
         if (chosen == QLatin1String(kCancelAnswer))
             return;
@@ -238,7 +237,7 @@ void FileAdder::AddVideoFiles()
         return;
     QString chosen = m_dialogs->showOpenFileDialog(
         videoFilters(m_caption),
-        m_caption(QStringLiteral("20005"), QStringLiteral("Select one or more video files")), true);
+        m_caption(lang::msg::VideoDialogTitle), true);
     if (chosen == QLatin1String(kCancelAnswer))
         return;
     chosen.remove(QString(2, QChar(0)));
@@ -449,15 +448,11 @@ void FileAdder::reportEmptyFolders(const AddPlan& plan)
 
 void FileAdder::reportEmptyFolder(bool audioOnlyBelow)
 {
-    QString text = m_caption(QStringLiteral("30003"), QStringLiteral("Selected Folder is empty."));
+    QString text = m_caption(lang::msg::FolderEmpty);
     if (audioOnlyBelow) {
         text += QLatin1Char('\n');
         text += m_subfolderHint == SubfolderHint::CommandLine
-            ? m_caption(QStringLiteral("40402"),
-                        QStringLiteral("Its audio files are all in sub-folders: add -r to take them too."))
-            : m_caption(QStringLiteral("40401"),
-                        QStringLiteral("Its audio files are all in sub-folders: tick \"Include subfolders\" "
-                                       "and add it again to take them too."));
+            ? m_caption(40402) : m_caption(40401);
     }
     m_messages.showMessage(text, MessageIcon::Exclamation);
 }
@@ -467,9 +462,7 @@ void FileAdder::reportUnreadable(int folders)
     if (folders <= 0)
         return;
     m_messages.showMessage(
-        m_caption(QStringLiteral("40180"),
-                  QStringLiteral("Folders that could not be read were skipped: %1."))
-            .arg(folders),
+        m_caption(40180).arg(folders),
         MessageIcon::Exclamation);
 }
 
@@ -482,18 +475,17 @@ void FileAdder::reportRefused()
 QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& caption, int shown)
 {
     const CaptionLookup lookup = caption ? caption : defaultCaptionLookup();
-    QString text = lookup(QStringLiteral("30001"),
-                          QStringLiteral("Some files are not supported or already exist and will not be added"));
+    QString text = lookup(lang::msg::FilesRefused);
     const auto reasonText = [&lookup](RefusalReason reason) {
         switch (reason) {
         case RefusalReason::NotSupported:
-            return lookup(QStringLiteral("40287"), QStringLiteral("not a supported type"));
+            return lookup(40287);
         case RefusalReason::AlreadyListed:
-            return lookup(QStringLiteral("40288"), QStringLiteral("already in the list"));
+            return lookup(40288);
         case RefusalReason::Unreadable:
             break;
         }
-        return lookup(QStringLiteral("40289"), QStringLiteral("cannot be read"));
+        return lookup(40289);
     };
     const int count = static_cast<int>(refused.size());
     for (int i = 0; i < count && i < shown; ++i) {
@@ -502,17 +494,17 @@ QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& cap
         QString name = QFileInfo(refused[i].path).fileName();
         if (name.isEmpty())
             name = refused[i].path;
-        text += QLatin1Char('\n') + printableText(name) + QStringLiteral(": ") + reasonText(refused[i].reason);
+        text += QLatin1Char('\n') + common::printableText(name) + QStringLiteral(": ") + reasonText(refused[i].reason);
     }
     if (count > shown)
-        text += QLatin1Char('\n') + lookup(QStringLiteral("40290"), QStringLiteral("and %1 more")).arg(count - shown);
+        text += QLatin1Char('\n') + lookup(40290).arg(count - shown);
     return text;
 }
 
 void FileAdder::reportFailure(const Failure& failure)
 {
     m_messages.showMessage(
-        m_caption(QStringLiteral("30002"), QStringLiteral("An error occured while Adding File")) +
+        m_caption(lang::msg::AddFileError) +
             QLatin1Char('\r') + QString::number(failure.number) + QLatin1Char(':') +
             failure.description,
         MessageIcon::Critical);

@@ -30,7 +30,7 @@ QString refusedFilesText(const QList<Refusal>& refused, const CaptionLookup& cap
 class FileAdder {
 public:
     // `dialogs` may be null where no dialog can be shown (the headless probe); the dialog ways
-    // then add nothing. `captions` defaults to SetCaptionfromINI.
+    // then add nothing. `captions` defaults to lang::caption.
     FileAdder(FileList& list, MessageSink& messages, AddDialogs* dialogs = nullptr,
               CaptionLookup captions = {});
 

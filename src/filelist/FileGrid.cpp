@@ -4,7 +4,7 @@
 #include "filelist/FileList.h"
 #include "filelist/GridAccessible.h"
 #include "filelist/StatusDelegate.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QAccessible>
 #include <QDragEnterEvent>
@@ -126,10 +126,10 @@ void FileGrid::retranslateHeaders()
     if (!m_list)
         return;
     m_list->setHeaderTexts({QString(), QStringLiteral(" "),
-                            SetCaptionfromINI(QStringLiteral("20009"), QStringLiteral("File Path")),
-                            SetCaptionfromINI(QStringLiteral("20010"), QStringLiteral("Conversion Status")),
-                            SetCaptionfromINI(QStringLiteral("20011"), QStringLiteral("Time Length")),
-                            SetCaptionfromINI(QStringLiteral("20012"), QStringLiteral("File Size"))});
+                            lang::caption(lang::msg::HeaderFilePath),
+                            lang::caption(lang::msg::HeaderStatus),
+                            lang::caption(lang::msg::HeaderDuration),
+                            lang::caption(lang::msg::HeaderFileSize)});
 }
 
 void FileGrid::applyLayout()

@@ -2,7 +2,7 @@
 
 #include "filelist/MediaProbe.h"
 #include "filelist/StatusDelegate.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QDir>
 #include <QLocale>
@@ -12,8 +12,8 @@
 namespace sw::filelist {
 namespace {
 
-QString errorTimeText() { return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")); }
-QString cdTrackText() { return SetCaptionfromINI(QStringLiteral("20016"), QStringLiteral("CD Track")); }
+QString errorTimeText() { return lang::caption(lang::msg::StatusError); }
+QString cdTrackText() { return lang::caption(lang::msg::SizeCdTrack); }
 
 } // namespace
 
@@ -66,15 +66,15 @@ QString FileList::statusText(RowState state)
 {
     switch (state) {
     case RowState::Waiting:
-        return SetCaptionfromINI(QStringLiteral("20007"), QStringLiteral("Waiting Conversion"));
+        return lang::caption(lang::msg::StatusWaiting);
     case RowState::Cancelled:
-        return SetCaptionfromINI(QStringLiteral("20008"), QStringLiteral("Cancelled"));
+        return lang::caption(lang::msg::StatusCancelled);
     case RowState::Error:
-        return SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error"));
+        return lang::caption(lang::msg::StatusError);
     case RowState::Complete:
-        return SetCaptionfromINI(QStringLiteral("20014"), QStringLiteral("Complete"));
+        return lang::caption(lang::msg::StatusComplete);
     case RowState::CodecNotSupported:
-        return SetCaptionfromINI(QStringLiteral("20015"), QStringLiteral("Codec Not Supported"));
+        return lang::caption(lang::msg::StatusCodecNotSupported);
     case RowState::Converting:
         break;
     }
@@ -224,7 +224,7 @@ QVariant FileList::data(const QModelIndex& index, int role) const
         if (col == ColStatus)
             return r.state == RowState::Converting ? QString::number(r.percent()) + QLatin1Char('%') : r.statusText();
         if (col == ColCheckBox)
-            return SetCaptionfromINI(QStringLiteral("40524"), QStringLiteral("Selected"));
+            return lang::caption(40524);
         return {};
     case Qt::AccessibleDescriptionRole:
         // A failed or noted row's reason, on the cells a screen reader reads of the row.
@@ -284,7 +284,7 @@ QVariant FileList::headerData(int section, Qt::Orientation o, int role) const
 {
     // The tick column shows no title; assistive technology hears what it holds.
     if (o == Qt::Horizontal && role == Qt::AccessibleTextRole && section == ColCheckBox)
-        return SetCaptionfromINI(QStringLiteral("40524"), QStringLiteral("Selected"));
+        return lang::caption(40524);
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
     if (section < 0 || section >= m_headers.size())

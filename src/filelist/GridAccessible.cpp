@@ -17,16 +17,12 @@ QAccessibleInterface* tableOf(FileGrid* grid)
     return grid ? QAccessible::queryAccessibleInterface(grid) : nullptr;
 }
 
-// One cell of a shown column.
-class GridCell : public QAccessibleInterface,
-                 public QAccessibleTableCellInterface,
-                 public QAccessibleActionInterface {
+// What a cell and a column title share: a leaf of the grid's table, with no object of its own
+// and a text that cannot be set.
+class GridLeaf : public QAccessibleInterface {
 public:
-    GridCell(FileGrid* grid, const QModelIndex& index) : m_grid(grid), m_index(index) {}
+    explicit GridLeaf(FileGrid* grid) : m_grid(grid) {}
 
-    const QPersistentModelIndex& index() const { return m_index; }
-
-    bool isValid() const override { return m_grid && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override { return tableOf(m_grid); }
@@ -34,6 +30,19 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<FileGrid> m_grid;
+};
+
+// One cell of a shown column.
+class GridCell : public GridLeaf, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
+public:
+    GridCell(FileGrid* grid, const QModelIndex& index) : GridLeaf(grid), m_index(index) {}
+
+    const QPersistentModelIndex& index() const { return m_index; }
+
+    bool isValid() const override { return m_grid && m_index.isValid(); }
     QAccessible::Role role() const override { return QAccessible::Cell; }
 
     QString text(QAccessible::Text t) const override
@@ -146,14 +155,13 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<FileGrid> m_grid;
     QPersistentModelIndex m_index;
 };
 
 // The title of a shown column.
-class GridHeaderCell : public QAccessibleInterface {
+class GridHeaderCell : public GridLeaf {
 public:
-    GridHeaderCell(FileGrid* grid, int section) : m_grid(grid), m_section(section) {}
+    GridHeaderCell(FileGrid* grid, int section) : GridLeaf(grid), m_section(section) {}
 
     int section() const { return m_section; }
 
@@ -161,13 +169,6 @@ public:
     {
         return m_grid && m_grid->model() && m_section >= 0 && m_section < m_grid->model()->columnCount();
     }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return tableOf(m_grid); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
 
     QString text(QAccessible::Text t) const override
@@ -206,7 +207,6 @@ public:
     }
 
 private:
-    QPointer<FileGrid> m_grid;
     int m_section;
 };
 

@@ -77,7 +77,7 @@ ListJournal::ListJournal(FileList& list, QString path, QObject* parent)
 
 QString ListJournal::defaultPath()
 {
-    return paths::userDataDir() + QStringLiteral("/FileList.journal");
+    return common::userDataDir() + QStringLiteral("/FileList.journal");
 }
 
 void ListJournal::watch()

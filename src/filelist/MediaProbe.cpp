@@ -3,7 +3,7 @@
 #include "engine/bass.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/WmaOffer.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <cfenv>
 #include <cmath>
@@ -24,7 +24,7 @@ double channelSeconds(DWORD handle)
     const QWORD bytes = BASS_ChannelGetLength(handle, BASS_POS_BYTE);
     if (bytes == kLengthFailed)
         return -1.0;
-    return BytesToSeconds(handle, bytes);
+    return engine::BytesToSeconds(handle, bytes);
 }
 
 } // namespace
@@ -52,12 +52,12 @@ QString formatDuration(double seconds)
 
 LengthProbe probeLength(const QString& path)
 {
-    if (const HSTREAM stream = CreateFileStream(path, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP)) {
+    if (const HSTREAM stream = engine::CreateFileStream(path, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP)) {
         const double seconds = channelSeconds(stream);
         BASS_StreamFree(stream);
         return {true, seconds};
     }
-    if (const HMUSIC music = LoadMusicFile(path, BASS_MUSIC_RAMP | BASS_SAMPLE_LOOP, 0)) {
+    if (const HMUSIC music = engine::LoadMusicFile(path, BASS_MUSIC_RAMP | BASS_SAMPLE_LOOP, 0)) {
         const double seconds = channelSeconds(music);
         BASS_MusicFree(music);
         return {true, seconds};
@@ -91,7 +91,7 @@ QString GetFileDuration(const QString& path, const QString& errorText)
 
 QString GetFileDuration(const QString& path)
 {
-    return GetFileDuration(path, SetCaptionfromINI(QStringLiteral("20013"), QStringLiteral("Error")));
+    return GetFileDuration(path, lang::caption(lang::msg::StatusError));
 }
 
 QString FormatFileSize(qint64 bytes, const QLocale& locale)

@@ -2,6 +2,7 @@
 
 #include "lang/IniFile.h"
 #include "lang/LanguageList.h"
+#include "lang/RawLookup.h"
 #include "common/ProgramPaths.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ QString languageDir()
         if (!state().dir.isEmpty())
             return state().dir;
     }
-    return sw::paths::dataDir() + QStringLiteral("/Lang");
+    return sw::common::dataDir() + QStringLiteral("/Lang");
 }
 
 void setLanguageDir(const QString& dir)
@@ -128,7 +129,9 @@ QString languageFilePath(const QString& bareName)
     return exact;
 }
 
-QString captionFromFile(const QString& path, const QString& id, const QString& defaultText)
+namespace detail {
+
+QString lookupTextInFile(const QString& path, const QString& id, const QString& defaultText)
 {
     // The default goes through the same trimming and length cut as a stored text.
     QString text = trimBlanks(defaultText);
@@ -142,10 +145,11 @@ QString captionFromFile(const QString& path, const QString& id, const QString& d
     return trimBlanks(cutToCaptionLength(text), TrimEnds::Left);
 }
 
-} // namespace sw::lang
-
-QString SetCaptionfromINI(const QString& id, const QString& defaultText)
+QString lookupText(const QString& id, const QString& defaultText)
 {
-    using namespace sw::lang;
-    return captionFromFile(languageFilePath(languageFile()), id, defaultText);
+    return lookupTextInFile(languageFilePath(languageFile()), id, defaultText);
 }
+
+} // namespace detail
+
+} // namespace sw::lang

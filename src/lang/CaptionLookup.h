@@ -1,6 +1,7 @@
 #pragma once
-// Caption lookup: every user-visible text is fetched by numeric message id from the current
-// language file (Lang/<name>.ini beside the program, section "Sonwright"), with an English default.
+// The current language: every user-visible text is fetched by numeric message id (caption(id) in
+// lang/MessageTable.h) from the current language file (Lang/<name>.ini beside the program,
+// section "Sonwright"), with the message table's English default.
 #include <QString>
 
 namespace sw::lang {
@@ -33,11 +34,4 @@ public:
     CaptionPassScope& operator=(const CaptionPassScope&) = delete;
 };
 
-// The same lookup against an explicit file (used by the lookup below and by tests).
-QString captionFromFile(const QString& path, const QString& id, const QString& defaultText);
-
 } // namespace sw::lang
-
-// The text of message `id` (decimal digits, e.g. "10021") from the current language file, or
-// `defaultText` when the file or key is missing. Blanks trimmed, at most 499 characters.
-QString SetCaptionfromINI(const QString& id, const QString& defaultText);

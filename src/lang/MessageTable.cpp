@@ -1,6 +1,6 @@
 #include "lang/MessageTable.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/RawLookup.h"
 
 #include <algorithm>
 #include <array>
@@ -344,7 +344,7 @@ bool isKnownMessage(int id)
 
 QString caption(int id)
 {
-    return SetCaptionfromINI(QString::number(id), defaultText(id));
+    return detail::lookupText(QString::number(id), defaultText(id));
 }
 
 } // namespace sw::lang

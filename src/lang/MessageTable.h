@@ -1,6 +1,6 @@
 #pragma once
-// Every message id the program uses, with its English default text exactly as passed to the
-// caption lookup. Other code looks texts up through caption(id) so the default lives in one place.
+// Every message id the program uses, with its English default text. Every text is fetched through
+// caption(id), so the default lives in one place.
 #include <QString>
 #include <span>
 
@@ -18,7 +18,8 @@ std::span<const Message> messageTable();
 QString defaultText(int id);
 bool isKnownMessage(int id);
 
-// SetCaptionfromINI(QString::number(id), defaultText(id)).
+// The text of message `id` in the current language file, or defaultText(id) when the file or
+// the key is missing (blanks trimmed, at most kMaxCaptionLength characters).
 QString caption(int id);
 
 // Ids other subsystems name often.

@@ -3,7 +3,6 @@
 #include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
-#include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
@@ -26,7 +25,7 @@
 #include <set>
 #include <string>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 using controls::PlacementLayout;
 
@@ -95,15 +94,15 @@ const std::vector<controls::Place>& panelTable()
     using namespace controls;
     static const std::vector<QByteArray> names = [] {
         std::vector<QByteArray> n;
-        for (const OutputFormat& format : outputFormats())
+        for (const settings::OutputFormat& format : settings::outputFormats())
             n.push_back(QStringLiteral("optFileFormat(%1)").arg(format.index).toLatin1());
-        for (const OutputFormat& format : outputFormats())
+        for (const settings::OutputFormat& format : settings::outputFormats())
             n.push_back(FormatOptions::frameName(format.index).toLatin1());
         return n;
     }();
     static const std::vector<Place> table = [] {
         constexpr int kPerRow = 4;
-        const int count = int(outputFormats().size());
+        const int count = int(settings::outputFormats().size());
         std::vector<Place> t{{"Label10", 10025, {12, 2, 204, 37}, KeepLeft | KeepTop}};
         for (int i = 0; i < count; ++i) {
             const int column = i % kPerRow;
@@ -180,7 +179,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
 
     m_txtOutPath = make<QLineEdit>(b, QStringLiteral("txtOutPath"), {});
     m_txtOutPath->setReadOnly(true);
-    m_txtOutPath->setText(defaultOutputFolder());
+    m_txtOutPath->setText(settings::defaultOutputFolder());
     m_cmdBrowse = make<QPushButton>(b, QStringLiteral("cmdBrowse"), {});
 
     label(b, QStringLiteral("Label8"), {}, QString());
@@ -204,7 +203,7 @@ void FormatPanel::buildPanel()
     // Level with the first row of options; room for a second line beside the second row.
     label(this, QStringLiteral("Label10"), {}, QString(), Qt::AlignLeft | Qt::AlignTop);
     m_formatGroup = new QButtonGroup(this);
-    for (const OutputFormat& format : outputFormats()) {
+    for (const settings::OutputFormat& format : settings::outputFormats()) {
         const int i = format.index;
         auto* opt = make<QRadioButton>(this, QStringLiteral("optFileFormat(%1)").arg(i),
                                        {}, QString::fromLatin1(format.label));
@@ -219,7 +218,7 @@ void FormatPanel::buildPanel()
 
     label(this, QStringLiteral("lblSimultaneous"), {}, QString());
     m_spnSimultaneous = make<QSpinBox>(this, QStringLiteral("spnSimultaneous"), {});
-    m_spnSimultaneous->setRange(1, kMaxSimultaneousConversions);
+    m_spnSimultaneous->setRange(1, settings::kMaxSimultaneousConversions);
     m_spnSimultaneous->setValue(1);
     m_spnSimultaneous->setToolTip(lang::caption(lang::msg::SimultaneousConversionsTip));
     // Below every format's options, above the buttons.
@@ -240,7 +239,7 @@ void FormatPanel::buildPanel()
 
 void FormatPanel::buildFormatOptions()
 {
-    for (const OutputFormat& format : outputFormats()) {
+    for (const settings::OutputFormat& format : settings::outputFormats()) {
         FormatOptions* options = createFormatOptions(format, this);
         options->setVisible(format.index == 0);
         m_formatOptions.push_back(options);
@@ -256,7 +255,7 @@ void FormatPanel::buildFormatOptions()
 
 void FormatPanel::optFileFormat_Click(int index)
 {
-    if (!formatAt(index))
+    if (!settings::formatAt(index))
         return;
     for (size_t i = 0; i < m_formatOptions.size(); ++i)
         m_formatOptions[i]->setVisible(int(i) == index);
@@ -311,7 +310,7 @@ void FormatPanel::cmdBrowse_Click()
 {
     if (!m_browse)
         return;
-    const QString title = SetCaptionfromINI(QStringLiteral("20006"), QStringLiteral("Select folder to add"));
+    const QString title = lang::caption(lang::msg::FolderBrowseTitle);
     const QString chosen = m_browse(m_folderBox ? m_folderBox->window() : window(), title,
                                     m_txtOutPath->text());
     if (!chosen.isEmpty())
@@ -320,12 +319,12 @@ void FormatPanel::cmdBrowse_Click()
 
 void FormatPanel::cmdDefaults_Click()
 {
-    OutputOptions options = snapshot();
+    settings::OutputOptions options = snapshot();
     if (m_register) {
-        RestoreDefaults(*m_register, options);
+        settings::RestoreDefaults(*m_register, options);
     } else {
-        const CRegister reg;
-        RestoreDefaults(reg, options);
+        const settings::CRegister reg;
+        settings::RestoreDefaults(reg, options);
     }
     apply(options);
 }
@@ -346,16 +345,16 @@ void FormatPanel::showWmaNotice()
 QString FormatPanel::formatDescription() const
 {
     // No format chosen, or one that cannot say anything yet: the text stays as it was.
-    const OutputOptions options = snapshot();
-    const OutputFormat* format = formatAt(options.optFileFormat);
+    const settings::OutputOptions options = snapshot();
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
     const QString text = format ? format->describe(options) : QString();
     return text.isNull() ? m_lblFormat->text() : text;
 }
 
 void FormatPanel::UpdateFormatDescription()
 {
-    const OutputOptions options = snapshot();
-    const OutputFormat* format = formatAt(options.optFileFormat);
+    const settings::OutputOptions options = snapshot();
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
     const QString text = format ? format->describe(options) : QString();
     if (!text.isNull()) {
         m_described = options;
@@ -368,7 +367,7 @@ void FormatPanel::UpdateFormatDescription()
 
 void FormatPanel::retranslateDescription()
 {
-    const OutputFormat* format = m_described ? formatAt(m_described->optFileFormat) : nullptr;
+    const settings::OutputFormat* format = m_described ? settings::formatAt(m_described->optFileFormat) : nullptr;
     const QString text = format ? format->describe(*m_described) : QString();
     if (!text.isNull())
         m_lblFormat->setText(text);
@@ -376,9 +375,9 @@ void FormatPanel::retranslateDescription()
     m_cmdChangeFormat->setAccessibleDescription(m_lblFormat->text());
 }
 
-OutputOptions FormatPanel::snapshot() const
+settings::OutputOptions FormatPanel::snapshot() const
 {
-    OutputOptions o;
+    settings::OutputOptions o;
     o.optOtherFolder = m_optOtherFolder->isChecked();
     o.optSameFolder = m_optSameFolder->isChecked();
     o.txtOutPath = m_txtOutPath->text();
@@ -392,7 +391,7 @@ OutputOptions FormatPanel::snapshot() const
     return o;
 }
 
-void FormatPanel::apply(const OutputOptions& o)
+void FormatPanel::apply(const settings::OutputOptions& o)
 {
     setOption(m_optOtherFolder, m_folderGroup, o.optOtherFolder, [this] { optOtherFolder_Click(); });
     setOption(m_optSameFolder, m_folderGroup, o.optSameFolder, [this] { optSameFolder_Click(); });
@@ -403,17 +402,17 @@ void FormatPanel::apply(const OutputOptions& o)
         m_cmdBrowse->setEnabled(false);
         m_chkKeepFolderStructure->setEnabled(false);
     }
-    if (formatAt(o.optFileFormat))
+    if (settings::formatAt(o.optFileFormat))
         setOption(m_optFileFormat[size_t(o.optFileFormat)], m_formatGroup, true,
                   [this, i = o.optFileFormat] { optFileFormat_Click(i); });
 
     for (FormatOptions* options : m_formatOptions)
         options->load(o);
-    m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, kMaxSimultaneousConversions));
+    m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, settings::kMaxSimultaneousConversions));
     m_chkCopyTags->setChecked(o.chkCopyTags);
     m_chkDamagedInputError->setChecked(o.chkDamagedInputError);
 
     UpdateFormatDescription();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

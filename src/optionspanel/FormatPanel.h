@@ -30,8 +30,11 @@ class Slider;
 }
 
 namespace sw::settings {
-
 class CRegister;
+}
+
+namespace sw::optionspanel {
+
 class FormatOptions;
 class Mp3Options;
 class OggOptions;
@@ -53,11 +56,11 @@ public:
 
     QWidget* folderBox() const { return m_folderBox; }
 
-    OutputOptions snapshot() const;
-    void apply(const OutputOptions& options);
+    settings::OutputOptions snapshot() const;
+    void apply(const settings::OutputOptions& options);
 
     // The store "Restore Defaults" resets; the default store when never set.
-    void setRegister(const CRegister* reg) { m_register = reg; }
+    void setRegister(const settings::CRegister* reg) { m_register = reg; }
     // The folder browser (owner window, title); returns the chosen folder or "" when cancelled.
     using FolderBrowser = std::function<QString(QWidget* owner, const QString& title,
                                                 const QString& startFolder)>;
@@ -101,7 +104,7 @@ private:
     void buildFormatOptions();
 
     QPointer<QWidget> m_folderBox;
-    const CRegister* m_register = nullptr;
+    const settings::CRegister* m_register = nullptr;
     FolderBrowser m_browse;
 
     // Step 2 of the main frame.
@@ -112,7 +115,7 @@ private:
     QPushButton* m_cmdBrowse = nullptr;
     QCheckBox* m_chkKeepFolderStructure = nullptr;
     QLabel* m_lblFormat = nullptr;
-    std::optional<OutputOptions> m_described;  // what lblFormat describes
+    std::optional<settings::OutputOptions> m_described;  // what lblFormat describes
     QPushButton* m_cmdChangeFormat = nullptr;
 
     // The panel.
@@ -131,4 +134,4 @@ private:
     OggOptions* m_ogg = nullptr;
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

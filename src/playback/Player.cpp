@@ -2,7 +2,7 @@
 
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 
 #include <QFileInfo>
@@ -29,8 +29,8 @@ void informationBox(const QString& text)
 
 } // namespace
 
-QString pauseText() { return SetCaptionfromINI(QStringLiteral("10016"), QStringLiteral("Pause")); }
-QString resumeText() { return SetCaptionfromINI(QStringLiteral("100016"), QStringLiteral("Resume")); }
+QString pauseText() { return lang::caption(lang::msg::Pause); }
+QString resumeText() { return lang::caption(lang::msg::Resume); }
 
 Player::Player(GridAccess& grid, Hooks hooks, QObject* parent)
     : QObject(parent), m_grid(grid), m_hooks(std::move(hooks)), m_ownPauseCaption(pauseText())
@@ -49,8 +49,7 @@ Player::~Player()
 
 QString Player::noSoundDeviceText()
 {
-    return SetCaptionfromINI(QStringLiteral("40440"),
-                             QStringLiteral("No sound device is available: files can be converted, but not played."));
+    return lang::caption(40440);
 }
 
 QString Player::engineErrorText(int code)
@@ -105,10 +104,10 @@ void Player::PlayFile(const QString& sFilePath)
         // channel however many rows are previewed in turn.
         releaseChannel();
     }
-    m_hPlayChannel = CreateFileStream(sFilePath, kStreamFlags);
+    m_hPlayChannel = engine::CreateFileStream(sFilePath, kStreamFlags);
     m_channelIsMusic = false;
     if (m_hPlayChannel == 0) {
-        m_hPlayChannel = LoadMusicFile(sFilePath, kMusicFlags, 0);
+        m_hPlayChannel = engine::LoadMusicFile(sFilePath, kMusicFlags, 0);
         m_channelIsMusic = m_hPlayChannel != 0;
     }
     if (m_hPlayChannel != 0 && !BASS_ChannelPlay(m_hPlayChannel, FALSE))
@@ -254,9 +253,9 @@ Player::PreviewState Player::previewState() const
     const QWORD position = BASS_ChannelGetPosition(m_hPlayChannel, BASS_POS_BYTE);
     const QWORD length = BASS_ChannelGetLength(m_hPlayChannel, BASS_POS_BYTE);
     if (position != kFailed)
-        state.position = BytesToSeconds(m_hPlayChannel, position);
+        state.position = engine::BytesToSeconds(m_hPlayChannel, position);
     if (length != kFailed)
-        state.length = BytesToSeconds(m_hPlayChannel, length);
+        state.length = engine::BytesToSeconds(m_hPlayChannel, length);
     return state;
 }
 
@@ -280,8 +279,8 @@ QString previewLineText(const Player::PreviewState& state)
         position = std::fmod(position, state.length);
     const QString clock = previewClock(position) + QStringLiteral(" / ") + previewClock(state.length);
     return state.paused
-        ? SetCaptionfromINI(QStringLiteral("40284"), QStringLiteral("Paused %1 %2")).arg(name, clock)
-        : SetCaptionfromINI(QStringLiteral("40283"), QStringLiteral("Playing %1 %2")).arg(name, clock);
+        ? lang::caption(40284).arg(name, clock)
+        : lang::caption(40283).arg(name, clock);
 }
 
 } // namespace sw::playback

@@ -1,6 +1,6 @@
 #include "tags/TagNotes.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QStringList>
 
@@ -8,39 +8,30 @@ namespace sw::tags {
 
 namespace {
 
-QString text(int id, const char* english)
-{
-    return SetCaptionfromINI(QString::number(id), QString::fromUtf8(english));
-}
-
-// The field names a note can mention (message ids 40140..).
+// The field names a note can mention: message ids 40140 (Title) to 40152 (MusicBrainz
+// identifiers).
 QString fieldLabel(int id)
 {
-    static const char* const names[] = {
-        "Title", "Artist", "Album", "Album artist", "Track number", "Disc number", "Date",
-        "Genre", "Composer", "Comment", "Lyrics", "ReplayGain", "MusicBrainz identifiers",
-    };
-    const int i = id - 40140;
-    if (i < 0 || i >= int(std::size(names)))
+    constexpr int kFirstField = 40140;
+    constexpr int kLastField = 40152;
+    if (id < kFirstField || id > kLastField)
         return QString();
-    return text(id, names[i]);
+    return lang::caption(id);
 }
 
 QString one(const NoteItem& item)
 {
     switch (item.kind) {
     case Note::TextTooLong:
-        return text(40134, "%1 not copied: the text is longer than a million characters.")
-            .arg(item.label >= 0 ? fieldLabel(item.label) : item.name);
+        return lang::caption(40134).arg(item.label >= 0 ? fieldLabel(item.label) : item.name);
     case Note::PictureTooLarge:
-        return text(40131, "Cover picture not copied: it is larger than 16 MB (%1 MB).")
-            .arg(item.number);
+        return lang::caption(40131).arg(item.number);
     case Note::ReadFailed:
-        return text(40132, "Tags not copied: the tags of the source could not be read.");
+        return lang::caption(40132);
     case Note::WriteFailed:
-        return text(40133, "Tags not written: the output file could not be tagged; its audio is complete.");
+        return lang::caption(40133);
     case Note::NotCarried:
-        return text(40460, "Not kept, this format has no place for: %1.").arg(item.name);
+        return lang::caption(40460).arg(item.name);
     }
     return QString();
 }

@@ -1,6 +1,6 @@
 #include "wmsupport/FileDownloader.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "common/ProgramPaths.h"
 
 #include <QDir>
@@ -53,9 +53,7 @@ QWidget* owningWindow(const QObject* object)
 QString tooLargeText(qint64 maxBytes)
 {
     const double mb = static_cast<double>(maxBytes) / (1024.0 * 1024.0);
-    return SetCaptionfromINI(QStringLiteral("40020"),
-                             QStringLiteral("The file is larger than %1 MB and was not kept."))
-        .arg(QString::number(mb, 'g', 4));
+    return lang::caption(40020).arg(QString::number(mb, 'g', 4));
 }
 
 } // namespace
@@ -94,7 +92,7 @@ void FileDownloader::start(const QUrl& url, const QString& destination, const QS
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumDuration(0);
     m_dialog->setRange(0, 0); // busy until the size is known
-    const QString iconPath = QDir(paths::dataDir()).filePath(QStringLiteral("icon.bmp"));
+    const QString iconPath = QDir(common::dataDir()).filePath(QStringLiteral("icon.bmp"));
     if (QFileInfo::exists(iconPath))
         m_dialog->setWindowIcon(QIcon(iconPath));
     connect(m_dialog.data(), &QProgressDialog::canceled, this, [this] {

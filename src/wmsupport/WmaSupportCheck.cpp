@@ -14,7 +14,7 @@ constexpr DWORD kProbeBitrate = 128000;
 
 QString wmaProbeFilePath()
 {
-    return QDir(paths::ownFilesDir()).filePath(QString::fromLatin1(kProbeFileName));
+    return QDir(common::ownFilesDir()).filePath(QString::fromLatin1(kProbeFileName));
 }
 
 bool CheckWMASupport(const WmaEncoderOpener& opener)

@@ -1,6 +1,6 @@
 #include "wmsupport/WmfInstaller.h"
 
-#include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "common/ProgramPaths.h"
 
 #include <QCryptographicHash>
@@ -57,19 +57,18 @@ bool startDetached(const QString& program, const QString& workingDir)
 
 QString restartText()
 {
-    return SetCaptionfromINI(QStringLiteral("30011"),
-                             QStringLiteral("You have to restart Sonwright after installing"));
+    return lang::caption(lang::msg::RestartAfterInstall);
 }
 
 QString folderForOurFiles()
 {
-    return paths::ownFilesDir();
+    return common::ownFilesDir();
 }
 
 // The per-user folder (mode 0700, ours alone) that holds the copy of the installer being started.
 QString privateInstallerDir()
 {
-    const QString dir = QDir(paths::userDataDir()).filePath(QStringLiteral("installer"));
+    const QString dir = QDir(common::userDataDir()).filePath(QStringLiteral("installer"));
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -164,19 +163,10 @@ QString installerPath()
 QString offerText()
 {
     const QStringList lines{
-        SetCaptionfromINI(QStringLiteral("30007"),
-                          QStringLiteral("Your System does not support Windows Media Audio "
-                                         "Encoding. To Support it, you have to do one of the "
-                                         "following")),
-        SetCaptionfromINI(QStringLiteral("30008"),
-                          QStringLiteral("Click Yes to download and install Windows Media "
-                                         "Format (~3.9 MB).")),
-        SetCaptionfromINI(QStringLiteral("30009"),
-                          QStringLiteral("Click No to open Microsoft Media Player web site to "
-                                         "download and install Media Player Version 9.0 or "
-                                         "later.")),
-        SetCaptionfromINI(QStringLiteral("30010"),
-                          QStringLiteral("Click Cancel to manaully install it by yourself.")),
+        lang::caption(lang::msg::WmaOffer1),
+        lang::caption(lang::msg::WmaOffer2),
+        lang::caption(lang::msg::WmaOffer3),
+        lang::caption(lang::msg::WmaOffer4),
     };
     return lines.join(QLatin1Char('\n'));
 }

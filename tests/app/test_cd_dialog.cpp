@@ -28,7 +28,7 @@ class CdDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         // A BIN/CUE image of two audio tracks, one and two seconds long.
         QByteArray pcm;
         ASSERT_EQ(testutil::run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:duration=3",

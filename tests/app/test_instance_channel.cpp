@@ -111,7 +111,7 @@ TEST(PrivateRuntimeDir, UsesTheSessionFolderOnlyWhenItIsPrivate)
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", c.runtime);
-        EXPECT_EQ(sw::paths::privateRuntimeDir(), c.expected) << c.runtime.constData();
+        EXPECT_EQ(sw::common::privateRuntimeDir(), c.expected) << c.runtime.constData();
     }
     // The folder made in the temporary folder is this user's alone.
     EXPECT_EQ(modeOf(fallback) & 07777, 0700u);
@@ -148,11 +148,11 @@ TEST(PrivateRuntimeDir, NeverUsesAFolderOrLinkPlantedUnderItsName)
             ASSERT_TRUE(chownTo(name, kOther));
             break;
         }
-        const QString chosen = sw::paths::privateRuntimeDir();
+        const QString chosen = sw::common::privateRuntimeDir();
         EXPECT_EQ(chosen, name + QStringLiteral("-1")) << int(plant);
-        EXPECT_TRUE(sw::paths::isPrivateDir(chosen));
+        EXPECT_TRUE(sw::common::isPrivateDir(chosen));
         // Asked again (the second start does), the same folder comes back.
-        EXPECT_EQ(sw::paths::privateRuntimeDir(), chosen);
+        EXPECT_EQ(sw::common::privateRuntimeDir(), chosen);
         // What was planted is left as it was.
         if (plant == Plant::WideFolder) {
             EXPECT_EQ(modeOf(name) & 07777, 0777u);
@@ -172,7 +172,7 @@ TEST(PrivateRuntimeDir, NoFolderWhereOthersCouldReplaceIt)
     EnvGuard tmp("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", makeSharedTemp(dir, QStringLiteral("open"), 0777).toUtf8());
-    EXPECT_TRUE(sw::paths::privateRuntimeDir().isEmpty());
+    EXPECT_TRUE(sw::common::privateRuntimeDir().isEmpty());
     EXPECT_TRUE(sw::app::instanceSocketPath().isEmpty());
     sw::app::InstanceServer server;
     EXPECT_TRUE(server.claim()); // the window still opens

@@ -195,7 +195,7 @@ TEST_F(WindowLayout, EveryControlTakesTheClicksOverItsWholeRectangle)
 
     w->cmdChangeFormat_Click();
     w->finishSlide();
-    auto* panel = w->findChild<sw::settings::FormatPanel*>();
+    auto* panel = w->findChild<sw::optionspanel::FormatPanel*>();
     ASSERT_NE(panel, nullptr);
     for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
         auto* option = w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format.index));
@@ -243,7 +243,7 @@ TEST_F(WindowLayout, EveryCaptionFitsItsControlInEveryLanguage)
             EXPECT_TRUE(sw::controls::captionFits(b, PlacementLayout::placeOf(b)->base.size()))
                 << language << ": " << name << " \"" << b->text().toStdString() << "\"";
         }
-        auto* panel = w->findChild<sw::settings::FormatPanel*>();
+        auto* panel = w->findChild<sw::optionspanel::FormatPanel*>();
         auto* description = w->findChild<QLabel*>(QStringLiteral("lblFormat"));
         for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
             w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format.index))->click();
@@ -273,7 +273,7 @@ TEST_F(WindowLayout, ALanguageSwitchReachesEveryText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isConverting(); }, 20000));
     // FLAC describes itself in the user's language.
     w->findChild<QRadioButton*>(QStringLiteral("optFileFormat(4)"))->click();
-    w->findChild<sw::settings::FormatPanel*>()->UpdateFormatDescription();
+    w->findChild<sw::optionspanel::FormatPanel*>()->UpdateFormatDescription();
 
     const auto texts = [&] {
         QStringList out;

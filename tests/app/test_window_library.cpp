@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         stubEngine();
     }
 

@@ -53,7 +53,7 @@ CliResult runCli(const QStringList& args)
     ::dup2(::fileno(out), STDOUT_FILENO);
     ::dup2(::fileno(err), STDERR_FILENO);
     CliResult result;
-    result.status = sw::convert::runConvertCli(args);
+    result.status = sw::cli::runConvertCli(args);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, STDOUT_FILENO);

@@ -15,8 +15,8 @@
 
 #include <functional>
 
-using sw::convert::applyCliRequest;
-using sw::convert::parseCliArguments;
+using sw::cli::applyCliRequest;
+using sw::cli::parseCliArguments;
 using sw::settings::OutputOptions;
 
 namespace {
@@ -50,7 +50,7 @@ struct GoodCase {
 
 TEST(CliOptions, EachOptionReachesItsField)
 {
-    const int cores = sw::convert::defaultCliJobs();
+    const int cores = sw::cli::defaultCliJobs();
     const QString cwd = QDir::currentPath();
     const std::vector<GoodCase> cases = {
         {{"a"}, [](OutputOptions&) {}},
@@ -151,7 +151,7 @@ TEST(CliOptions, InputsLanguageAndSeparator)
     EXPECT_EQ(parsed.request.inputs, QStringList({"one.flac", "--odd.wav", "-"}));
     EXPECT_EQ(parsed.request.langFile, "/x/Deutsch.ini");
     EXPECT_FALSE(parsed.request.jobs.has_value());
-    EXPECT_EQ(sw::convert::defaultCliJobs(), std::clamp(QThread::idealThreadCount(), 1, 16));
+    EXPECT_EQ(sw::cli::defaultCliJobs(), std::clamp(QThread::idealThreadCount(), 1, 16));
 }
 
 TEST(CliOptions, RecursiveShortAndLongAndOnlyBeforeTheSeparator)
@@ -431,7 +431,7 @@ TEST(CliOptions, EveryRegistryOptionReachesTheSettingItNames)
     using sw::settings::CliOption;
     using sw::settings::CliWord;
     using sw::settings::StoredSetting;
-    const QString usage = sw::convert::cliUsage();
+    const QString usage = sw::cli::cliUsage();
     for (const sw::settings::OutputFormat& format : sw::settings::outputFormats()) {
         for (const CliOption& option : format.cliOptions) {
             const QString name = QString::fromLatin1(option.name);
@@ -513,7 +513,7 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
     // After "--" it is a file name.
     EXPECT_FALSE(parseCliArguments({"--", "--help"}).request.help);
 
-    const QString usage = sw::convert::cliUsage();
+    const QString usage = sw::cli::cliUsage();
     for (const char* option :
          {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
@@ -525,7 +525,7 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
 
 TEST(CliProgress, LineShowsBarPercentRowAndName)
 {
-    using sw::convert::formatProgressLine;
+    using sw::cli::formatProgressLine;
     EXPECT_EQ(formatProgressLine(45.0f, 3, 10, "name.flac", 0, 80),
               "[#########...........]  45% row 3/10 name.flac");
     EXPECT_EQ(formatProgressLine(0.0f, 1, 1, "a.wav", 0, 80), "[....................]   0% row 1/1 a.wav");
@@ -550,7 +550,7 @@ TEST(CliProgress, LineShowsBarPercentRowAndName)
 TEST(CliProgress, LineShowsTheWholeBatchWithTimeLeftAndSpeed)
 {
     qint64 now = 0;
-    sw::convert::CliProgress progress(true, nullptr, [&now] { return now; });
+    sw::cli::CliProgress progress(true, nullptr, [&now] { return now; });
     progress.setRowCount(3);
     progress.beginBatch({{"/m/a.flac", 60.0}, {"/m/b.flac", 60.0}, {"/m/c.flac", 120.0}});
     progress.rowStarted(0, "/m/a.flac");

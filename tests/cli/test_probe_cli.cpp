@@ -20,7 +20,7 @@ QString probeOutput(const QStringList& paths, int* status)
     const int saved = ::dup(STDOUT_FILENO);
     FILE* capture = std::fopen(file.constData(), "w");
     ::dup2(::fileno(capture), STDOUT_FILENO);
-    *status = sw::filelist::runProbeCli(paths);
+    *status = sw::cli::runProbeCli(paths);
     std::fflush(stdout);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);

@@ -63,7 +63,7 @@ struct Job {
 
 class ConverterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sw::InitEngineForProbing(); }
+    static void SetUpTestSuite() { sw::engine::InitEngineForProbing(); }
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // A sine of `seconds` at `rate` Hz with `chans` channels, 16-bit, in a FLAC file.

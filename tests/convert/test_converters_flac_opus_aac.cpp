@@ -36,7 +36,7 @@ class NewFormatsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         s_dir = new QTemporaryDir;
         const QString d = s_dir->path() + QLatin1Char('/');
         const auto ff = [](const QStringList& args) {

@@ -153,9 +153,9 @@ TEST(ErrorLog, NeverWritesThroughAPlantedName)
     // Files with fixed names (the WMA check file) are kept out of a program folder others can
     // write to; a folder of the user's own is still used.
     ::chmod(QFile::encodeName(shared + QStringLiteral("/prog")).constData(), 0777);
-    EXPECT_EQ(sw::paths::ownFilesDir(), data + QStringLiteral("/Sonwright"));
+    EXPECT_EQ(sw::common::ownFilesDir(), data + QStringLiteral("/Sonwright"));
     ::chmod(QFile::encodeName(shared + QStringLiteral("/prog")).constData(), 0755);
-    EXPECT_EQ(sw::paths::ownFilesDir(), shared + QStringLiteral("/prog"));
+    EXPECT_EQ(sw::common::ownFilesDir(), shared + QStringLiteral("/prog"));
     qunsetenv("SW_PROGRAM_DIR");
     qputenv("XDG_DATA_HOME", savedData);
 }

@@ -116,7 +116,7 @@ TEST_F(WmaConverterTest, OutputBitrateFollowsTheQualitySlider)
 
     QWidget host;
     QWidget folderHost;
-    sw::settings::FormatPanel panel(&host, &folderHost);
+    sw::optionspanel::FormatPanel panel(&host, &folderHost);
     auto* slider = panel.findChild<sw::controls::Slider*>(QStringLiteral("sliderWMA"));
     ASSERT_NE(slider, nullptr);
     panel.findChild<QRadioButton*>(QStringLiteral("optFileFormat(1)"))->click();

@@ -43,7 +43,7 @@ struct Reasons : ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoLang")));
         sw::lang::setLanguageFile(QStringLiteral("English.ini"));
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         options.optFileFormat = 0;
         options.optOtherFolder = true;
         options.optSameFolder = false;

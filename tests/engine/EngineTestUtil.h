@@ -14,7 +14,7 @@ namespace enginetest {
 // Enables every decoding family, as the program does at start.
 inline void loadAllPlugins()
 {
-    for (const char* name : sw::kDecodingPlugins)
+    for (const char* name : sw::engine::kDecodingPlugins)
         BASS_PluginLoad(name, 0);
 }
 

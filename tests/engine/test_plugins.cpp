@@ -14,7 +14,7 @@ namespace {
 TEST(Plugins, EveryListedPluginNamesItsOwnFamily)
 {
     std::set<HPLUGIN> seen;
-    for (const char* name : sw::kDecodingPlugins) {
+    for (const char* name : sw::engine::kDecodingPlugins) {
         const HPLUGIN handle = sw::engine::pluginHandleForName(name);
         EXPECT_NE(handle, 0u) << name;
         EXPECT_TRUE(seen.insert(handle).second) << name;

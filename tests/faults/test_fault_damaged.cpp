@@ -122,7 +122,7 @@ class DamagedInput : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(s_dir.isValid());
         const QString in = s_dir.filePath("in");
         QDir().mkpath(in);

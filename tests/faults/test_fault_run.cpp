@@ -175,7 +175,7 @@ class FaultRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         // One conversion to every format first, so what each back-end opens once per process
         // (codec tables, random sources) is not counted as a leak of the first fault case.
         Folders f;

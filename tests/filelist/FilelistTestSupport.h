@@ -2,6 +2,7 @@
 // Shared by the file-list tests: capturing message boxes, scripted dialogs, test files.
 #include "common/TestUtil.h"
 #include "filelist/AddInterfaces.h"
+#include "lang/MessageTable.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -70,7 +71,7 @@ public:
     int openCalls = 0;
 };
 
-inline QString defaultsOnly(const QString&, const QString& text) { return text; }
+inline QString defaultsOnly(int id) { return sw::lang::defaultText(id); }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {

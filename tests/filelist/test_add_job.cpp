@@ -59,7 +59,7 @@ class AddJobTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         s_dir = new QTemporaryDir;
         const QString source = s_dir->filePath("source.wav");
         ASSERT_TRUE(fltest::makeWav(source, 0.25));

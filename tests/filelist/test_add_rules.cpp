@@ -1,6 +1,7 @@
 // The rules every added path passes: normalisation, extensions, CD tracks, selection strings and
 // the dialog filters.
 #include "filelist/AddRules.h"
+#include "lang/MessageTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace sw::filelist;
 namespace {
 const QChar NUL(0);
 
-QString defaults(const QString&, const QString& text) { return text; }
+QString defaults(int id) { return sw::lang::defaultText(id); }
 } // namespace
 
 TEST(AddRules, NormalisesDoubledSeparatorsUnlessTheLeadingPairIsAShare)
@@ -107,7 +108,7 @@ TEST(AddRules, SelectionOverFiveThousandCharactersCountsAsCancel)
 TEST(AddRules, AudioFiltersInOrderWithLookedUpDescriptions)
 {
     const QList<FileFilter> audio = audioFilters(
-        [](const QString& id, const QString& text) { return "[" + id + "]" + text; });
+        [](int id) { return "[" + QString::number(id) + "]" + sw::lang::defaultText(id); });
     ASSERT_EQ(audio.size(), 19);
     EXPECT_EQ(audio[0].description, QString("[20001]All Supported Audio Formats"));
     // The classic patterns first, then every later type the engine decodes.

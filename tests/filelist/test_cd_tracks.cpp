@@ -20,7 +20,7 @@ class CdImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(dir.isValid());
         // Two audio tracks of two seconds each, then a data track of raw sectors.
         QByteArray audio;

@@ -94,7 +94,7 @@ class CueAlbum : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(dir.isValid());
         folder = dir.filePath("Ünïcode Band - Album");
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -141,7 +141,7 @@ TEST_F(CueAlbum, TracksAreRowsAndDecodeSampleExactBetweenTheirIndexPoints)
     const qint64 spans[] = {190 * kBytesPerCdFrame, (376 - 190) * kBytesPerCdFrame, whole.size() - 376 * kBytesPerCdFrame};
     QByteArray joined;
     for (int i = 0; i < 3; ++i) {
-        const HSTREAM h = sw::CreateFileStream(rows[i], BASS_STREAM_DECODE);
+        const HSTREAM h = sw::engine::CreateFileStream(rows[i], BASS_STREAM_DECODE);
         ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
         EXPECT_EQ(qint64(BASS_ChannelGetLength(h, BASS_POS_BYTE)), spans[i]);
         const QByteArray pcm = decodeAll(h);

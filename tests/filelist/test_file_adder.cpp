@@ -7,6 +7,7 @@
 #include "filelist/WmaOffer.h"
 #include "FilelistTestSupport.h"
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ class Adding : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(s_dir.isValid());
         ASSERT_TRUE(fltest::makeWav(s_dir.filePath("tone.wav"), 2.0));
         QFile f(s_dir.filePath("tone.wav"));
@@ -255,8 +256,8 @@ TEST_F(Adding, AVeryLongTranslationStillAddsTheFile)
     const QString oldFile = sw::lang::languageFile();
     sw::lang::setLanguageDir(langDir.path());
     sw::lang::setLanguageFile("Long.ini");
-    FileAdder wordy(list, messages, &dialogs, [](const QString& id, const QString& text) {
-        return id == "20007" ? QString(31, 'W') : text;
+    FileAdder wordy(list, messages, &dialogs, [](int id) {
+        return id == 20007 ? QString(31, 'W') : sw::lang::defaultText(id);
     });
     QString p = tone("a.wav");
     const int added = wordy.AddFile2Grid(p);

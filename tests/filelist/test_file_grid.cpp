@@ -149,7 +149,7 @@ TEST_F(Grid, DoubleClickAsksToPlay)
 
 TEST_F(Grid, DroppedFilesGoThroughTheAddingRules)
 {
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
     QTemporaryDir dir;
     ASSERT_TRUE(fltest::makeWav(dir.filePath("a.wav"), 1.0));
     ASSERT_TRUE(fltest::writeBytes(dir.filePath("b.txt"), "text"));

@@ -55,7 +55,7 @@ class FolderTree : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(s_dir.isValid());
         ASSERT_TRUE(fltest::makeWav(s_dir.filePath("tone.wav"), 0.5));
         QFile f(s_dir.filePath("tone.wav"));

@@ -57,7 +57,7 @@ TEST(ProbeFormat, WindowsMediaPaths)
 
 class ProbeEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sw::InitEngineForProbing(); }
+    static void SetUpTestSuite() { sw::engine::InitEngineForProbing(); }
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -209,7 +209,7 @@ TEST_F(ProbeEngine, UntrustedContainerLengthsAreMeasuredAsDecodingDeliversThem)
     for (const QString& file : files) {
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
         // What decoding delivers, counted sample by sample through the engine, and by ffmpeg.
-        const HSTREAM decode = sw::CreateFileStream(file, BASS_STREAM_DECODE);
+        const HSTREAM decode = sw::engine::CreateFileStream(file, BASS_STREAM_DECODE);
         ASSERT_NE(decode, 0u);
         QByteArray buf(65536, '\0');
         QWORD decodedBytes = 0;
@@ -219,7 +219,7 @@ TEST_F(ProbeEngine, UntrustedContainerLengthsAreMeasuredAsDecodingDeliversThem)
                 break;
             decodedBytes += n;
         }
-        const double decodedSeconds = sw::BytesToSeconds(decode, decodedBytes);
+        const double decodedSeconds = sw::engine::BytesToSeconds(decode, decodedBytes);
         BASS_StreamFree(decode);
         EXPECT_EQ(decodedBytes, QWORD(testutil::decodeWithFfmpeg(file).size()));
 
@@ -228,9 +228,9 @@ TEST_F(ProbeEngine, UntrustedContainerLengthsAreMeasuredAsDecodingDeliversThem)
         EXPECT_GT(std::abs(container - decodedSeconds), 1.0) << container << " vs " << decodedSeconds;
 
         // The length the probe reads, opened the way the probe opens it.
-        const HSTREAM probed = sw::CreateFileStream(file, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP);
+        const HSTREAM probed = sw::engine::CreateFileStream(file, BASS_SAMPLE_FX | BASS_SAMPLE_LOOP);
         ASSERT_NE(probed, 0u);
-        const double probedSeconds = sw::BytesToSeconds(probed, BASS_ChannelGetLength(probed, BASS_POS_BYTE));
+        const double probedSeconds = sw::engine::BytesToSeconds(probed, BASS_ChannelGetLength(probed, BASS_POS_BYTE));
         BASS_StreamFree(probed);
         EXPECT_NEAR(probedSeconds, decodedSeconds, 0.5);
         EXPECT_EQ(GetFileDuration(file, "Error").toStdString(), formatDuration(decodedSeconds).toStdString());

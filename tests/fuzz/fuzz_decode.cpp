@@ -51,7 +51,7 @@ void drain(DWORD handle)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool started = [] {
-        sw::LoadDecodingPlugins();
+        sw::engine::LoadDecodingPlugins();
         return true;
     }();
     (void)started;

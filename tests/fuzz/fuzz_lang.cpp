@@ -3,6 +3,7 @@
 #include "FuzzTemp.h"
 #include "lang/CaptionLookup.h"
 #include "lang/IniFile.h"
+#include "lang/RawLookup.h"
 
 #include <QString>
 #include <cstdlib>
@@ -49,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const char* const kIds[] = {"10010", "10021", "20007", "20013", "30005", "0", "", "x"};
     for (const char* id : kIds) {
-        const QString text = SetCaptionfromINI(QString::fromLatin1(id), QStringLiteral(" Default "));
+        const QString text = sw::lang::detail::lookupText(QString::fromLatin1(id), QStringLiteral(" Default "));
         check(text.size() <= sw::lang::kMaxCaptionLength);
     }
-    const QString direct = sw::lang::captionFromFile(QString::fromStdString(path),
-                                                     QStringLiteral("10010"), QString());
-    check(direct == SetCaptionfromINI(QStringLiteral("10010"), QString()));
+    const QString direct =
+        sw::lang::detail::lookupTextInFile(QString::fromStdString(path), QStringLiteral("10010"), QString());
+    check(direct == sw::lang::detail::lookupText(QStringLiteral("10010"), QString()));
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const sw::lang::IniDocument doc = sw::lang::IniDocument::parse(sw::lang::decodeIniText(bytes));

@@ -1,6 +1,7 @@
 // The caption lookup: what a language file yields for an id, and what bad files yield.
 #include "lang/CaptionLookup.h"
 #include "lang/MessageTable.h"
+#include "lang/RawLookup.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,6 +10,8 @@
 #include <thread>
 
 namespace {
+
+using sw::lang::detail::lookupText;
 
 class CaptionLookup : public ::testing::Test {
 protected:
@@ -81,54 +84,54 @@ TEST_F(CaptionLookup, FileContentsGiveTheDocumentedTexts)
     };
     for (const LookupCase& c : cases) {
         writeFile(c.file);
-        EXPECT_EQ(SetCaptionfromINI(c.id, c.defaultText), c.expected) << c.what;
+        EXPECT_EQ(lookupText(c.id, c.defaultText), c.expected) << c.what;
     }
 }
 
 TEST_F(CaptionLookup, SixDigitIdsAreTheirOwnKeys)
 {
     writeFile("[Sonwright]\n10016=P5\n100016=R6\n10024=L5\n100024=T6\n");
-    EXPECT_EQ(SetCaptionfromINI("10016", "Pause"), "P5");
-    EXPECT_EQ(SetCaptionfromINI("100016", "Resume"), "R6");
-    EXPECT_EQ(SetCaptionfromINI("10024", "x"), "L5");
-    EXPECT_EQ(SetCaptionfromINI("100024", "Sonwright"), "T6");
+    EXPECT_EQ(lookupText("10016", "Pause"), "P5");
+    EXPECT_EQ(lookupText("100016", "Resume"), "R6");
+    EXPECT_EQ(lookupText("10024", "x"), "L5");
+    EXPECT_EQ(lookupText("100024", "Sonwright"), "T6");
 
     writeFile("[Sonwright]\n10016=P5\n10024=L5\n");
-    EXPECT_EQ(SetCaptionfromINI("100016", "Resume"), "Resume");
-    EXPECT_EQ(SetCaptionfromINI("100024", "Sonwright"), "Sonwright");
+    EXPECT_EQ(lookupText("100016", "Resume"), "Resume");
+    EXPECT_EQ(lookupText("100024", "Sonwright"), "Sonwright");
 }
 
 TEST_F(CaptionLookup, MissingFileFolderOrUnsafeNameGivesDefaults)
 {
     sw::lang::setLanguageFile(QStringLiteral("Nowhere.ini"));
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Stop");
 
     writeFile("[Sonwright]\n10021=Secret\n", QStringLiteral("Outside.ini"));
     sw::lang::setLanguageDir(dir.filePath(QStringLiteral("Lang")));
     QDir().mkpath(dir.filePath(QStringLiteral("Lang")));
     sw::lang::setLanguageFile(QStringLiteral("../Outside.ini"));
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Stop");
 
     sw::lang::setLanguageDir(dir.filePath(QStringLiteral("NoSuchFolder")));
     sw::lang::setLanguageFile(QStringLiteral("Test.ini"));
-    EXPECT_EQ(SetCaptionfromINI("10004", "Add Audio File..."), "Add Audio File...");
+    EXPECT_EQ(lookupText("10004", "Add Audio File..."), "Add Audio File...");
 }
 
 TEST_F(CaptionLookup, FileNameMatchesWithoutRegardToCase)
 {
     writeFile("[Sonwright]\n10021=Stopp\n", QStringLiteral("Deutsch.INI"));
     sw::lang::setLanguageFile(QStringLiteral("Deutsch.ini"));
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stopp");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Stopp");
 }
 
 TEST_F(CaptionLookup, ChangedFileIsSeenAtTheNextCall)
 {
     writeFile("[Sonwright]\n10021=AAAA\n");
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+    EXPECT_EQ(lookupText("10021", "Stop"), "AAAA");
     writeFile("[Sonwright]\n10021=BBBB\n"); // same size, at once
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "BBBB");
+    EXPECT_EQ(lookupText("10021", "Stop"), "BBBB");
     QFile::remove(dir.filePath("Test.ini"));
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Stop");
 }
 
 // A caption pass parses the file once: every caption of the pass comes from the version it read
@@ -139,23 +142,23 @@ TEST_F(CaptionLookup, APassReadsOneVersionOfTheFileAndOnlyOnItsOwnThread)
     QString otherThread;
     {
         const sw::lang::CaptionPassScope pass;
-        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+        EXPECT_EQ(lookupText("10021", "Stop"), "AAAA");
         writeFile("[Sonwright]\n10021=BBBB\n10016=Pause-B\n");
-        EXPECT_EQ(SetCaptionfromINI("10016", "Pause"), "Pause-A");
+        EXPECT_EQ(lookupText("10016", "Pause"), "Pause-A");
         {
             const sw::lang::CaptionPassScope nested;
-            EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
+            EXPECT_EQ(lookupText("10021", "Stop"), "AAAA");
         }
-        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "AAAA");
-        std::thread([&] { otherThread = SetCaptionfromINI("10021", "Stop"); }).join();
+        EXPECT_EQ(lookupText("10021", "Stop"), "AAAA");
+        std::thread([&] { otherThread = lookupText("10021", "Stop"); }).join();
         // Switching files inside a pass reads the new file.
         writeFile("[Sonwright]\n10021=CCCC\n", QStringLiteral("Other.ini"));
         sw::lang::setLanguageFile(QStringLiteral("Other.ini"));
-        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "CCCC");
+        EXPECT_EQ(lookupText("10021", "Stop"), "CCCC");
         sw::lang::setLanguageFile(QStringLiteral("Test.ini"));
     }
     EXPECT_EQ(otherThread, "BBBB");
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "BBBB");
+    EXPECT_EQ(lookupText("10021", "Stop"), "BBBB");
 }
 
 TEST_F(CaptionLookup, LanguageFileCanBeSwitched)
@@ -167,6 +170,20 @@ TEST_F(CaptionLookup, LanguageFileCanBeSwitched)
     sw::lang::setLanguageFile(QStringLiteral("B.ini"));
     EXPECT_EQ(sw::lang::caption(10021), QString::fromUtf8("Arrêter"));
     EXPECT_EQ(sw::lang::languageFile(), "B.ini");
+}
+
+// A text the chosen language file lacks is the table's English one, for every message; so is every
+// text when the file itself is missing.
+TEST_F(CaptionLookup, CaptionFallsBackToTheTablesEnglishText)
+{
+    writeFile("[Sonwright]\n10021=Halt\n");
+    for (const auto& m : sw::lang::messageTable()) {
+        const QString english = QString::fromUtf8(m.defaultText).trimmed();
+        EXPECT_EQ(sw::lang::caption(m.id), m.id == 10021 ? QStringLiteral("Halt") : english) << m.id;
+    }
+    sw::lang::setLanguageFile(QStringLiteral("Missing.ini"));
+    for (const auto& m : sw::lang::messageTable())
+        EXPECT_EQ(sw::lang::caption(m.id), QString::fromUtf8(m.defaultText).trimmed()) << m.id;
 }
 
 TEST_F(CaptionLookup, MalformedFilesGiveDefaults)
@@ -184,16 +201,16 @@ TEST_F(CaptionLookup, MalformedFilesGiveDefaults)
     };
     for (const auto& [what, bytes] : cases) {
         writeFile(bytes);
-        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop") << what;
+        EXPECT_EQ(lookupText("10021", "Stop"), "Stop") << what;
     }
 }
 
 TEST_F(CaptionLookup, TruncatedFileKeepsWhatWasWhole)
 {
     writeFile("[Sonwright]\n10004=Add\n10021=Ha");
-    EXPECT_EQ(SetCaptionfromINI("10004", "x"), "Add");
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Ha");
-    EXPECT_EQ(SetCaptionfromINI("10005", "Add Folder..."), "Add Folder...");
+    EXPECT_EQ(lookupText("10004", "x"), "Add");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Ha");
+    EXPECT_EQ(lookupText("10005", "Add Folder..."), "Add Folder...");
 }
 
 TEST_F(CaptionLookup, RandomBytesGiveDefaults)
@@ -204,7 +221,7 @@ TEST_F(CaptionLookup, RandomBytesGiveDefaults)
         for (char& b : bytes)
             b = static_cast<char>(rng.bounded(256));
         writeFile(bytes);
-        EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop") << "round " << round;
+        EXPECT_EQ(lookupText("10021", "Stop"), "Stop") << "round " << round;
     }
 }
 
@@ -218,8 +235,8 @@ TEST_F(CaptionLookup, HugeFileIsReadOnlyUpToTheCap)
         f.write(filler);
     f.write("10021=Late\n");
     f.close();
-    EXPECT_EQ(SetCaptionfromINI("10004", "x"), "Early");
-    EXPECT_EQ(SetCaptionfromINI("10021", "Stop"), "Stop");
+    EXPECT_EQ(lookupText("10004", "x"), "Early");
+    EXPECT_EQ(lookupText("10021", "Stop"), "Stop");
 }
 
 } // namespace

@@ -101,6 +101,24 @@ TEST(MessageTable, HoldsEveryIdTheProgramUses)
     EXPECT_GT(files, 50);
 }
 
+// Outside src/lang every text is fetched by its id alone (lang::caption), so its English text
+// comes from the table and cannot drift from it at a call site that names a default of its own.
+TEST(MessageTable, IsTheOnlyWayTheProgramFetchesTexts)
+{
+    const QString root = testutil::sourceDir() + QStringLiteral("/src");
+    const QRegularExpression rawLookup(QStringLiteral("lang/RawLookup\\.h|\\blang::detail\\b|\\bSetCaptionfromINI\\b"));
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.startsWith(root + QStringLiteral("/lang/")))
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const auto found = rawLookup.match(QString::fromUtf8(f.readAll()));
+        EXPECT_FALSE(found.hasMatch()) << found.captured().toStdString() << " in " << path.toStdString();
+    }
+}
+
 TEST(CaptionTable, FollowsTheApplicationOrder)
 {
     const auto table = sw::lang::captionTable();

@@ -5,6 +5,7 @@
 #include "engine/EngineWrappers.h"
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
+#include "lang/MessageTable.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "playback/PlayerWiring.h"
@@ -379,7 +380,7 @@ TEST_F(PlayerTest, TrackerModuleIsPreviewedAsMusic)
     ASSERT_TRUE(mod.open(QIODevice::WriteOnly));
     mod.write(makeModule());
     mod.close();
-    const HSTREAM asStream = sw::CreateFileStream(modPath, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
+    const HSTREAM asStream = sw::engine::CreateFileStream(modPath, BASS_SAMPLE_LOOP | BASS_SAMPLE_FX);
     if (asStream != 0) {
         BASS_StreamFree(asStream);
         GTEST_SKIP() << "the stream call accepts modules, so there is no fallback to exercise";
@@ -411,7 +412,7 @@ TEST_F(PlayerTest, PauseToggleFollowsTheCurrentLanguage)
     sw::lang::setLanguageFile("Test.ini");
 
     // The window owns the caption: the player reads and writes it through the hooks.
-    QString caption = SetCaptionfromINI("10016", "Pause");
+    QString caption = sw::lang::caption(sw::lang::msg::Pause);
     Player::Hooks hooks;
     hooks.pauseCaption = [&] { return caption; };
     hooks.setPauseCaption = [&](const QString& t) { caption = t; };
@@ -459,7 +460,7 @@ TEST_F(PlayerTest, DoubleClickPlaysOnlyWhilePlayIsEnabled)
 
 TEST_F(PlayerTest, ButtonHooksDriveTheWindowsButtons)
 {
-    QPushButton cmdPause(SetCaptionfromINI("10016", "Pause"));
+    QPushButton cmdPause(sw::lang::caption(sw::lang::msg::Pause));
     QPushButton cmdPlay("Play");
     Player::Hooks hooks = sw::playback::buttonHooks(&cmdPause, &cmdPlay,
                                                     [this](const QString& t) { errors.append(t); });

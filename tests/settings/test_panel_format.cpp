@@ -30,8 +30,8 @@ const bool kConfigRedirected = [] {
     return true;
 }();
 
-using sw::settings::FormatOptions;
-using sw::settings::FormatPanel;
+using sw::optionspanel::FormatOptions;
+using sw::optionspanel::FormatPanel;
 using sw::settings::OutputOptions;
 
 class PanelTest : public ::testing::Test {

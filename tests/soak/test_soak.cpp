@@ -95,7 +95,7 @@ int formatIndex(const QString& name)
 
 TEST(Soak, LongBatchKeepsResourcesFlat)
 {
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
     const int rows = envInt("SW_SOAK_ROWS", 100);
     const int jobs = envInt("SW_SOAK_JOBS", 2);
     const QStringList formats =

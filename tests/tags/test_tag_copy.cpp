@@ -24,7 +24,7 @@ class TagCopyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         s_dir = new QTemporaryDir;
         s_cover = new QByteArray(coverPng());
         const QDir dir(s_dir->path());

@@ -275,7 +275,7 @@ class TagFieldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sw::InitEngineForProbing();
+        sw::engine::InitEngineForProbing();
         ASSERT_TRUE(m_dir.isValid());
     }
 

@@ -20,7 +20,7 @@ using sw::tags::Note;
 
 class TagHostileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sw::InitEngineForProbing(); }
+    static void SetUpTestSuite() { sw::engine::InitEngineForProbing(); }
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     RowOutcome convert(const QString& in, const QString& out, int format, sw::tags::TagNotes& notes)

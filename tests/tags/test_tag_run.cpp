@@ -33,7 +33,7 @@ QString makeBigCoverMp3(const QDir& dir)
 
 TEST(TagRun, TheRowNoteIsTheStatusTooltipAndTheRowIsComplete)
 {
-    sw::InitEngineForProbing();
+    sw::engine::InitEngineForProbing();
     QTemporaryDir dir;
     const QString src = makeBigCoverMp3(QDir(dir.path()));
     ASSERT_FALSE(src.isEmpty());

@@ -21,7 +21,7 @@ TEST(TagSetting, PanelCheckBoxIsStoredAndRestoredToOn)
     sw::settings::CRegister reg(dir.filePath("store.ini"));
     QWidget host;
     auto* folderHost = new QWidget(&host);
-    auto* panel = new sw::settings::FormatPanel(&host, folderHost);
+    auto* panel = new sw::optionspanel::FormatPanel(&host, folderHost);
     panel->setRegister(&reg);
     auto* box = host.findChild<QCheckBox*>("chkCopyTags");
     ASSERT_NE(box, nullptr);
@@ -44,7 +44,7 @@ TEST(TagSetting, CaptionComesFromTheLanguageFile)
 {
     sw::lang::setLanguageDir(QString::fromLocal8Bit(qgetenv("SW_SOURCE_DIR")) + "/Lang");
     QWidget host;
-    auto* panel = new sw::settings::FormatPanel(&host, new QWidget(&host));
+    auto* panel = new sw::optionspanel::FormatPanel(&host, new QWidget(&host));
     (void)panel;
     const struct {
         const char* file;
@@ -63,7 +63,7 @@ TEST(TagSetting, Id3v23CheckBoxIsStoredCaptionedInEveryLanguageAndFits)
     QTemporaryDir dir;
     sw::settings::CRegister reg(dir.filePath("store.ini"));
     QWidget host;
-    auto* panel = new sw::settings::FormatPanel(&host, new QWidget(&host));
+    auto* panel = new sw::optionspanel::FormatPanel(&host, new QWidget(&host));
     panel->setRegister(&reg);
     host.resize(800, 600);
     host.show();
@@ -101,13 +101,13 @@ TEST(TagSetting, Id3v23OnTheCommandLine)
         QStringList args{"in.flac"};
         if (v23)
             args.prepend("--id3v2.3");
-        const auto parsed = sw::convert::parseCliArguments(args);
+        const auto parsed = sw::cli::parseCliArguments(args);
         ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
         sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
-        ASSERT_TRUE(sw::convert::applyCliRequest(parsed.request, o).isEmpty());
+        ASSERT_TRUE(sw::cli::applyCliRequest(parsed.request, o).isEmpty());
         EXPECT_EQ(o.chkMP3Id3v23, v23);
     }
-    EXPECT_TRUE(sw::convert::cliUsage().contains("--id3v2.3"));
+    EXPECT_TRUE(sw::cli::cliUsage().contains("--id3v2.3"));
 }
 
 TEST(TagSetting, NoTagsOnTheCommandLine)
@@ -116,13 +116,13 @@ TEST(TagSetting, NoTagsOnTheCommandLine)
         QStringList args{"in.flac"};
         if (noTags)
             args.prepend("--no-tags");
-        const auto parsed = sw::convert::parseCliArguments(args);
+        const auto parsed = sw::cli::parseCliArguments(args);
         ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
         sw::settings::OutputOptions o = sw::settings::defaultOutputOptions();
-        ASSERT_TRUE(sw::convert::applyCliRequest(parsed.request, o).isEmpty());
+        ASSERT_TRUE(sw::cli::applyCliRequest(parsed.request, o).isEmpty());
         EXPECT_EQ(o.chkCopyTags, !noTags);
     }
-    EXPECT_TRUE(sw::convert::cliUsage().contains("--no-tags"));
+    EXPECT_TRUE(sw::cli::cliUsage().contains("--no-tags"));
 }
 
 } // namespace

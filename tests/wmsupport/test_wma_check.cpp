@@ -95,12 +95,12 @@ TEST_F(WmaCheckTest, ReadOnlyProgramFolderStillPassesThroughTheUserDataFolder)
 {
     QString readOnly = programDir.path();
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
-    if (sw::paths::isWritableDir(readOnly))
+    if (sw::common::isWritableDir(readOnly))
         readOnly = QStringLiteral("/proc"); // running as root: a folder nobody can write
-    ASSERT_FALSE(sw::paths::isWritableDir(readOnly));
+    ASSERT_FALSE(sw::common::isWritableDir(readOnly));
     qputenv("SW_PROGRAM_DIR", readOnly.toUtf8());
 
-    const QString expected = QDir(sw::paths::userDataDir()).filePath("CheckWMASupport.wma");
+    const QString expected = QDir(sw::common::userDataDir()).filePath("CheckWMASupport.wma");
     EXPECT_TRUE(expected.startsWith(dataHome.path()));
     EXPECT_EQ(wmaProbeFilePath(), expected);
     EXPECT_TRUE(CheckWMASupport());

@@ -49,7 +49,7 @@ struct Recorder {
 
 class WmaOfferTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sw::InitEngineForProbing(); }
+    static void SetUpTestSuite() { sw::engine::InitEngineForProbing(); }
 
     void SetUp() override
     {

@@ -63,7 +63,7 @@ protected:
     // The folder the verified copy is started from.
     QString privateDir() const
     {
-        return QDir(sw::paths::userDataDir()).filePath(QStringLiteral("installer"));
+        return QDir(sw::common::userDataDir()).filePath(QStringLiteral("installer"));
     }
 
     WmfUi ui()
@@ -241,7 +241,7 @@ TEST_F(WmfDownloadTest, AddressesAndChecksumAreSettings)
 TEST_F(WmfDownloadTest, ReadOnlyProgramFolderSavesTheInstallerInTheUserDataFolder)
 {
     qputenv("SW_PROGRAM_DIR", "/proc");
-    EXPECT_EQ(installerPath(), QDir(sw::paths::userDataDir()).filePath("wmfdist.exe"));
+    EXPECT_EQ(installerPath(), QDir(sw::common::userDataDir()).filePath("wmfdist.exe"));
     EXPECT_TRUE(installerPath().startsWith(dataHome.path()));
 }
 

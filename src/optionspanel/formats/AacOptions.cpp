@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -37,14 +37,14 @@ AacOptions::AacOptions(QWidget* parent, int index) : FormatOptions(parent, index
     connect(m_bitrate, &controls::Slider::Change, this, [this] { m_value->setText(kbps(m_bitrate->value())); });
 }
 
-void AacOptions::load(const OutputOptions& o)
+void AacOptions::load(const settings::OutputOptions& o)
 {
     m_bitrate->setValue(o.sliderAACBitrate);
 }
 
-void AacOptions::save(OutputOptions& o) const
+void AacOptions::save(settings::OutputOptions& o) const
 {
     o.sliderAACBitrate = m_bitrate->value();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

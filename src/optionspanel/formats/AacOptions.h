@@ -2,18 +2,18 @@
 // AAC in an .m4a file: the bitrate.
 #include "optionspanel/formats/FormatOptions.h"
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class AacOptions : public FormatOptions {
     Q_OBJECT
 public:
     AacOptions(QWidget* parent, int index);
-    void load(const OutputOptions& options) override;
-    void save(OutputOptions& options) const override;
+    void load(const settings::OutputOptions& options) override;
+    void save(settings::OutputOptions& options) const override;
 
 private:
     controls::Slider* m_bitrate = nullptr;
     QLabel* m_value = nullptr;
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

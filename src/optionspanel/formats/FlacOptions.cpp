@@ -4,7 +4,7 @@
 
 #include <QLabel>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -33,14 +33,14 @@ FlacOptions::FlacOptions(QWidget* parent, int index) : FormatOptions(parent, ind
             [this] { m_value->setText(QString::number(m_level->value())); });
 }
 
-void FlacOptions::load(const OutputOptions& o)
+void FlacOptions::load(const settings::OutputOptions& o)
 {
     m_level->setValue(o.sliderFLACLevel);
 }
 
-void FlacOptions::save(OutputOptions& o) const
+void FlacOptions::save(settings::OutputOptions& o) const
 {
     o.sliderFLACLevel = m_level->value();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 FormatOptions::FormatOptions(QWidget* parent, int index) : QFrame(parent)
 {
@@ -54,8 +54,8 @@ QComboBox* FormatOptions::addList(QWidget* parent, const char* name, const QStri
 
 controls::Slider* FormatOptions::addSlider(QWidget* parent, const char* name)
 {
-    const StoredSetting* setting = storedSetting(name);
-    Q_ASSERT(setting && setting->kind == StoredSetting::Kind::Slider);
+    const settings::StoredSetting* setting = settings::storedSetting(name);
+    Q_ASSERT(setting && setting->kind == settings::StoredSetting::Kind::Slider);
     auto* s = add<controls::Slider>(parent, name);
     s->setMax(setting->hi);
     s->setMin(setting->lo);
@@ -96,7 +96,7 @@ constexpr OptionsWidget kWidgets[] = {
 
 } // namespace
 
-FormatOptions* createFormatOptions(const OutputFormat& format, QWidget* parent)
+FormatOptions* createFormatOptions(const settings::OutputFormat& format, QWidget* parent)
 {
     for (const OptionsWidget& w : kWidgets)
         if (qstrcmp(w.formatId, format.id) == 0)
@@ -104,4 +104,4 @@ FormatOptions* createFormatOptions(const OutputFormat& format, QWidget* parent)
     return nullptr;
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -18,7 +18,7 @@ namespace sw::controls {
 class Slider;
 }
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class FormatOptions : public QFrame {
     Q_OBJECT
@@ -33,9 +33,9 @@ public:
     static QString frameName(int index);
 
     // Shows `options` in the controls, running each control's handler as a load does.
-    virtual void load(const OutputOptions& options) = 0;
+    virtual void load(const settings::OutputOptions& options) = 0;
     // Writes the controls' values into `options` (only this format's fields).
-    virtual void save(OutputOptions& options) const = 0;
+    virtual void save(settings::OutputOptions& options) const = 0;
 
 protected:
     // Places the children named in `table` (created beforehand below `container`).
@@ -57,6 +57,6 @@ protected:
 };
 
 // The options widget of `format`, as frameName(format.index) below `parent`.
-FormatOptions* createFormatOptions(const OutputFormat& format, QWidget* parent);
+FormatOptions* createFormatOptions(const settings::OutputFormat& format, QWidget* parent);
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

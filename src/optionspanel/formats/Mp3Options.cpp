@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -58,9 +58,9 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
 {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     addLabel(this, "Label25");
-    m_stereoMode = addList(this, "cmbMP3StereoMode", mp3StereoModeItems());
+    m_stereoMode = addList(this, "cmbMP3StereoMode", settings::mp3StereoModeItems());
     addLabel(this, "Label26");
-    m_freq = addList(this, "cmbMP3Freq", mp3FreqItems());
+    m_freq = addList(this, "cmbMP3Freq", settings::mp3FreqItems());
     addLabel(this, "Label28");
     m_encoderQualityValue = addLabel(this, "lblMP3EncodSlider", right);
     m_encoderQuality = addSlider(this, "SliderMP3EncoderQuality");
@@ -71,10 +71,10 @@ Mp3Options::Mp3Options(QWidget* parent, int index) : FormatOptions(parent, index
     addLabel(this, "Label31");
     m_cbr = add<QRadioButton>(this, "optMP3CBR");
     m_cbr->setProperty(controls::kTooltipIdProperty, 40264);
-    m_cbrRate = addList(this, "cmbMP3CBitrate", mp3CBitrateItems());
+    m_cbrRate = addList(this, "cmbMP3CBitrate", settings::mp3CBitrateItems());
     m_abr = add<QRadioButton>(this, "optMP3ABR");
     m_abr->setProperty(controls::kTooltipIdProperty, 40265);
-    m_abrRate = addList(this, "cmbMP3ABitrate", mp3ABitrateItems());
+    m_abrRate = addList(this, "cmbMP3ABitrate", settings::mp3ABitrateItems());
     m_vbr = add<QRadioButton>(this, "optMP3VBR");
     m_vbr->setProperty(controls::kTooltipIdProperty, 40266);
     m_vbrQualityValue = addLabel(this, "lblMP3VBREncodSlider", right);
@@ -127,7 +127,7 @@ void Mp3Options::optMP3VBR_Click()
     m_abrRate->setEnabled(false);
 }
 
-void Mp3Options::load(const OutputOptions& o)
+void Mp3Options::load(const settings::OutputOptions& o)
 {
     setIndex(m_stereoMode, o.cmbMP3StereoMode);
     setIndex(m_freq, o.cmbMP3Freq);
@@ -144,7 +144,7 @@ void Mp3Options::load(const OutputOptions& o)
     m_vbrQuality->setEnabled(m_vbr->isChecked());
 }
 
-void Mp3Options::save(OutputOptions& o) const
+void Mp3Options::save(settings::OutputOptions& o) const
 {
     o.cmbMP3StereoMode = m_stereoMode->currentIndex();
     o.cmbMP3Freq = m_freq->currentIndex();
@@ -158,4 +158,4 @@ void Mp3Options::save(OutputOptions& o) const
     o.chkMP3Id3v23 = m_id3v23->isChecked();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -7,14 +7,14 @@ class QButtonGroup;
 class QCheckBox;
 class QRadioButton;
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class Mp3Options : public FormatOptions {
     Q_OBJECT
 public:
     Mp3Options(QWidget* parent, int index);
-    void load(const OutputOptions& options) override;
-    void save(OutputOptions& options) const override;
+    void load(const settings::OutputOptions& options) override;
+    void save(settings::OutputOptions& options) const override;
 
     // The mode options' click handlers: each enables its own control only.
     void optMP3CBR_Click();
@@ -37,4 +37,4 @@ private:
     QCheckBox* m_id3v23 = nullptr;  // tags as ID3v2.3
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -49,14 +49,14 @@ OggOptions::OggOptions(QWidget* parent, int index) : FormatOptions(parent, index
     addLabel(this, "Label27");
     addLabel(this, "Label32", Qt::AlignRight | Qt::AlignVCenter);
     addLabel(this, "Label34");
-    m_vbrRate = addList(this, "cmbOGGVBitrate", oggBitrateItems());
+    m_vbrRate = addList(this, "cmbOGGVBitrate", settings::oggBitrateItems());
 
     // The Ogg Vorbis mode is whatever the settings say; the user never sees these three.
     m_cbr = add<QRadioButton>(this, "optOGGCBR");
     m_vbr = add<QRadioButton>(this, "optOGGVBR");
     m_cbr->setProperty(controls::kTooltipIdProperty, 40264);
     m_vbr->setProperty(controls::kTooltipIdProperty, 40266);
-    m_cbrRate = addList(this, "cmbOGGCBitrate", oggBitrateItems());
+    m_cbrRate = addList(this, "cmbOGGCBitrate", settings::oggBitrateItems());
     place(this, kTable);
     m_cbr->hide();
     m_vbr->hide();
@@ -87,7 +87,7 @@ void OggOptions::optOGGVBR_Click()
     m_cbrRate->setEnabled(false);
 }
 
-void OggOptions::load(const OutputOptions& o)
+void OggOptions::load(const settings::OutputOptions& o)
 {
     m_quality->setValue(o.sliderOGG);
     setOption(m_cbr, m_group, o.optOGGCBR, &OggOptions::optOGGCBR_Click, this);
@@ -99,7 +99,7 @@ void OggOptions::load(const OutputOptions& o)
     m_vbrRate->setEnabled(!cbr);
 }
 
-void OggOptions::save(OutputOptions& o) const
+void OggOptions::save(settings::OutputOptions& o) const
 {
     o.sliderOGG = m_quality->value();
     o.optOGGCBR = m_cbr->isChecked();
@@ -108,4 +108,4 @@ void OggOptions::save(OutputOptions& o) const
     o.cmbOGGVBitrate = m_vbrRate->currentIndex();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -6,14 +6,14 @@
 class QButtonGroup;
 class QRadioButton;
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class OggOptions : public FormatOptions {
     Q_OBJECT
 public:
     OggOptions(QWidget* parent, int index);
-    void load(const OutputOptions& options) override;
-    void save(OutputOptions& options) const override;
+    void load(const settings::OutputOptions& options) override;
+    void save(settings::OutputOptions& options) const override;
 
     void optOGGCBR_Click();
     void optOGGVBR_Click();
@@ -28,4 +28,4 @@ private:
     QButtonGroup* m_group = nullptr;
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

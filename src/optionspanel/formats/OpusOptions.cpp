@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -52,18 +52,18 @@ OpusOptions::OpusOptions(QWidget* parent, int index) : FormatOptions(parent, ind
     connect(m_bitrate, &controls::Slider::Change, this, [this] { m_value->setText(kbps(m_bitrate->value())); });
 }
 
-void OpusOptions::load(const OutputOptions& o)
+void OpusOptions::load(const settings::OutputOptions& o)
 {
     m_bitrate->setValue(o.sliderOpusBitrate);
     // Speech only when the store says so; music otherwise (also when neither is set).
     (o.optOpusSpeech && !o.optOpusMusic ? m_speech : m_music)->setChecked(true);
 }
 
-void OpusOptions::save(OutputOptions& o) const
+void OpusOptions::save(settings::OutputOptions& o) const
 {
     o.sliderOpusBitrate = m_bitrate->value();
     o.optOpusMusic = m_music->isChecked();
     o.optOpusSpeech = m_speech->isChecked();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

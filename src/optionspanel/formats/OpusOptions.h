@@ -5,14 +5,14 @@
 class QButtonGroup;
 class QRadioButton;
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class OpusOptions : public FormatOptions {
     Q_OBJECT
 public:
     OpusOptions(QWidget* parent, int index);
-    void load(const OutputOptions& options) override;
-    void save(OutputOptions& options) const override;
+    void load(const settings::OutputOptions& options) override;
+    void save(settings::OutputOptions& options) const override;
 
 private:
     controls::Slider* m_bitrate = nullptr;
@@ -22,4 +22,4 @@ private:
     QButtonGroup* m_group = nullptr;
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

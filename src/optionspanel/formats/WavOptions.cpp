@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -18,4 +18,4 @@ WavOptions::WavOptions(QWidget* parent, int index) : FormatOptions(parent, index
     place(this, kTable);
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 namespace {
 
@@ -110,7 +110,7 @@ void WmaOptions::showNotice()
     m_notice->raise();
 }
 
-void WmaOptions::load(const OutputOptions& o)
+void WmaOptions::load(const settings::OutputOptions& o)
 {
     m_slider->setValue(o.sliderWMA);
     m_tags->setChecked(o.chkWMAFileTags);
@@ -119,7 +119,7 @@ void WmaOptions::load(const OutputOptions& o)
     chkWMAFileTags_Click(o.chkWMAFileTags ? 1 : 0);
 }
 
-void WmaOptions::save(OutputOptions& o) const
+void WmaOptions::save(settings::OutputOptions& o) const
 {
     o.sliderWMA = m_slider->value();
     o.chkWMAFileTags = m_tags->isChecked();
@@ -127,4 +127,4 @@ void WmaOptions::save(OutputOptions& o) const
         o.txtWMATags[i] = m_tagBoxes[i]->text();
 }
 
-} // namespace sw::settings
+} // namespace sw::optionspanel

@@ -8,14 +8,14 @@
 class QCheckBox;
 class QLineEdit;
 
-namespace sw::settings {
+namespace sw::optionspanel {
 
 class WmaOptions : public FormatOptions {
     Q_OBJECT
 public:
     WmaOptions(QWidget* parent, int index);
-    void load(const OutputOptions& options) override;
-    void save(OutputOptions& options) const override;
+    void load(const settings::OutputOptions& options) override;
+    void save(settings::OutputOptions& options) const override;
 
     // chkWMAFileTags clicked (or loaded): the tag boxes follow it.
     void chkWMAFileTags_Click(int value);
@@ -34,4 +34,4 @@ private:
     QFrame* m_notice = nullptr;
 };
 
-} // namespace sw::settings
+} // namespace sw::optionspanel
