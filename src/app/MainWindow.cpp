@@ -281,6 +281,7 @@ void MainWindow::watchOptions()
     m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
+    m_autosave->watch(m_panel->namesBox());
     m_autosave->watch(m_ui.includeSubfolders);
 }
 
@@ -504,6 +505,7 @@ void MainWindow::retranslate()
         list->retranslateStatuses();
     m_ui.grid->retranslateHeaders();
     m_panel->retranslateDescription();
+    m_panel->retranslateNames();
     if (m_statusLine)
         m_statusLine->retranslate();
 }

@@ -3,6 +3,7 @@
 #include "app/CdTracksDialog.h"
 #include "app/MainWindow.h"
 #include "app/PanelSlide.h"
+#include "filelist/FileGrid.h"
 #include "optionspanel/FormatPanel.h"
 
 #include <QApplication>
@@ -31,6 +32,13 @@ void applyScreenshotState(MainWindow& window, const QString& state)
         } else if (part == QLatin1String("wmanotice")) {
             // Shows the notice as a failed WMA check at start-up would.
             window.formatPanel()->showWmaNotice();
+        } else if (part == QLatin1String("names")) {
+            // The names box over the list; with "select:N" the row N is selected first.
+            window.formatPanel()->showNamesBox(true);
+        } else if (part.startsWith(QLatin1String("select:"))) {
+            const int row = part.mid(7).toInt();
+            if (QAbstractItemModel* model = window.grid()->model(); row >= 0 && row < model->rowCount())
+                window.grid()->selectRow(row);
         } else if (part == QLatin1String("cd")) {
             // The "Add CD Tracks..." dialog over the window; its picture is taken instead.
             auto* dialog = new CdTracksDialog(&window);
