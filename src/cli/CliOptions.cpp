@@ -326,6 +326,13 @@ const std::map<QString, ValueHandler>& valueOptions()
              return QString();
          }},
         {"--jobs", rangedInt(&CliRequest::jobs, 1, settings::kMaxSimultaneousConversions)},
+        {"--name-pattern",
+         [](const QString&, const QString& v, CliRequest& r) {
+             if (v.trimmed().isEmpty())
+                 return QStringLiteral("--name-pattern needs a pattern");
+             r.namePattern = v;
+             return QString();
+         }},
     };
     return handlers;
 }
@@ -423,6 +430,14 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.strict = true;
             continue;
         }
+        if (a == QLatin1String("--safe-names")) {
+            r.safeNames = true;
+            continue;
+        }
+        if (a == QLatin1String("--dry-run")) {
+            r.dryRun = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -496,6 +511,12 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.chkCopyTags = false;
     if (r.strict)
         o.chkDamagedInputError = true;
+    if (r.namePattern) {
+        o.chkNameFromTags = true;
+        o.txtNamePattern = *r.namePattern;
+    }
+    if (r.safeNames)
+        o.chkSafeNames = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -522,6 +543,20 @@ QString cliUsage()
         "  -r, --recursive            take folders with all their sub-folders; with --out the\n"
         "                             outputs keep the tree below each folder given\n"
         "%2"
+        "Output names:\n"
+        "  --name-pattern PATTERN     name the outputs from the sources' tags, e.g.\n"
+        "                             \"{albumartist|artist}/{album}/[{track:02} - ]{title}\";\n"
+        "                             the path is below the output folder (with -r too; use\n"
+        "                             {folder} for the kept tree). Fields: title, artist,\n"
+        "                             album, albumartist, track, tracktotal, disc, disctotal,\n"
+        "                             date, year, genre, composer, filename, folder, format.\n"
+        "                             {a|b|\"text\"} takes the first that is not empty,\n"
+        "                             {track:02} pads a number, [ ... ] is left out when a\n"
+        "                             field in it is empty, / makes a folder\n"
+        "  --safe-names               names FAT cards and Windows shares accept (also chosen\n"
+        "                             by itself on such a file system)\n"
+        "  --dry-run                  print each file's planned output as\n"
+        "                             \"Planned<TAB>OUTPUT<TAB>INPUT\" and convert nothing\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Damaged input:\n"
@@ -546,8 +581,9 @@ QString cliUsage()
         "files being converted end \"Cancelled\" (their partial output stays playable) and no\n"
         "further file is started.\n"
         "\n"
-        "Exit status: 0 every file converted; 1 some file failed, was cancelled, not started,\n"
-        "refused or had damaged input; 2 bad arguments (nothing is touched).\n")
+        "Exit status: 0 every file converted (with --dry-run: every name planned); 1 some file\n"
+        "failed, was cancelled, not started, refused or had damaged input; 2 bad arguments or a\n"
+        "bad name pattern (nothing is touched).\n")
         .arg(formats, formatUsage());
 }
 

@@ -28,6 +28,10 @@ struct CliRequest {
     std::optional<int> jobs;               // rows converted at once
     bool noTags = false;                   // --no-tags: clears chkCopyTags
     bool strict = false;                   // --strict: sets chkDamagedInputError
+    // --name-pattern: names the outputs from the sources' tags by this pattern (chkNameFromTags).
+    std::optional<QString> namePattern;
+    bool safeNames = false;                // --safe-names: sets chkSafeNames
+    bool dryRun = false;                   // --dry-run: prints the planned outputs, converts nothing
     QStringList inputs;
 };
 

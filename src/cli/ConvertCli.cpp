@@ -12,6 +12,7 @@
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
 #include "lang/CaptionLookup.h"
+#include "naming/OutputPlan.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
@@ -262,6 +263,13 @@ int runConvertCli(const QStringList& args)
         badArguments(error);
         return kExitBadArguments;
     }
+    // A name pattern (given, or stored by the window) that cannot work stops everything here.
+    if (options.chkNameFromTags) {
+        if (const naming::PatternCheck check = naming::checkPattern(options.txtNamePattern); !check.ok()) {
+            badArguments(check.message());
+            return kExitBadArguments;
+        }
+    }
 
     StopSignals stopSignals;
     EngineSession engine;
@@ -292,6 +300,24 @@ int runConvertCli(const QStringList& args)
             ++tally.refused;
             printErr(QStringLiteral("not added (unsupported, duplicate or unreadable): ") + input);
         }
+    }
+
+    if (cli.dryRun) {
+        // The names a run would give, from the same planner, with nothing created.
+        std::vector<naming::PlanRow> rows;
+        for (const filelist::FileList::Row& row : list.rows())
+            rows.push_back({row.filePath, row.treeRoot, {}});
+        const std::vector<naming::PlannedOutput> plans = naming::planOutputs(rows, options);
+        QTextStream out(stdout);
+        int unnamed = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            out << "Planned" << '\t' << filelist::printableText(plans[i].output) << '\t'
+                << filelist::printableText(rows[i].input) << '\n';
+            if (plans[i].output.isEmpty())
+                ++unnamed;
+        }
+        out.flush();
+        return list.rowCount() > 0 && unnamed == 0 && tally.refused == 0 ? kExitComplete : kExitNotComplete;
     }
 
     ConversionRun run(list, [options]() { return options; });

@@ -149,6 +149,19 @@ bool ConversionRun::start(bool selectedOnly)
     if (m_running)
         return false;  // one run at a time
 
+    // A name pattern that cannot work is refused before anything starts.
+    const settings::OutputOptions startOptions = m_options ? m_options() : settings::OutputOptions{};
+    if (startOptions.chkNameFromTags) {
+        const naming::PatternCheck check = naming::checkPattern(startOptions.txtNamePattern);
+        if (!check.ok()) {
+            if (m_message)
+                m_message(MessageIcon::Error, check.message());
+            else
+                QTextStream(stderr) << check.message() << '\n';
+            return false;
+        }
+    }
+
     removeLeftoverParts();
     m_runner.clearStop();
     m_stopAnnounced = false;
@@ -176,6 +189,7 @@ bool ConversionRun::start(bool selectedOnly)
             planned << row.filePath;
     }
     m_planned = static_cast<int>(planned.size());
+    planNames(startOptions, planned);
     emit runStarted(planned);
     if (m_inhibitor && !planned.isEmpty()) {
         m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
@@ -329,6 +343,15 @@ void ConversionRun::startRow(int index)
     request.treeRoot = m_list.row(index).treeRoot;
     request.keepTree = options.chkKeepFolderStructure;
     request.maxNumber = m_maxOutputNumber;
+    if (m_planner) {
+        auto plan = m_plans.find(input);
+        if (plan == m_plans.end()) {
+            const filelist::FileList::Row& row = m_list.row(index);
+            plan = m_plans.insert(input, m_planner->plan({row.filePath, row.treeRoot, {}}));
+        }
+        request.relativeName = plan->relativeName;
+        request.firstCandidate = plan->candidate;
+    }
     request.beforeReserve = [this, &input](const QString& output) {
         m_reservingInput = input;
         m_outputs.insert(input, output);
@@ -453,7 +476,10 @@ void ConversionRun::removeCancelledOutput(const QString& input, const QString& o
     // the shape of one of its outputs: the input's name (perhaps "_Converted", numbered) with an
     // output format's extension.
     const QFileInfo info(output);
-    if (!info.fileName().startsWith(outputBaseName(namingInputOf(input))))
+    const auto plan = m_plans.constFind(input);
+    const QString planned = plan != m_plans.cend() ? outputBaseName(plan->relativeName + QStringLiteral(".x")) : QString();
+    if (!info.fileName().startsWith(outputBaseName(namingInputOf(input)))
+        && (planned.isEmpty() || !info.fileName().startsWith(planned)))
         return;
     bool outputExtension = false;
     for (int i = 0; const settings::OutputFormat* format = settings::formatAt(i); ++i)
@@ -465,6 +491,40 @@ void ConversionRun::removeCancelledOutput(const QString& input, const QString& o
     const QByteArray native = QFile::encodeName(output);
     if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(native.constData());
+}
+
+bool ConversionRun::planNames(const settings::OutputOptions& options, const QStringList& inputs)
+{
+    m_plans.clear();
+    m_planner.reset();
+    if (!options.chkNameFromTags)
+        return true;
+    // A stopped row's partial output is removed when the row starts again and takes its name
+    // back, so it does not count as a name that exists.
+    QSet<QString> replaced;
+    for (const QString& input : inputs) {
+        const int index = m_list.findRow(input);
+        if (index >= 0 && m_list.row(index).state == filelist::FileList::RowState::Cancelled
+            && !m_outputs.value(input).isEmpty())
+            replaced.insert(m_outputs.value(input));
+    }
+    naming::PlanEnvironment environment;
+    environment.maxNumber = m_maxOutputNumber;
+    environment.exists = [replaced](const QString& path) {
+        struct stat st {};
+        return !replaced.contains(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    };
+    m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
+    if (!m_planner->valid())
+        return false;
+    for (const QString& input : inputs) {
+        const int index = m_list.findRow(input);
+        if (index < 0)
+            continue;
+        const filelist::FileList::Row& row = m_list.row(index);
+        m_plans.insert(input, m_planner->plan({row.filePath, row.treeRoot, {}}));
+    }
+    return true;
 }
 
 void ConversionRun::removeLeftoverParts()

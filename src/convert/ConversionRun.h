@@ -9,6 +9,7 @@
 #include "convert/JobRunner.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
+#include "naming/OutputPlan.h"
 #include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
 #include "tags/TagNotes.h"
@@ -168,6 +169,9 @@ private:
     void restoreIdle();
     void removeLeftoverParts();
     void removeCancelledOutput(const QString& input, const QString& output);
+    // Plans the names of these rows (names from tags); false, with the pattern's problem shown,
+    // when the pattern is not valid.
+    bool planNames(const settings::OutputOptions& options, const QStringList& inputs);
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
@@ -212,6 +216,10 @@ private:
     QStringList m_leftoverParts;
     std::map<int, Active> m_active;
     QHash<QString, QString> m_outputs;
+    // Names from tags: every row the run sets out to convert is named when it starts, so two
+    // rows never meet on one name; a row ticked later is named when it is reached.
+    std::unique_ptr<naming::OutputPlanner> m_planner;
+    QHash<QString, naming::PlannedOutput> m_plans;
 };
 
 } // namespace sw::convert

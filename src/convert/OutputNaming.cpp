@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +13,6 @@
 namespace sw::convert {
 
 namespace {
-
-const QString kConvertedSuffix = QStringLiteral("_Converted");
 
 enum class Claim { Taken, Claimed, Unclaimable };
 
@@ -71,69 +70,6 @@ bool takeCandidate(const QString& path, const NamingRequest& request, int& error
 
 } // namespace
 
-QString outputBaseName(const QString& filePath)
-{
-    const QString name = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.left(dot) : name;
-}
-
-QString treeFolderOf(const QString& filePath, const QString& treeRoot)
-{
-    if (treeRoot.isEmpty())
-        return {};
-    QString root = treeRoot;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    const QString prefix = root == QLatin1String("/") ? root : root + QLatin1Char('/');
-    if (!filePath.startsWith(prefix))
-        return {};
-    const QString name = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString rest = filePath.mid(prefix.size());
-    const int slash = rest.lastIndexOf(QLatin1Char('/'));
-    QString out = name.isEmpty() ? QString() : name + QLatin1Char('/');
-    if (slash > 0)
-        out += rest.left(slash + 1);
-    return out;
-}
-
-QString partPathOf(const QString& outputPath)
-{
-    const int slash = outputPath.lastIndexOf(QLatin1Char('/'));
-    return outputPath.left(slash + 1) + QLatin1Char('.') + outputPath.mid(slash + 1) + QStringLiteral(".part");
-}
-
-QString outputPathOfPart(const QString& partPath)
-{
-    const int slash = partPath.lastIndexOf(QLatin1Char('/'));
-    const QString name = partPath.mid(slash + 1);
-    if (name.size() <= 6 || !name.startsWith(QLatin1Char('.')) || !name.endsWith(QStringLiteral(".part")))
-        return partPath;
-    return partPath.left(slash + 1) + name.mid(1, name.size() - 6);
-}
-
-QString folderOf(const QString& filePath)
-{
-    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QDir::currentPath() + QLatin1Char('/');
-    return filePath.left(slash + 1);
-}
-
-QString namingInputOf(const QString& filePath)
-{
-    // "<album.cue>/Track03.cda": a track of a single-file album (or of a disc image) is named as
-    // if it lay beside its cue sheet, "album - Track03", so albums sharing a folder stay apart.
-    const int slash = filePath.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0 || !filePath.endsWith(QLatin1String(".cda"), Qt::CaseInsensitive))
-        return filePath;
-    const QString container = filePath.left(slash);
-    struct stat st {};
-    if (::stat(QFile::encodeName(container).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return filePath;
-    return folderOf(container) + outputBaseName(container) + QStringLiteral(" - ") + filePath.mid(slash + 1);
-}
-
 OutputPathResult GetOutputPath(const NamingRequest& original)
 {
     NamingRequest request = original;
@@ -157,35 +93,36 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
 
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    if (!request.sameFolder && request.keepTree) {
-        const QString below = treeFolderOf(request.filePath, request.treeRoot);
-        if (!below.isEmpty()) {
-            folder += below;
+    QString base;
+    if (!request.relativeName.isEmpty()) {
+        const int slash = request.relativeName.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0) {
+            folder += request.relativeName.left(slash + 1);
             if (!QDir().mkpath(folder)) {
                 result.folderFailed = true;
                 return result;
             }
         }
-    }
-    QString base = outputBaseName(request.filePath);
-    const QString ext = QLatin1Char('.') + request.extension;
-
-    QString candidate = folder + base + ext;
-    int& error = result.reserveError;
-    if (takeCandidate(candidate, request, error)) {
-        result.path = candidate;
-        return result;
-    }
-    if (!base.endsWith(kConvertedSuffix)) {
-        base += kConvertedSuffix;
-        candidate = folder + base + ext;
-        if (takeCandidate(candidate, request, error)) {
-            result.path = candidate;
-            return result;
+        base = request.relativeName.mid(slash + 1);
+    } else {
+        if (!request.sameFolder && request.keepTree) {
+            const QString below = treeFolderOf(request.filePath, request.treeRoot);
+            if (!below.isEmpty()) {
+                folder += below;
+                if (!QDir().mkpath(folder)) {
+                    result.folderFailed = true;
+                    return result;
+                }
+            }
         }
+        base = outputBaseName(request.filePath);
     }
-    for (int n = 0; n <= request.maxNumber; ++n) {
-        candidate = folder + base + QLatin1Char('_') + QString::number(n) + ext;
+
+    int& error = result.reserveError;
+    for (int index = std::max(0, request.firstCandidate); index <= request.maxNumber + 2; ++index) {
+        const QString candidate = naming::candidateName(folder + base, request.extension, index);
+        if (candidate.isEmpty())
+            continue;
         if (takeCandidate(candidate, request, error)) {
             result.path = candidate;
             return result;

@@ -4,6 +4,8 @@
 // and reserved at once by creating its temporary file (".song.wav.part") empty, so two rows
 // converting side by side (or another program) can never be handed the same name, and nothing
 // stands under the output name itself until the output is finished.
+#include "naming/SourceNames.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,29 +35,23 @@ struct NamingRequest {
     // can be announced and then lost to another program; the next one is announced in turn.
     std::function<void(const QString& output)> beforeReserve;
     int maxNumber = 10000;      // last numbered candidate "_<n>"; lowered only by tests
+    // A name the planner gave (naming/OutputPlan.h): the path below the output folder (or the
+    // input's folder), without extension, and the candidate of the naming rule to try first.
+    // Set, it replaces the kept tree and the input's name; its folders are created as needed.
+    QString relativeName;
+    int firstCandidate = 0;
 };
 
 // GetOutputPath: folder (created, last level only, when missing), then the first free candidate.
 OutputPathResult GetOutputPath(const NamingRequest& request);
 
-// The path naming goes by: the input itself, except for a track inside a cue sheet or disc
-// image file ("<dir>/album.cue/Track03.cda"), which is named as "<dir>/album - Track03.cda".
-QString namingInputOf(const QString& filePath);
-
-// The file name without folder and without the text from its last dot on.
-QString outputBaseName(const QString& filePath);
-
-// The part of the output folder that keeps the tree: "<name of treeRoot>/<folders below it>/"
-// for a file inside treeRoot; empty when there is no tree to keep.
-QString treeFolderOf(const QString& filePath, const QString& treeRoot);
-// The hidden temporary file an output is written into until it is finished: ".<name>.part" in
-// the output's own folder ("/out/song.wav" -> "/out/.song.wav.part").
-QString partPathOf(const QString& outputPath);
-// The reverse: the output a temporary file stands for; any other path comes back unchanged.
-QString outputPathOfPart(const QString& partPath);
-
-// The folder outputs of filePath go to, ending with "/" (same-folder mode).
-QString folderOf(const QString& filePath);
+// The source-name parts live with the planner (naming/SourceNames.h).
+using naming::folderOf;
+using naming::namingInputOf;
+using naming::outputBaseName;
+using naming::outputPathOfPart;
+using naming::partPathOf;
+using naming::treeFolderOf;
 
 // Removes a reserved output that nothing was ever written to (still 0 bytes), so a row that
 // failed before producing output leaves no empty file behind.

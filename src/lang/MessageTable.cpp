@@ -295,6 +295,18 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40525, "First failure: %1: %2"},
     {40526, "Files to convert"},
     {40527, "Status"},
+    // Output names from tags: the problems of a name pattern.
+    {40600, "The pattern is empty"},
+    {40601, "A '{' is not closed"},
+    {40602, "A '}' has no '{' before it"},
+    {40603, "A '[' is not closed"},
+    {40604, "A ']' has no '[' before it"},
+    {40605, "Unknown field \"%1\""},
+    {40606, "A field has no name"},
+    {40607, "A quoted text is not closed"},
+    {40608, "The width after ':' must be a number from 1 to 9"},
+    {40609, "Name pattern: %1 (at character %2)"},
+    {40610, "A '{' inside a field"},
     // Output names from tags.
     {40650, "Names..."},
     {40651, "Name outputs from tags"},

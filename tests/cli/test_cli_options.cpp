@@ -29,7 +29,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("wma=%1 stereo=%2 freq=%3 q=%4").arg(o.sliderWMA).arg(o.cmbMP3StereoMode).arg(o.cmbMP3Freq).arg(o.SliderMP3EncoderQuality)
       << QStringLiteral("cbr=%1 abr=%2 vbr=%3 vbrv=%4 cb=%5 ab=%6").arg(o.optMP3CBR).arg(o.optMP3ABR).arg(o.optMP3VBR).arg(o.SliderMP3VBR).arg(o.cmbMP3CBitrate).arg(o.cmbMP3ABitrate)
       << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
-      << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions);
+      << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
+      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames);
     return f.join('\n').toStdString();
 }
 
@@ -122,6 +123,13 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--jobs", "3", "a"}, [](OutputOptions& o) { o.simultaneousConversions = 3; }},
         {{"--jobs", "16", "a"}, [](OutputOptions& o) { o.simultaneousConversions = 16; }},
         {{"--lang", "Deutsch.ini", "a"}, [](OutputOptions&) {}},
+        {{"--name-pattern", "{artist}/{title}", "a"},
+         [](OutputOptions& o) { o.chkNameFromTags = true; o.txtNamePattern = "{artist}/{title}"; }},
+        {{"--name-pattern={track:02} {title}", "a"},
+         [](OutputOptions& o) { o.chkNameFromTags = true; o.txtNamePattern = "{track:02} {title}"; }},
+        {{"--safe-names", "a"}, [](OutputOptions& o) { o.chkSafeNames = true; }},
+        // A dry run changes no option; the run reads it from the request.
+        {{"--dry-run", "a"}, [](OutputOptions&) {}},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -329,6 +337,12 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "--jobs needs a whole number from 1 to 16, not '17'"},
         {{"--jobs", "many", "a"},
          "--jobs needs a whole number from 1 to 16, not 'many'"},
+        {{"--name-pattern"},
+         "--name-pattern needs a value"},
+        {{"--name-pattern", " ", "a"},
+         "--name-pattern needs a pattern"},
+        {{"--dry-run=1", "a"},
+         "unknown option --dry-run (see --help)"},
         {{"--mp3-mode", "xbr", "a"},
          "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
         {{"--mp3-mode", "XBR", "a"},
@@ -504,7 +518,8 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
          {"--format", "--out", "--same-folder", "--mp3-mode", "--mp3-bitrate", "--mp3-vbr", "--mp3-quality",
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
-          "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict"})
+          "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict",
+          "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 
