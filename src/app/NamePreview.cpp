@@ -31,6 +31,8 @@ NamePreview::NamePreview(settings::FormatPanel* panel, filelist::FileGrid* grid,
         connect(list, &QAbstractItemModel::rowsRemoved, this, &NamePreview::schedule);
         connect(list, &QAbstractItemModel::modelReset, this, &NamePreview::schedule);
         connect(list, &QAbstractItemModel::layoutChanged, this, &NamePreview::schedule);
+        // A row converted (or made to wait again) may have taken a name on disk.
+        connect(list, &QAbstractItemModel::dataChanged, this, &NamePreview::schedule);
     }
     if (QItemSelectionModel* selection = grid->selectionModel())
         connect(selection, &QItemSelectionModel::selectionChanged, this, &NamePreview::schedule);

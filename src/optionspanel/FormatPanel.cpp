@@ -260,6 +260,8 @@ void FormatPanel::buildNamesBox(QWidget* parent)
     label(box, QStringLiteral("lblNamePattern"), {}, QString());
     m_txtNamePattern = make<QLineEdit>(box, QStringLiteral("txtNamePattern"), {});
     m_txtNamePattern->setText(OutputOptions{}.txtNamePattern);
+    // Patterns and paths read left to right in every language.
+    m_txtNamePattern->setLayoutDirection(Qt::LeftToRight);
     label(box, QStringLiteral("lblNamePresets"), {}, QString());
     m_cmbNamePattern = make<NamedComboBox>(box, QStringLiteral("cmbNamePattern"), {});
     m_cmbNamePattern->addItems({lang::caption(kPresetAlbumTreeText), lang::caption(kPresetArtistTitleText),
@@ -270,6 +272,7 @@ void FormatPanel::buildNamesBox(QWidget* parent)
     m_lstNamePreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_lstNamePreview->setTextElideMode(Qt::ElideMiddle);
     m_lstNamePreview->setUniformItemSizes(true);
+    m_lstNamePreview->setLayoutDirection(Qt::LeftToRight);
     m_lblNameProblem = label(box, QStringLiteral("lblNameProblem"), {}, QString(), Qt::AlignLeft | Qt::AlignTop);
     m_lblNameProblem->setWordWrap(true);
     m_lblNameProblem->setStyleSheet(QStringLiteral("color: #b00000;"));
@@ -328,12 +331,13 @@ void FormatPanel::showNamesBox(bool show)
 
 bool FormatPanel::namesBoxShown() const
 {
-    return m_namesBox && m_namesBox->isVisible();
+    // Open, whether or not the window is on screen yet.
+    return m_namesBox && !m_namesBox->isHidden();
 }
 
 void FormatPanel::cmdNames_Click()
 {
-    const bool open = !(m_namesBox && !m_namesBox->isHidden());
+    const bool open = !namesBoxShown();
     showNamesBox(open);
     if (open)
         m_chkNameFromTags->setFocus();
