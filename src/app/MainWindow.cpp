@@ -711,6 +711,8 @@ void MainWindow::enableControls(bool enabled)
     for (const Locked& locked : m_lockedDuringRun)
         if (locked.control)
             locked.control->setEnabled(enabled && (!locked.otherFolderOnly || other));
+    // The run planned its names when it started: the naming options wait for its end.
+    m_panel->setNamingLocked(!enabled);
 }
 
 } // namespace sw::app

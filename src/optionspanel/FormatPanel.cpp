@@ -347,8 +347,16 @@ void FormatPanel::chkNameFromTags_Click()
 {
     // The pattern and its presets only count while names come from tags.
     const bool on = m_chkNameFromTags->isChecked();
-    m_txtNamePattern->setEnabled(on);
+    m_txtNamePattern->setEnabled(on && !m_namingLocked);
     syncNamePreset();
+}
+
+void FormatPanel::setNamingLocked(bool locked)
+{
+    m_namingLocked = locked;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_cmbNamePattern})
+        w->setEnabled(!locked);
+    chkNameFromTags_Click();
 }
 
 void FormatPanel::cmbNamePattern_Click(int index)

@@ -83,6 +83,8 @@ public:
     void setNamePreview(const QList<NamePreviewLine>& lines, bool hint = true);
     // The pattern's problem (with its position), or empty when the pattern is fine.
     void setNameProblem(const QString& problem);
+    // During a run the naming options cannot change (the preview stays readable).
+    void setNamingLocked(bool locked);
     // The preset list and the preview's own texts in the current language.
     void retranslateNames();
 
@@ -169,6 +171,7 @@ private:
     QPushButton* m_cmdNamesClose = nullptr;
     QList<NamePreviewLine> m_previewLines;  // shown again in a new language
     bool m_previewHint = true;
+    bool m_namingLocked = false;
 
     // The panel.
     std::vector<QRadioButton*> m_optFileFormat;

@@ -344,4 +344,26 @@ TEST_F(WindowNames, TheRowsTooltipAndOutputFolderFollowThePattern)
     EXPECT_TRUE(previewBecomes(*w, QStringList{sw::lang::caption(40660).arg(QStringLiteral("Night Owls/After Dark/04 - Blue Hour_Converted.wav"))}));
 }
 
+// The run plans its names when it starts: the naming options wait for its end.
+TEST_F(WindowNames, TheNamingOptionsAreLockedDuringARun)
+{
+    auto w = open();
+    ASSERT_TRUE(w);
+    const QString input = makeInput();
+    ASSERT_FALSE(input.isEmpty());
+    auto* fromTags = child<QCheckBox>(*w, "chkNameFromTags");
+    fromTags->click();
+    startRun(*w, input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converter.held(); }, 20000));
+    for (const char* name : {"chkNameFromTags", "txtNamePattern", "cmbNamePattern", "chkSafeNames"})
+        EXPECT_FALSE(child<QWidget>(*w, name)->isEnabled()) << name;
+    converter.release();
+    waitForRunEnd(*w);
+    for (const char* name : {"chkNameFromTags", "txtNamePattern", "cmbNamePattern", "chkSafeNames"})
+        EXPECT_TRUE(child<QWidget>(*w, name)->isEnabled()) << name;
+    // The pattern still only counts while names come from tags.
+    fromTags->click();
+    EXPECT_FALSE(child<QWidget>(*w, "txtNamePattern")->isEnabled());
+}
+
 } // namespace
