@@ -9,7 +9,7 @@ PKGS=(
   libcdio-dev libcdio-paranoia-dev libsdl2-dev libtag1-dev
   lame vorbis-tools musepack-tools
   libgtest-dev googletest
-  ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool
+  ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool mtools dosfstools
   clang libclang-rt-14-dev llvm
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev file
   python3 ca-certificates at-spi2-core python3-dbus python3-gi dbus mold

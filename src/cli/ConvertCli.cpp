@@ -303,17 +303,18 @@ int runConvertCli(const QStringList& args)
     }
 
     if (cli.dryRun) {
-        // The names a run would give, from the same planner, with nothing created.
-        std::vector<naming::PlanRow> rows;
-        for (const filelist::FileList::Row& row : list.rows())
-            rows.push_back({row.filePath, row.treeRoot, {}});
-        const std::vector<naming::PlannedOutput> plans = naming::planOutputs(rows, options);
+        // The names a run would give, from the same planner and in the run's order, with
+        // nothing created. A row the run would not take (its input could not be read) gets none.
+        using State = filelist::FileList::RowState;
+        naming::OutputPlanner planner(options);
         QTextStream out(stdout);
         int unnamed = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            out << "Planned" << '\t' << filelist::printableText(plans[i].output) << '\t'
-                << filelist::printableText(rows[i].input) << '\n';
-            if (plans[i].output.isEmpty())
+        for (const filelist::FileList::Row& row : list.rows()) {
+            const bool taken = row.state == State::Waiting || row.state == State::Cancelled;
+            const QString output = taken ? planner.plan({row.filePath, row.treeRoot, {}}).output : QString();
+            out << "Planned" << '\t' << filelist::printableText(output) << '\t'
+                << filelist::printableText(row.filePath) << '\n';
+            if (output.isEmpty())
                 ++unnamed;
         }
         out.flush();

@@ -8,12 +8,14 @@
 #include "filelist/FileList.h"
 #include "lang/CaptionLookup.h"
 #include "tags/CopyTags.h"
+#include "tags/TagReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -51,6 +53,12 @@ OutputFailure failureOfErrno(int error)
 }
 
 } // namespace
+
+// The tags of a run's rows, read on a thread of the run's own before any row starts.
+struct ConversionRun::TagReading {
+    std::vector<naming::PlanRow> rows;
+    std::atomic<bool> cancel{false};
+};
 
 ConverterTable ConverterTable::standard()
 {
@@ -94,6 +102,7 @@ ConversionRun::~ConversionRun()
     // is written here: the runner's destructor only stops and joins whatever still runs.
     m_closing = true;
     m_runner.requestStop();
+    cancelTagReading();
     releaseInhibitor();
 }
 
@@ -189,7 +198,7 @@ bool ConversionRun::start(bool selectedOnly)
             planned << row.filePath;
     }
     m_planned = static_cast<int>(planned.size());
-    planNames(startOptions, planned);
+    startNaming(startOptions, planned);
     emit runStarted(planned);
     if (m_inhibitor && !planned.isEmpty()) {
         m_inhibitor->inhibit(SetCaptionfromINI(QStringLiteral("40285"), QStringLiteral("Sonwright is converting %1 files"))
@@ -219,6 +228,8 @@ void ConversionRun::stop()
     m_stopAnnounced = true;
     emit stopping();
     m_runner.requestStop();
+    if (m_tagReading)
+        m_tagReading->cancel.store(true);
     // Only the block in progress is left to finish; the machine may sleep again.
     releaseInhibitor();
     restoreIdle();
@@ -252,6 +263,7 @@ void ConversionRun::stopAndWait()
         return;
     m_closing = true;
     m_runner.requestStop();
+    cancelTagReading();
     // Delivers every outcome before returning; the last one ends the run.
     m_runner.waitAll();
     if (m_running && m_runner.runningCount() == 0)
@@ -295,6 +307,8 @@ ConversionRun::Step ConversionRun::step()
         return Step::Stopped;
     if (m_rowGone)
         return Step::RowGone;
+    if (m_tagReading)
+        return Step::SlotsBusy;  // the names are not planned yet
     if (m_runner.runningCount() >= m_jobsForRun)
         return Step::SlotsBusy;
     if (m_cursor >= m_rowLimit)
@@ -493,20 +507,25 @@ void ConversionRun::removeCancelledOutput(const QString& input, const QString& o
         ::unlink(native.constData());
 }
 
-bool ConversionRun::planNames(const settings::OutputOptions& options, const QStringList& inputs)
+void ConversionRun::startNaming(const settings::OutputOptions& options, const QStringList& inputs)
 {
+    cancelTagReading();
     m_plans.clear();
     m_planner.reset();
     if (!options.chkNameFromTags)
-        return true;
+        return;
     // A stopped row's partial output is removed when the row starts again and takes its name
     // back, so it does not count as a name that exists.
     QSet<QString> replaced;
+    auto reading = std::make_shared<TagReading>();
     for (const QString& input : inputs) {
         const int index = m_list.findRow(input);
-        if (index >= 0 && m_list.row(index).state == filelist::FileList::RowState::Cancelled
-            && !m_outputs.value(input).isEmpty())
+        if (index < 0)
+            continue;
+        const filelist::FileList::Row& row = m_list.row(index);
+        if (row.state == filelist::FileList::RowState::Cancelled && !m_outputs.value(input).isEmpty())
             replaced.insert(m_outputs.value(input));
+        reading->rows.push_back({row.filePath, row.treeRoot, std::nullopt});
     }
     naming::PlanEnvironment environment;
     environment.maxNumber = m_maxOutputNumber;
@@ -515,16 +534,43 @@ bool ConversionRun::planNames(const settings::OutputOptions& options, const QStr
         return !replaced.contains(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     };
     m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
-    if (!m_planner->valid())
-        return false;
-    for (const QString& input : inputs) {
-        const int index = m_list.findRow(input);
-        if (index < 0)
-            continue;
-        const filelist::FileList::Row& row = m_list.row(index);
-        m_plans.insert(input, m_planner->plan({row.filePath, row.treeRoot, {}}));
+    if (reading->rows.empty())
+        return;
+    m_tagReading = reading;
+    m_tagThread = std::thread([this, reading]() {
+        for (naming::PlanRow& row : reading->rows) {
+            if (reading->cancel.load())
+                break;
+            tags::TagNotes notes;
+            row.tags = tags::readTags(row.input, notes);
+        }
+        // Delivered on the run's thread; dropped if the run is gone by then.
+        QMetaObject::invokeMethod(this, [this, reading]() { onTagsRead(reading); }, Qt::QueuedConnection);
+    });
+}
+
+void ConversionRun::onTagsRead(const std::shared_ptr<TagReading>& reading)
+{
+    if (reading != m_tagReading)
+        return;  // a reading cancelled since
+    m_tagReading.reset();
+    if (m_tagThread.joinable())
+        m_tagThread.join();
+    if (m_planner && !reading->cancel.load()) {
+        for (const naming::PlanRow& row : reading->rows)
+            m_plans.insert(row.input, m_planner->plan(row));
     }
-    return true;
+    if (m_running)
+        schedule();
+}
+
+void ConversionRun::cancelTagReading()
+{
+    if (m_tagReading)
+        m_tagReading->cancel.store(true);
+    m_tagReading.reset();
+    if (m_tagThread.joinable())
+        m_tagThread.join();
 }
 
 void ConversionRun::removeLeftoverParts()

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace sw::filelist {
 class FileList;
@@ -169,9 +170,14 @@ private:
     void restoreIdle();
     void removeLeftoverParts();
     void removeCancelledOutput(const QString& input, const QString& output);
-    // Plans the names of these rows (names from tags); false, with the pattern's problem shown,
-    // when the pattern is not valid.
-    bool planNames(const settings::OutputOptions& options, const QStringList& inputs);
+    // Names from tags: makes the run's planner, and starts reading the tags of these rows on a
+    // thread of its own (a long list must not hold the window); no row starts before they are
+    // read and every row of the list is planned (onTagsRead).
+    struct TagReading;
+    void startNaming(const settings::OutputOptions& options, const QStringList& inputs);
+    void onTagsRead(const std::shared_ptr<TagReading>& reading);
+    // Stops the tag reading and waits for its thread.
+    void cancelTagReading();
     void showMessage(MessageIcon icon, const QString& id, const QString& defaultText);
     void failRow(const QString& input, const QString& reason, const QString& logPath = {});
     // The disk (or the quota) under `output`'s folder has no room left: stops the run with one
@@ -220,6 +226,8 @@ private:
     // rows never meet on one name; a row ticked later is named when it is reached.
     std::unique_ptr<naming::OutputPlanner> m_planner;
     QHash<QString, naming::PlannedOutput> m_plans;
+    std::shared_ptr<TagReading> m_tagReading;  // the reading in progress, if any
+    std::thread m_tagThread;
 };
 
 } // namespace sw::convert

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -191,8 +192,42 @@ TEST_F(CliNamesTest, ABadPatternIsRefusedWithItsPlaceAndTouchesNothing)
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
-// No FAT file system can be mounted here, so the converted tree is checked against FAT's rules:
-// every name one FAT takes, and none two names it would take as one.
+// Copies `tree` onto a new FAT image with mtools (a FAT implementation of its own, needing no
+// mount) and back into `back`; what FAT refused or took for another file's name is missing there.
+// False when the tools are missing.
+bool copyThroughFat(const QString& tree, const QString& image, const QString& back)
+{
+    if (QStandardPaths::findExecutable("mcopy").isEmpty()
+        || (QStandardPaths::findExecutable("mkfs.vfat").isEmpty()
+            && QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"}).isEmpty()))
+        return false;
+    QString mkfs = QStandardPaths::findExecutable("mkfs.vfat");
+    if (mkfs.isEmpty())
+        mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"});
+    EXPECT_EQ(testutil::run(mkfs, {"-C", image, "16384"}), 0);
+    // -D s: a name FAT already holds (in any case) is skipped, as a copy onto a card loses it.
+    testutil::run("mcopy", {"-s", "-D", "s", "-i", image, tree, "::/"});
+    QDir().mkpath(back);
+    EXPECT_EQ(testutil::run("mcopy", {"-s", "-n", "-i", image, "::/" + QFileInfo(tree).fileName(), back}), 0);
+    return true;
+}
+
+QMap<QString, QByteArray> treeContents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        files.insert(f.fileName().mid(folder.size() + 1), f.readAll());
+    }
+    return files;
+}
+
+// The converted tree with safe names is copied onto a FAT file system and back, byte for byte
+// and name for name (no FAT can be mounted here, so mtools writes the image); the same tree
+// without safe names loses files on the way, which is what safe names are for. Every name is
+// also checked against FAT's rules: one FAT takes, and none two names it would take as one.
 TEST_F(CliNamesTest, SafeNamesAreNamesAFatCardTakesWithoutLosingAFile)
 {
     const QString out = m_dir.filePath("card");
@@ -208,4 +243,18 @@ TEST_F(CliNamesTest, SafeNamesAreNamesAFatCardTakesWithoutLosingAFile)
     EXPECT_EQ(written.value(lib + "/A/x4.flac"), out + "/Band/First/02 - PART 1_ _INTRO___Converted.mp3");
     EXPECT_EQ(written.value(lib + "/A/x3.flac"), out + "/Band/First/03 - aux.mp3");
     EXPECT_EQ(written.value(lib + "/C/z.flac"), out + "/Dots/Vol. 2/nul_.mp3");
+
+    const QString back = m_dir.filePath("back");
+    if (!copyThroughFat(out, m_dir.filePath("card.img"), back))
+        GTEST_SKIP() << "mtools or mkfs.vfat missing: FAT's rules checked, no copy made";
+    const auto before = treeContents(out);
+    EXPECT_EQ(treeContents(back + "/card"), before);
+    EXPECT_EQ(before.size(), 9);
+
+    // Without safe names, FAT refuses or merges names of this tree.
+    const QString plain = m_dir.filePath("plain");
+    ASSERT_EQ(convert({"--format", "mp3", "-r", "--out", plain, "--name-pattern", kPattern, lib}), 0);
+    EXPECT_FALSE(fatProblems(plain).isEmpty());
+    ASSERT_TRUE(copyThroughFat(plain, m_dir.filePath("plain.img"), m_dir.filePath("plainback")));
+    EXPECT_LT(treeContents(m_dir.filePath("plainback/plain")).size(), treeContents(plain).size());
 }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 using sw::convert::ConversionRun;
@@ -149,4 +150,40 @@ TEST_F(RunNamesTest, AStoppedRowTakesItsPlannedNameBack)
     ASSERT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(fake.calls().at(0).output, sw::convert::partPathOf(out("Band/Song.wav")));
     EXPECT_FALSE(QFileInfo::exists(out("Band/Song_Converted.wav")));
+}
+
+// The tags are read before any row starts; Stop, the close path or the end of the run's owner
+// in that time end the run with no row started and no name taken.
+TEST_F(RunNamesTest, StopWhileTheTagsAreReadStartsNoRow)
+{
+    for (int i = 0; i < 6; ++i)
+        addTagged(QString("%1.flac").arg(i), {"artist=Band", QString("title=Song %1").arg(i)});
+    QSignalSpy finished(run.get(), &ConversionRun::finished);
+    ASSERT_TRUE(run->start(false));
+    run->stop();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+    EXPECT_FALSE(run->isConverting());
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_TRUE(QDir(m_out.path()).isEmpty());
+    for (const auto& row : list.rows())
+        EXPECT_EQ(row.statusText(), "Waiting Conversion");
+
+    // The close path returns with the run ended.
+    ASSERT_TRUE(run->start(false));
+    run->stopAndWait();
+    EXPECT_FALSE(run->isConverting());
+    EXPECT_TRUE(fake.calls().empty());
+
+    // And a run destroyed while it reads leaves nothing behind to call it.
+    ASSERT_TRUE(run->start(false));
+    run.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls().empty());
+
+    // Nothing was left in the way: a new run names and converts every row.
+    run = std::make_unique<ConversionRun>(list, [this]() { return options; });
+    run->setConverters(fake.table());
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(fake.calls().size(), 6u);
+    EXPECT_TRUE(QFileInfo::exists(out("Band/Song 5.wav")));
 }
