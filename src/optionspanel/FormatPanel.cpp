@@ -418,6 +418,8 @@ void FormatPanel::setNameProblem(const QString& problem)
 {
     m_lblNameProblem->setText(problem);
     PlacementLayout::fitCaptionOf(m_lblNameProblem);
+    // Read with the pattern field by assistive technology.
+    m_txtNamePattern->setAccessibleDescription(problem);
 }
 
 void FormatPanel::buildPanel()

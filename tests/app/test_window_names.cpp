@@ -226,6 +226,7 @@ TEST_F(WindowNames, ABadPatternShowsItsProblemAndTheStartIsRefused)
         EXPECT_TRUE(QTest::qWaitFor([&] { return problem->text() == check.message(); }, 10000))
             << c.pattern << ": " << problem->text().toStdString();
         EXPECT_TRUE(preview(*w).isEmpty()) << c.pattern;
+        EXPECT_EQ(child<QLineEdit>(*w, "txtNamePattern")->accessibleDescription(), check.message());
 
         // The start is refused with a box naming the problem; nothing runs, nothing is written.
         child<QPushButton>(*w, "cmdNamesClose")->click();
