@@ -279,8 +279,14 @@ void FormatPanel::buildNamesBox(QWidget* parent)
     m_cmdNamesClose = make<QPushButton>(box, QStringLiteral("cmdNamesClose"), {});
     auto* layout = new PlacementLayout(box, {kNamesBoxWidth, kNamesBoxHeight});
     layout->addTable(kNamesBox);
-    layout->applyTabOrder();
     applyTableCaptions(*layout);
+    // Open, the box comes in the Tab order right after "Names...", before "Change...".
+    QWidget* previous = m_cmdNames;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_txtNamePattern,
+                                                         m_cmbNamePattern, m_lstNamePreview, m_cmdNamesClose}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
     chkNameFromTags_Click();
     syncNamePreset();
     setNamePreview({});

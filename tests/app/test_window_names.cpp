@@ -367,4 +367,20 @@ TEST_F(WindowNames, TheNamingOptionsAreLockedDuringARun)
     EXPECT_FALSE(child<QWidget>(*w, "txtNamePattern")->isEnabled());
 }
 
+// Open, the names box comes in the Tab order right after "Names...", before "Change...".
+TEST_F(WindowNames, TabWalksThroughTheOpenBoxAfterNames)
+{
+    auto w = open();
+    ASSERT_TRUE(w);
+    QStringList walked;
+    QWidget* at = child<QWidget>(*w, "cmdNames");
+    for (int guard = 0; at && walked.size() < 8 && guard < 500; ++guard) {
+        if (at->isVisibleTo(w.get()) && (at->focusPolicy() & Qt::TabFocus))
+            walked << at->objectName();
+        at = at->nextInFocusChain();
+    }
+    EXPECT_EQ(walked, (QStringList{"cmdNames", "chkNameFromTags", "chkSafeNames", "txtNamePattern", "cmbNamePattern",
+                                   "lstNamePreview", "cmdNamesClose", "cmdChangeFormat"}));
+}
+
 } // namespace

@@ -52,14 +52,16 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
         "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "lblStatusLine", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
-        "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
+        "cmdNames",      "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
     };
     QWidget* first = w->findChild<QWidget*>(expected.first());
     ASSERT_NE(first, nullptr);
     QStringList walked;
     QWidget* at = first;
     do {
-        const bool inPanel = w->formatsFrame()->isAncestorOf(at) || w->aboutFrame()->isAncestorOf(at);
+        // The names box is closed.
+        const bool inPanel = w->formatsFrame()->isAncestorOf(at) || w->aboutFrame()->isAncestorOf(at) ||
+                             !at->isVisibleTo(w.get());
         if (at != w.get() && !inPanel && !at->isHidden() && at->focusPolicy() & Qt::TabFocus)
             walked << at->objectName();
         at = at->nextInFocusChain();
