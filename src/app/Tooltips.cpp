@@ -56,6 +56,7 @@ constexpr Tooltip kTooltips[] = {
     {"txtNamePattern", 40665, nullptr},
     {"cmbNamePattern", 40666, nullptr},
     {"lstNamePreview", 40667, nullptr},
+    {"cmdNamesClose", 40669, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

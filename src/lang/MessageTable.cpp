@@ -326,6 +326,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40666, "Fill in a ready-made pattern"},
     {40667, "The output names of up to five rows (selected rows first)"},
     {40668, "The output names cannot be built from this pattern:"},
+    {40669, "Close the names box (the choices are kept)"},
     {40670, "Output file names"},
     {100016, "Resume"},
     {100024, "Sonwright"},

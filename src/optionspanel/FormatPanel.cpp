@@ -280,13 +280,7 @@ void FormatPanel::buildNamesBox(QWidget* parent)
     auto* layout = new PlacementLayout(box, {kNamesBoxWidth, kNamesBoxHeight});
     layout->addTable(kNamesBox);
     applyTableCaptions(*layout);
-    // Open, the box comes in the Tab order right after "Names...", before "Change...".
-    QWidget* previous = m_cmdNames;
-    for (QWidget* next : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_txtNamePattern,
-                                                         m_cmbNamePattern, m_lstNamePreview, m_cmdNamesClose}) {
-        QWidget::setTabOrder(previous, next);
-        previous = next;
-    }
+    linkNamesTabOrder();
     chkNameFromTags_Click();
     syncNamePreset();
     setNamePreview({});
@@ -322,11 +316,24 @@ void FormatPanel::placeNamesBox()
     m_namesBox->raise();
 }
 
+void FormatPanel::linkNamesTabOrder()
+{
+    // Open, the box comes in the Tab order right after "Names...", before "Change..." (again on
+    // every opening: the main frame's order is laid over the folder box's after the box is made).
+    QWidget* previous = m_cmdNames;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_txtNamePattern,
+                                                         m_cmbNamePattern, m_lstNamePreview, m_cmdNamesClose}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
 void FormatPanel::showNamesBox(bool show)
 {
     if (!m_namesBox)
         return;
     if (show) {
+        linkNamesTabOrder();
         placeNamesBox();
         m_namesBox->show();
         emit namesBoxOpened();

@@ -141,6 +141,7 @@ private:
     void buildFormatOptions();
     void buildNamesBox(QWidget* parent);
     void placeNamesBox();
+    void linkNamesTabOrder();
     void syncNamePreset();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

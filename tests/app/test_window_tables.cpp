@@ -77,8 +77,9 @@ TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
     };
     // The main frame 100 pixels wider and 60 taller than its base 728 x 577.
     const Case cases[] = {
-        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {672, 25, 106, 26}, {36, 84, 130, 32}},
-        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 84, 130, 32}},
+        // (Browse... keeps its right edge, left of Names...)
+        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {558, 25, 106, 26}, {36, 84, 130, 32}},
+        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {118, 25, 106, 26}, {662, 84, 130, 32}},
     };
     for (const Case& c : cases) {
         const auto w = makeWindow();
