@@ -8,6 +8,7 @@
 #include "app/Frame.h"
 #include "app/FramelessFrame.h"
 #include "app/LanguageSwitch.h"
+#include "app/NamePreview.h"
 #include "app/PanelSlide.h"
 #include "app/RestoreQuestion.h"
 #include "app/SettingsAutosave.h"
@@ -28,6 +29,7 @@
 #include "filelist/QtAddDialogs.h"
 #include "common/ProgramPaths.h"
 #include "lang/MessageTable.h"
+#include "naming/NamePattern.h"
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "optionspanel/FormatPanel.h"
@@ -62,6 +64,8 @@ constexpr char kAppTitle[] = "Sonwright";
 
 // The grid shows at least this many rows at the window's minimum size.
 constexpr int kMinimumGridRows = 3;
+// "The output names cannot be built from this pattern:"
+constexpr int kBadNamePatternText = 40668;
 
 } // namespace
 
@@ -280,6 +284,13 @@ void MainWindow::watchOptions()
     m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
+    m_autosave->watch(m_panel->namesBox());
+    // The names preview follows the same controls, and the list.
+    m_namePreview = new NamePreview(m_panel, m_ui.grid, this);
+    auto* previewWatch = new SettingsAutosave([this] { m_namePreview->schedule(); }, [] { return true; }, this);
+    previewWatch->watch(m_panel);
+    previewWatch->watch(m_panel->folderBox());
+    previewWatch->watch(m_panel->namesBox());
     m_autosave->watch(m_ui.includeSubfolders);
 }
 
@@ -503,6 +514,9 @@ void MainWindow::retranslate()
         list->retranslateStatuses();
     m_ui.grid->retranslateHeaders();
     m_panel->retranslateDescription();
+    m_panel->retranslateNames();
+    if (m_namePreview)
+        m_namePreview->refresh();
     if (m_statusLine)
         m_statusLine->retranslate();
 }
@@ -591,10 +605,32 @@ void MainWindow::wireConversion()
     });
     connect(m_run, &convert::ConversionRun::enableControls, this, &MainWindow::enableControls);
     connect(m_run, &convert::ConversionRun::convertButtonsChanged, this, &MainWindow::refreshConvertButtons);
-    connect(m_ui.convert, &QPushButton::clicked, this,
-            [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertAll); });
-    connect(m_ui.convertSelected, &QPushButton::clicked, this,
-            [this] { m_run->convertClicked(convert::ConversionRun::Button::ConvertSelected); });
+    connect(m_ui.convert, &QPushButton::clicked, this, [this] {
+        if (!refuseBadNamePattern())
+            m_run->convertClicked(convert::ConversionRun::Button::ConvertAll);
+    });
+    connect(m_ui.convertSelected, &QPushButton::clicked, this, [this] {
+        if (!refuseBadNamePattern())
+            m_run->convertClicked(convert::ConversionRun::Button::ConvertSelected);
+    });
+}
+
+bool MainWindow::refuseBadNamePattern()
+{
+    // Only a start is refused (during a run the buttons stop it); the names box opens on the
+    // problem, which the box names with its position.
+    if (isConverting())
+        return false;
+    const settings::OutputOptions options = m_panel->snapshot();
+    if (!options.chkNameFromTags)
+        return false;
+    const naming::PatternCheck check = naming::checkPattern(options.txtNamePattern);
+    if (check.ok())
+        return false;
+    m_panel->showNamesBox(true);
+    showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                lang::caption(kBadNamePatternText) + QStringLiteral("\n\n") + check.message());
+    return true;
 }
 
 // The list journal: the list of the last session comes back at start (after a crash without
@@ -672,6 +708,8 @@ void MainWindow::enableControls(bool enabled)
     for (const Locked& locked : m_lockedDuringRun)
         if (locked.control)
             locked.control->setEnabled(enabled && (!locked.otherFolderOnly || other));
+    // The run planned its names when it started: the naming options wait for its end.
+    m_panel->setNamingLocked(!enabled);
 }
 
 } // namespace sw::app

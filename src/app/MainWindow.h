@@ -51,6 +51,7 @@ class LanguageSwitch;
 class PanelSlide;
 class RowMenu;
 class SettingsAutosave;
+class NamePreview;
 class StatusLine;
 
 class MainWindow : public QWidget {
@@ -143,6 +144,8 @@ private:
     void wireFileList();
     void wirePlayer();
     void wireConversion();
+    // A start with naming from tags on and a pattern that cannot work: says why, true.
+    bool refuseBadNamePattern();
     void wireWmaSupport();
     void wireListJournal();
     // The line under the grid, the rows' context menu and the sleep inhibitor (MainWindowStatus.cpp).
@@ -189,6 +192,7 @@ private:
     StatusLine* m_statusLine = nullptr;
     RowMenu* m_rowMenu = nullptr;
     SettingsAutosave* m_autosave = nullptr;
+    NamePreview* m_namePreview = nullptr;
 };
 
 } // namespace sw::app

@@ -3,6 +3,7 @@
 #include "app/CdTracksDialog.h"
 #include "app/MainWindow.h"
 #include "app/PanelSlide.h"
+#include "filelist/FileGrid.h"
 #include "optionspanel/FormatPanel.h"
 
 #include <QApplication>
@@ -31,6 +32,22 @@ void applyScreenshotState(MainWindow& window, const QString& state)
         } else if (part == QLatin1String("wmanotice")) {
             // Shows the notice as a failed WMA check at start-up would.
             window.formatPanel()->showWmaNotice();
+        } else if (part == QLatin1String("names") || part.startsWith(QLatin1String("names:"))) {
+            // The names box over the list; "names:on" with naming from tags switched on, and
+            // "names:PATTERN" with that pattern ("select:N" before it selects the row N).
+            settings::FormatPanel* panel = window.formatPanel();
+            if (part.size() > 6) {
+                settings::OutputOptions options = panel->snapshot();
+                options.chkNameFromTags = true;
+                if (part != QLatin1String("names:on"))
+                    options.txtNamePattern = part.mid(6);
+                panel->apply(options);
+            }
+            panel->showNamesBox(true);
+        } else if (part.startsWith(QLatin1String("select:"))) {
+            const int row = part.mid(7).toInt();
+            if (QAbstractItemModel* model = window.grid()->model(); row >= 0 && row < model->rowCount())
+                window.grid()->selectRow(row);
         } else if (part == QLatin1String("cd")) {
             // The "Add CD Tracks..." dialog over the window; its picture is taken instead.
             auto* dialog = new CdTracksDialog(&window);

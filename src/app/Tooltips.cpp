@@ -50,6 +50,13 @@ constexpr Tooltip kTooltips[] = {
     {"cmdOpenWMSite", 40269, nullptr},
     {"cmdAddCdTracks", 40330, nullptr},
     {"cmdOpenOutputFolder", 40331, nullptr},
+    {"cmdNames", 40662, nullptr},
+    {"chkNameFromTags", 40663, nullptr},
+    {"chkSafeNames", 40664, nullptr},
+    {"txtNamePattern", 40665, nullptr},
+    {"cmbNamePattern", 40666, nullptr},
+    {"lstNamePreview", 40667, nullptr},
+    {"cmdNamesClose", 40669, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

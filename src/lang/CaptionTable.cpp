@@ -104,6 +104,15 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40482, "optMP3VBR"},
     {40483, "optOGGCBR"},
     {10046, "optOGGVBR"},
+    // Output names from tags: the folder box's "Names..." and the names box.
+    {40650, "cmdNames"},
+    {40670, "lblNamesTitle"},
+    {40651, "chkNameFromTags"},
+    {40652, "chkSafeNames"},
+    {40653, "lblNamePattern"},
+    {40654, "lblNamePresets"},
+    {40655, "lblNamePreview"},
+    {10009, "cmdNamesClose"},
 });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "optionspanel/FormatPanel.h"
 
+#include "controls/NamedComboBox.h"
 #include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
@@ -15,13 +16,17 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -30,6 +35,13 @@ namespace sw::optionspanel {
 using controls::PlacementLayout;
 
 namespace {
+
+// Message ids of the names box's texts that are not captions of its table.
+constexpr int kPresetAlbumTreeText = 40656;
+constexpr int kPresetArtistTitleText = 40657;
+constexpr int kPresetSourceNamesText = 40658;
+constexpr int kPreviewConflictText = 40660;
+constexpr int kPreviewEmptyText = 40661;
 
 template <typename W>
 W* make(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {})
@@ -155,8 +167,9 @@ void FormatPanel::buildFolderBox(QWidget* parent)
         {"optSameFolder", 10057, {112, 2, 240, 20}, KeepLeft | KeepTop},
         {"optOtherFolder", 10056, {356, 2, 116, 20}, KeepLeft | KeepTop},
         {"chkKeepFolderStructure", 40182, {476, 2, 206, 20}, KeepLeft | KeepTop},
-        {"txtOutPath", 0, {112, 26, 452, 24}, KeepLeft | KeepRight | KeepTop, "Label5"},
-        {"cmdBrowse", 10007, {572, 25, 106, 26}, KeepRight | KeepTop},
+        {"txtOutPath", 0, {112, 26, 338, 24}, KeepLeft | KeepRight | KeepTop, "Label5"},
+        {"cmdBrowse", 10007, {458, 25, 106, 26}, KeepRight | KeepTop},
+        {"cmdNames", 40650, {572, 25, 106, 26}, KeepRight | KeepTop},
         {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
         {"lblFormat", 0, {112, 56, 452, 36}, KeepLeft | KeepRight | KeepTop},
         {"cmdChangeFormat", 10008, {572, 58, 106, 26}, KeepRight | KeepTop},
@@ -181,6 +194,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     m_txtOutPath->setReadOnly(true);
     m_txtOutPath->setText(settings::defaultOutputFolder());
     m_cmdBrowse = make<QPushButton>(b, QStringLiteral("cmdBrowse"), {});
+    m_cmdNames = make<QPushButton>(b, QStringLiteral("cmdNames"), {});
 
     label(b, QStringLiteral("Label8"), {}, QString());
     m_lblFormat = label(b, QStringLiteral("lblFormat"), {}, QString(), Qt::AlignCenter);
@@ -194,6 +208,230 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     connect(m_optOtherFolder, &QRadioButton::clicked, this, &FormatPanel::optOtherFolder_Click);
     connect(m_cmdBrowse, &QPushButton::clicked, this, &FormatPanel::cmdBrowse_Click);
     connect(m_cmdChangeFormat, &QPushButton::clicked, this, &FormatPanel::openRequested);
+    connect(m_cmdNames, &QPushButton::clicked, this, &FormatPanel::cmdNames_Click);
+    buildNamesBox(parent);
+}
+
+QString FormatPanel::presetPattern(int preset)
+{
+    switch (preset) {
+    case PresetAlbumTree:
+        return OutputOptions{}.txtNamePattern;
+    case PresetArtistTitle:
+        return QStringLiteral("{artist} - {title}");
+    default:
+        return {};
+    }
+}
+
+void FormatPanel::buildNamesBox(QWidget* parent)
+{
+    using namespace controls;
+    // Above the folder box, in Tab order.
+    static constexpr Place kNamesBox[] = {
+        {"lblNamesTitle", 40670, {8, 4, 300, 22}, KeepLeft | KeepTop},
+        {"chkNameFromTags", 40651, {8, 30, 300, 22}, KeepLeft | KeepTop},
+        {"chkSafeNames", 40652, {316, 30, 358, 22}, KeepLeft | KeepTop},
+        {"lblNamePattern", 40653, {8, 58, 100, 24}, KeepLeft | KeepTop},
+        {"txtNamePattern", 0, {112, 58, 562, 24}, KeepLeft | KeepRight | KeepTop, "lblNamePattern"},
+        {"lblNamePresets", 40654, {8, 88, 100, 24}, KeepLeft | KeepTop},
+        {"cmbNamePattern", 0, {112, 88, 300, 24}, KeepLeft | KeepTop, "lblNamePresets"},
+        {"lblNamePreview", 40655, {8, 118, 100, 24}, KeepLeft | KeepTop},
+        {"lstNamePreview", 0, {112, 118, 562, 78}, KeepLeft | KeepRight | KeepTop, "lblNamePreview"},
+        {"lblNameProblem", 0, {112, 198, 448, 32}, KeepLeft | KeepRight | KeepTop},
+        {"cmdNamesClose", 10009, {568, 202, 106, 26}, KeepRight | KeepTop},
+    };
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("frNames"));
+    box->setFrameShape(QFrame::Box);
+    box->setLineWidth(2);
+    box->setAutoFillBackground(true);
+    box->resize(kNamesBoxWidth, kNamesBoxHeight);
+    box->hide();
+    m_namesBox = box;
+
+    auto* title = label(box, QStringLiteral("lblNamesTitle"), {}, QString());
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    m_chkNameFromTags = make<QCheckBox>(box, QStringLiteral("chkNameFromTags"), {});
+    m_chkSafeNames = make<QCheckBox>(box, QStringLiteral("chkSafeNames"), {});
+    label(box, QStringLiteral("lblNamePattern"), {}, QString());
+    m_txtNamePattern = make<QLineEdit>(box, QStringLiteral("txtNamePattern"), {});
+    m_txtNamePattern->setText(OutputOptions{}.txtNamePattern);
+    // Patterns and paths read left to right in every language.
+    m_txtNamePattern->setLayoutDirection(Qt::LeftToRight);
+    label(box, QStringLiteral("lblNamePresets"), {}, QString());
+    m_cmbNamePattern = make<NamedComboBox>(box, QStringLiteral("cmbNamePattern"), {});
+    m_cmbNamePattern->addItems({lang::caption(kPresetAlbumTreeText), lang::caption(kPresetArtistTitleText),
+                                lang::caption(kPresetSourceNamesText)});
+    label(box, QStringLiteral("lblNamePreview"), {}, QString());
+    m_lstNamePreview = make<QListWidget>(box, QStringLiteral("lstNamePreview"), {});
+    m_lstNamePreview->setSelectionMode(QAbstractItemView::NoSelection);
+    m_lstNamePreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_lstNamePreview->setTextElideMode(Qt::ElideMiddle);
+    m_lstNamePreview->setUniformItemSizes(true);
+    m_lstNamePreview->setLayoutDirection(Qt::LeftToRight);
+    m_lblNameProblem = label(box, QStringLiteral("lblNameProblem"), {}, QString(), Qt::AlignLeft | Qt::AlignTop);
+    m_lblNameProblem->setWordWrap(true);
+    m_lblNameProblem->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_cmdNamesClose = make<QPushButton>(box, QStringLiteral("cmdNamesClose"), {});
+    auto* layout = new PlacementLayout(box, {kNamesBoxWidth, kNamesBoxHeight});
+    layout->addTable(kNamesBox);
+    applyTableCaptions(*layout);
+    linkNamesTabOrder();
+    chkNameFromTags_Click();
+    syncNamePreset();
+    setNamePreview({});
+
+    connect(m_chkNameFromTags, &QCheckBox::clicked, this, &FormatPanel::chkNameFromTags_Click);
+    connect(m_cmbNamePattern, &QComboBox::activated, this, &FormatPanel::cmbNamePattern_Click);
+    connect(m_txtNamePattern, &QLineEdit::textChanged, this, [this] { syncNamePreset(); });
+    connect(m_cmdNamesClose, &QPushButton::clicked, this, [this] {
+        showNamesBox(false);
+        m_cmdNames->setFocus();
+    });
+    // The box follows the folder box when the window changes size.
+    if (m_folderBox)
+        m_folderBox->installEventFilter(this);
+}
+
+bool FormatPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_folderBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        namesBoxShown())
+        placeNamesBox();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormatPanel::placeNamesBox()
+{
+    if (!m_namesBox || !m_folderBox)
+        return;
+    // As wide as the folder box, right above it; the folder box keeps its base height.
+    const QRect folder = m_folderBox->geometry();
+    const int height = kNamesBoxHeight * folder.height() / kFolderBoxHeight;
+    m_namesBox->setGeometry(folder.x(), std::max(0, folder.y() - height - 2), folder.width(), height);
+    m_namesBox->raise();
+}
+
+void FormatPanel::linkNamesTabOrder()
+{
+    // Open, the box comes in the Tab order right after "Names...", before "Change..." (again on
+    // every opening: the main frame's order is laid over the folder box's after the box is made).
+    QWidget* previous = m_cmdNames;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_txtNamePattern,
+                                                         m_cmbNamePattern, m_lstNamePreview, m_cmdNamesClose}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void FormatPanel::showNamesBox(bool show)
+{
+    if (!m_namesBox)
+        return;
+    if (show) {
+        linkNamesTabOrder();
+        placeNamesBox();
+        m_namesBox->show();
+        emit namesBoxOpened();
+    } else {
+        m_namesBox->hide();
+    }
+}
+
+bool FormatPanel::namesBoxShown() const
+{
+    // Open, whether or not the window is on screen yet.
+    return m_namesBox && !m_namesBox->isHidden();
+}
+
+void FormatPanel::cmdNames_Click()
+{
+    const bool open = !namesBoxShown();
+    showNamesBox(open);
+    if (open)
+        m_chkNameFromTags->setFocus();
+}
+
+void FormatPanel::chkNameFromTags_Click()
+{
+    // The pattern and its presets only count while names come from tags.
+    const bool on = m_chkNameFromTags->isChecked();
+    m_txtNamePattern->setEnabled(on && !m_namingLocked);
+    syncNamePreset();
+}
+
+void FormatPanel::setNamingLocked(bool locked)
+{
+    m_namingLocked = locked;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_chkNameFromTags, m_chkSafeNames, m_cmbNamePattern})
+        w->setEnabled(!locked);
+    chkNameFromTags_Click();
+}
+
+void FormatPanel::cmbNamePattern_Click(int index)
+{
+    if (index == PresetSourceNames) {
+        m_chkNameFromTags->setChecked(false);
+    } else if (index >= 0) {
+        m_chkNameFromTags->setChecked(true);
+        m_txtNamePattern->setText(presetPattern(index));
+    }
+    chkNameFromTags_Click();
+}
+
+void FormatPanel::syncNamePreset()
+{
+    // The list shows the preset the options amount to; none for a pattern of the user's own.
+    int index = -1;
+    if (!m_chkNameFromTags->isChecked())
+        index = PresetSourceNames;
+    else if (m_txtNamePattern->text() == presetPattern(PresetAlbumTree))
+        index = PresetAlbumTree;
+    else if (m_txtNamePattern->text() == presetPattern(PresetArtistTitle))
+        index = PresetArtistTitle;
+    const QSignalBlocker quiet(m_cmbNamePattern);
+    m_cmbNamePattern->setCurrentIndex(index);
+}
+
+void FormatPanel::retranslateNames()
+{
+    const QSignalBlocker quiet(m_cmbNamePattern);
+    const int ids[] = {kPresetAlbumTreeText, kPresetArtistTitleText, kPresetSourceNamesText};
+    for (int i = 0; i < m_cmbNamePattern->count() && i < 3; ++i)
+        m_cmbNamePattern->setItemText(i, lang::caption(ids[i]));
+    setNamePreview(m_previewLines, m_previewHint);
+}
+
+void FormatPanel::setNamePreview(const QList<NamePreviewLine>& lines, bool hint)
+{
+    m_previewLines = lines;
+    m_previewHint = hint;
+    m_lstNamePreview->clear();
+    if (lines.isEmpty() && hint) {
+        auto* item = new QListWidgetItem(lang::caption(kPreviewEmptyText), m_lstNamePreview);
+        item->setForeground(m_lstNamePreview->palette().brush(QPalette::Disabled, QPalette::Text));
+        return;
+    }
+    for (const NamePreviewLine& line : lines) {
+        const QString text = line.conflict ? lang::caption(kPreviewConflictText).arg(line.shown) : line.shown;
+        auto* item = new QListWidgetItem(text, m_lstNamePreview);
+        item->setToolTip(line.output + QLatin1Char('\n') + line.input);
+        item->setData(Qt::UserRole, line.output);
+        item->setData(Qt::UserRole + 1, line.conflict);
+        if (line.conflict)
+            item->setForeground(QColor(0xb0, 0x00, 0x00));
+    }
+}
+
+void FormatPanel::setNameProblem(const QString& problem)
+{
+    m_lblNameProblem->setText(problem);
+    PlacementLayout::fitCaptionOf(m_lblNameProblem);
+    // Read with the pattern field by assistive technology.
+    m_txtNamePattern->setAccessibleDescription(problem);
 }
 
 void FormatPanel::buildPanel()
@@ -388,6 +626,9 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.simultaneousConversions = m_spnSimultaneous->value();
     o.chkCopyTags = m_chkCopyTags->isChecked();
     o.chkDamagedInputError = m_chkDamagedInputError->isChecked();
+    o.chkNameFromTags = m_chkNameFromTags->isChecked();
+    o.txtNamePattern = m_txtNamePattern->text();
+    o.chkSafeNames = m_chkSafeNames->isChecked();
     return o;
 }
 
@@ -411,6 +652,10 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     m_spnSimultaneous->setValue(qBound(1, o.simultaneousConversions, settings::kMaxSimultaneousConversions));
     m_chkCopyTags->setChecked(o.chkCopyTags);
     m_chkDamagedInputError->setChecked(o.chkDamagedInputError);
+    m_chkNameFromTags->setChecked(o.chkNameFromTags);
+    m_txtNamePattern->setText(o.txtNamePattern);
+    m_chkSafeNames->setChecked(o.chkSafeNames);
+    chkNameFromTags_Click();
 
     UpdateFormatDescription();
 }

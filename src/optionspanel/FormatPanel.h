@@ -5,6 +5,9 @@
 // path, Browse..., the format description lblFormat and Change...). The controls are the
 // settings: snapshot() reads them, apply() writes them in the settings load's order, running
 // each control's own handler, so enabled states and value labels follow.
+// The names box (frNames) belongs to the folder box: "Names..." opens it above the box, over the
+// lower part of the grid. It holds naming from tags (pattern, presets, safe names) and a preview
+// of a few rows' output names that the window fills in (setNamePreview, setNameProblem).
 #include "settings/OutputOptions.h"
 
 #include <QPointer>
@@ -21,11 +24,13 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
 namespace sw::controls {
+class NamedComboBox;
 class Slider;
 }
 
@@ -48,6 +53,22 @@ public:
     static constexpr int kHeight = 266;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
+    static constexpr int kNamesBoxWidth = 682;
+    static constexpr int kNamesBoxHeight = 234;
+
+    // The presets of cmbNamePattern, in list order. "Keep source names" switches naming from
+    // tags off (the pattern stays as it is, for the next time it is switched on).
+    enum NamePreset { PresetAlbumTree = 0, PresetArtistTitle = 1, PresetSourceNames = 2 };
+    static QString presetPattern(int preset);
+
+    // One line of the names preview: the planned path below the output folder, the whole path
+    // and the source (its tooltip), and whether the name was taken and got numbered.
+    struct NamePreviewLine {
+        QString shown;
+        QString output;
+        QString input;
+        bool conflict = false;
+    };
 
     // `parent` is the frame that shows the panel; the folder box is created inside
     // `folderBoxParent` (the main frame's step 2).
@@ -55,6 +76,20 @@ public:
     ~FormatPanel() override;
 
     QWidget* folderBox() const { return m_folderBox; }
+    QWidget* namesBox() const { return m_namesBox; }
+
+    // The names box: shown above the folder box, or hidden.
+    void showNamesBox(bool show);
+    bool namesBoxShown() const;
+    // The preview's lines (selected rows first); an empty list says how to get some when
+    // `hint` (not while the pattern has a problem).
+    void setNamePreview(const QList<NamePreviewLine>& lines, bool hint = true);
+    // The pattern's problem (with its position), or empty when the pattern is fine.
+    void setNameProblem(const QString& problem);
+    // During a run the naming options cannot change (the preview stays readable).
+    void setNamingLocked(bool locked);
+    // The preset list and the preview's own texts in the current language.
+    void retranslateNames();
 
     settings::OutputOptions snapshot() const;
     void apply(const settings::OutputOptions& options);
@@ -89,6 +124,9 @@ public:
     void cmdBrowse_Click();
     void cmdDefaults_Click();
     void cmdHide_Click();
+    void cmdNames_Click();
+    void chkNameFromTags_Click();
+    void cmbNamePattern_Click(int index);
 
 signals:
     // cmdChangeFormat clicked: the window slides the panel up.
@@ -97,11 +135,18 @@ signals:
     void closeRequested();
     // sliderWMA moved (by the user or a load): the WMA rate list may need refilling.
     void wmaQualityChanged(int value);
+    // The names box was opened (the preview is due).
+    void namesBoxOpened();
 
 private:
     void buildPanel();
     void buildFolderBox(QWidget* parent);
     void buildFormatOptions();
+    void buildNamesBox(QWidget* parent);
+    void placeNamesBox();
+    void linkNamesTabOrder();
+    void syncNamePreset();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QWidget> m_folderBox;
     const settings::CRegister* m_register = nullptr;
@@ -117,6 +162,20 @@ private:
     QLabel* m_lblFormat = nullptr;
     std::optional<settings::OutputOptions> m_described;  // what lblFormat describes
     QPushButton* m_cmdChangeFormat = nullptr;
+    QPushButton* m_cmdNames = nullptr;
+
+    // The names box.
+    QPointer<QWidget> m_namesBox;
+    QCheckBox* m_chkNameFromTags = nullptr;
+    QCheckBox* m_chkSafeNames = nullptr;
+    QLineEdit* m_txtNamePattern = nullptr;
+    controls::NamedComboBox* m_cmbNamePattern = nullptr;
+    QListWidget* m_lstNamePreview = nullptr;
+    QLabel* m_lblNameProblem = nullptr;
+    QPushButton* m_cmdNamesClose = nullptr;
+    QList<NamePreviewLine> m_previewLines;  // shown again in a new language
+    bool m_previewHint = true;
+    bool m_namingLocked = false;
 
     // The panel.
     std::vector<QRadioButton*> m_optFileFormat;

@@ -179,6 +179,12 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.chkCopyTags = *on;
     if (const auto on = r.option(kDamagedInputErrorValueName, "False"))
         o.chkDamagedInputError = *on;
+    if (const auto on = r.option(kNameFromTagsValueName, "False"))
+        o.chkNameFromTags = *on;
+    // A missing (or empty) stored pattern is the default one.
+    o.txtNamePattern = r.text(kNamePatternValueName, OutputOptions{}.txtNamePattern.toUtf8().constData());
+    if (const auto on = r.option(kSafeNamesValueName, "False"))
+        o.chkSafeNames = *on;
 }
 
 } // namespace
@@ -210,6 +216,9 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kKeepStructureValueName), boolText(o.chkKeepFolderStructure)});
     values.append({QString::fromLatin1(kCopyTagsValueName), boolText(o.chkCopyTags)});
     values.append({QString::fromLatin1(kDamagedInputErrorValueName), boolText(o.chkDamagedInputError)});
+    values.append({QString::fromLatin1(kNameFromTagsValueName), boolText(o.chkNameFromTags)});
+    values.append({QString::fromLatin1(kNamePatternValueName), o.txtNamePattern});
+    values.append({QString::fromLatin1(kSafeNamesValueName), boolText(o.chkSafeNames)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -235,7 +244,9 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
         for (const StoredSetting& setting : format.settings)
             names << QString::fromLatin1(setting.name);
     names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
-          << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName);
+          << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName)
+          << QString::fromLatin1(kNameFromTagsValueName) << QString::fromLatin1(kNamePatternValueName)
+          << QString::fromLatin1(kSafeNamesValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

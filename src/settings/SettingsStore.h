@@ -21,6 +21,10 @@ inline constexpr int kMaxSimultaneousConversions = 16;
 inline constexpr const char* kCopyTagsValueName = "chkCopyTags";
 // Extra value: "Damaged input is an error".
 inline constexpr const char* kDamagedInputErrorValueName = "chkDamagedInputError";
+// Output names from tags: whether, by which pattern, and names every file system accepts.
+inline constexpr const char* kNameFromTagsValueName = "chkNameFromTags";
+inline constexpr const char* kNamePatternValueName = "txtNamePattern";
+inline constexpr const char* kSafeNamesValueName = "chkSafeNames";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

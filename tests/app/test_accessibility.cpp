@@ -127,6 +127,9 @@ TEST_F(Accessibility, EveryControlOfEveryTableHasARoleAndAName)
         {"sliderOGG", plain(caption(10042)), QAccessible::Slider},
         {"cmbOGGCBitrate", plain(caption(40483)), QAccessible::ComboBox},
         {"frFormats", plain(caption(10023)), QAccessible::NoRole},
+        {"txtNamePattern", plain(caption(40653)), QAccessible::EditableText},
+        {"cmbNamePattern", plain(caption(40654)), QAccessible::ComboBox},
+        {"lstNamePreview", plain(caption(40655)), QAccessible::List},
     };
     for (const Case& c : cases) {
         QWidget* widget = child(*w, c.control);

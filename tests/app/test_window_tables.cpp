@@ -52,14 +52,16 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
         "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "lblStatusLine", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
-        "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
+        "cmdNames",      "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
     };
     QWidget* first = w->findChild<QWidget*>(expected.first());
     ASSERT_NE(first, nullptr);
     QStringList walked;
     QWidget* at = first;
     do {
-        const bool inPanel = w->formatsFrame()->isAncestorOf(at) || w->aboutFrame()->isAncestorOf(at);
+        // The names box is closed.
+        const bool inPanel = w->formatsFrame()->isAncestorOf(at) || w->aboutFrame()->isAncestorOf(at) ||
+                             !at->isVisibleTo(w.get());
         if (at != w.get() && !inPanel && !at->isHidden() && at->focusPolicy() & Qt::TabFocus)
             walked << at->objectName();
         at = at->nextInFocusChain();
@@ -75,8 +77,9 @@ TEST_F(TablesTest, ALargerFrameMovesWhatKeepsItsRightAndBottomInBothDirections)
     };
     // The main frame 100 pixels wider and 60 taller than its base 728 x 577.
     const Case cases[] = {
-        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {672, 25, 106, 26}, {36, 84, 130, 32}},
-        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {4, 25, 106, 26}, {662, 84, 130, 32}},
+        // (Browse... keeps its right edge, left of Names...)
+        {"English", {738, 380, 80, 26}, {10, 118, 808, 234}, {558, 25, 106, 26}, {36, 84, 130, 32}},
+        {"Arabic", {10, 380, 80, 26}, {10, 118, 808, 234}, {118, 25, 106, 26}, {662, 84, 130, 32}},
     };
     for (const Case& c : cases) {
         const auto w = makeWindow();

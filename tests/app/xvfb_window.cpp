@@ -113,7 +113,8 @@ TEST_F(WindowSize, ResizeRulesAtThreeSizesInBothDirections)
             EXPECT_EQ(at("cmdPlayNext"), mirrored({638 + dx, 320 + dy, 80, 26}, W, rtl));
             EXPECT_EQ(at("chkSelectAll"), mirrored({12, 322 + dy, 170, 22}, W, rtl));
             EXPECT_EQ(at("folderBox"), mirrored({36, 386 + dy, 682 + dx, 96}, W, rtl));
-            EXPECT_EQ(at("cmdBrowse"), mirrored({572 + dx, 25, 106, 26}, 682 + dx, rtl));
+            EXPECT_EQ(at("cmdBrowse"), mirrored({458 + dx, 25, 106, 26}, 682 + dx, rtl));
+            EXPECT_EQ(at("cmdNames"), mirrored({572 + dx, 25, 106, 26}, 682 + dx, rtl));
             EXPECT_EQ(at("cmdConvert"), mirrored({36, 520 + dy, 150, 34}, W, rtl));
             EXPECT_EQ(at("chkShutdown"), mirrored({360, 526 + dy, 340, 22}, W, rtl));
             EXPECT_EQ(at("cmdClose"), mirrored({699 + dx, 2, 21, 21}, W, rtl));

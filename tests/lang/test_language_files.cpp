@@ -148,6 +148,13 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id = 40480; id <= 40483; ++id)
         expected.push_back(id);
     expected.push_back(10046);
+    // The names box: "Names..." of the folder box, then the box in Tab order; its close button
+    // says "Close" as the About panel's does.
+    expected.push_back(40650);
+    expected.push_back(40670);
+    for (int id = 40651; id <= 40655; ++id)
+        expected.push_back(id);
+    expected.push_back(10009);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -168,6 +175,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(40234), (QStringList{"lblOpusSmaller", "lblAACSmaller"}));
     EXPECT_EQ(controlsOf(40235), (QStringList{"lblOpusBetter", "lblAACBetter"}));
     EXPECT_EQ(controlsOf(10046), (QStringList{"Label34", "optOGGVBR"}));
+    EXPECT_EQ(controlsOf(10009), (QStringList{"cmdCloseHelp", "cmdNamesClose"}));
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
