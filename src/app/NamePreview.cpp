@@ -19,13 +19,13 @@ constexpr int kKeptTags = 256;
 
 } // namespace
 
-NamePreview::NamePreview(settings::FormatPanel* panel, filelist::FileGrid* grid, QObject* parent)
+NamePreview::NamePreview(optionspanel::FormatPanel* panel, filelist::FileGrid* grid, QObject* parent)
     : QObject(parent), m_panel(panel), m_grid(grid)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &NamePreview::refresh);
-    connect(panel, &settings::FormatPanel::namesBoxOpened, this, &NamePreview::refresh);
+    connect(panel, &optionspanel::FormatPanel::namesBoxOpened, this, &NamePreview::refresh);
     if (filelist::FileList* list = grid->fileList()) {
         connect(list, &QAbstractItemModel::rowsInserted, this, &NamePreview::schedule);
         connect(list, &QAbstractItemModel::rowsRemoved, this, &NamePreview::schedule);
@@ -97,20 +97,20 @@ void NamePreview::refresh()
     QList<int> listOrder = shownOrder;
     std::sort(listOrder.begin(), listOrder.end());
     const filelist::FileList& list = *m_grid->fileList();
-    QHash<int, settings::FormatPanel::NamePreviewLine> planned;
+    QHash<int, optionspanel::FormatPanel::NamePreviewLine> planned;
     for (int row : listOrder) {
         const filelist::FileList::Row& r = list.row(row);
         const naming::PlannedOutput out = planner.plan({r.filePath, r.treeRoot, std::nullopt});
         if (out.output.isEmpty())
             continue;
-        settings::FormatPanel::NamePreviewLine line;
+        optionspanel::FormatPanel::NamePreviewLine line;
         line.output = out.output;
         line.input = r.filePath;
         line.conflict = out.conflict;
         line.shown = out.output.startsWith(out.folder) ? out.output.mid(out.folder.size()) : out.output;
         planned.insert(row, line);
     }
-    QList<settings::FormatPanel::NamePreviewLine> lines;
+    QList<optionspanel::FormatPanel::NamePreviewLine> lines;
     for (int row : shownOrder)
         if (const auto it = planned.constFind(row); it != planned.constEnd())
             lines << *it;

@@ -13,7 +13,7 @@
 namespace sw::filelist {
 class FileGrid;
 }
-namespace sw::settings {
+namespace sw::optionspanel {
 class FormatPanel;
 }
 
@@ -26,7 +26,7 @@ public:
     // How long after the last change the preview is made again.
     static constexpr int kDelayMs = 150;
 
-    NamePreview(settings::FormatPanel* panel, filelist::FileGrid* grid, QObject* parent = nullptr);
+    NamePreview(optionspanel::FormatPanel* panel, filelist::FileGrid* grid, QObject* parent = nullptr);
 
     // Something the preview shows may have changed: it is made again soon.
     void schedule();
@@ -39,7 +39,7 @@ public:
 private:
     tags::TagRecord tagsOf(const QString& input);
 
-    QPointer<settings::FormatPanel> m_panel;
+    QPointer<optionspanel::FormatPanel> m_panel;
     QPointer<filelist::FileGrid> m_grid;
     QTimer m_timer;
     QHash<QString, tags::TagRecord> m_tags;

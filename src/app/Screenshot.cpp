@@ -35,7 +35,7 @@ void applyScreenshotState(MainWindow& window, const QString& state)
         } else if (part == QLatin1String("names") || part.startsWith(QLatin1String("names:"))) {
             // The names box over the list; "names:on" with naming from tags switched on, and
             // "names:PATTERN" with that pattern ("select:N" before it selects the row N).
-            settings::FormatPanel* panel = window.formatPanel();
+            optionspanel::FormatPanel* panel = window.formatPanel();
             if (part.size() > 6) {
                 settings::OutputOptions options = panel->snapshot();
                 options.chkNameFromTags = true;

@@ -216,7 +216,7 @@ QString FormatPanel::presetPattern(int preset)
 {
     switch (preset) {
     case PresetAlbumTree:
-        return OutputOptions{}.txtNamePattern;
+        return settings::OutputOptions{}.txtNamePattern;
     case PresetArtistTitle:
         return QStringLiteral("{artist} - {title}");
     default:
@@ -258,7 +258,7 @@ void FormatPanel::buildNamesBox(QWidget* parent)
     m_chkSafeNames = make<QCheckBox>(box, QStringLiteral("chkSafeNames"), {});
     label(box, QStringLiteral("lblNamePattern"), {}, QString());
     m_txtNamePattern = make<QLineEdit>(box, QStringLiteral("txtNamePattern"), {});
-    m_txtNamePattern->setText(OutputOptions{}.txtNamePattern);
+    m_txtNamePattern->setText(settings::OutputOptions{}.txtNamePattern);
     // Patterns and paths read left to right in every language.
     m_txtNamePattern->setLayoutDirection(Qt::LeftToRight);
     label(box, QStringLiteral("lblNamePresets"), {}, QString());

@@ -153,7 +153,7 @@ TEST_F(WindowNames, ThePreviewFollowsThePatternTheSelectionAndTheList)
                                     taken.arg(QStringLiteral("The Band - Morning_Converted.wav")),
                                     "Other-Band - Dusk: \"Live\".wav", "- untitled.wav"}));
     // The preset list says which preset this is.
-    EXPECT_EQ(child<QComboBox>(*w, "cmbNamePattern")->currentIndex(), int(sw::settings::FormatPanel::PresetArtistTitle));
+    EXPECT_EQ(child<QComboBox>(*w, "cmbNamePattern")->currentIndex(), int(sw::optionspanel::FormatPanel::PresetArtistTitle));
 
     // Safe names: what a FAT card refuses becomes '_'.
     child<QCheckBox>(*w, "chkSafeNames")->click();
@@ -183,12 +183,12 @@ TEST_F(WindowNames, ThePreviewFollowsThePatternTheSelectionAndTheList)
 
     // "Keep source names" switches naming from tags off.
     auto* presets = child<QComboBox>(*w, "cmbNamePattern");
-    presets->setCurrentIndex(sw::settings::FormatPanel::PresetSourceNames);
-    emit presets->activated(sw::settings::FormatPanel::PresetSourceNames);
+    presets->setCurrentIndex(sw::optionspanel::FormatPanel::PresetSourceNames);
+    emit presets->activated(sw::optionspanel::FormatPanel::PresetSourceNames);
     EXPECT_FALSE(child<QCheckBox>(*w, "chkNameFromTags")->isChecked());
     EXPECT_TRUE(previewBecomes(*w, {"b.flac", "twin.flac", "c.flac", "untitled.flac", "f.flac"}));
     // And the album preset brings the default pattern back, switched on.
-    emit presets->activated(sw::settings::FormatPanel::PresetAlbumTree);
+    emit presets->activated(sw::optionspanel::FormatPanel::PresetAlbumTree);
     EXPECT_TRUE(child<QCheckBox>(*w, "chkNameFromTags")->isChecked());
     EXPECT_EQ(pattern->text(), sw::settings::OutputOptions{}.txtNamePattern);
     EXPECT_TRUE(previewBecomes(*w, {"The Band/First Light/02 - Noon.flac", "The Band/First Light/01 - Morning.flac",
@@ -304,7 +304,7 @@ TEST_F(WindowNames, TheOptionsAreStoredRestoredAndReset)
         EXPECT_FALSE(d.chkSafeNames);
         EXPECT_FALSE(child<QLineEdit>(*w, "txtNamePattern")->isEnabled());
         EXPECT_EQ(child<QComboBox>(*w, "cmbNamePattern")->currentIndex(),
-                  int(sw::settings::FormatPanel::PresetSourceNames));
+                  int(sw::optionspanel::FormatPanel::PresetSourceNames));
         w->close();
         EXPECT_EQ(storedSetting(QStringLiteral("chkNameFromTags")), QStringLiteral("False"));
         EXPECT_EQ(storedSetting(QStringLiteral("txtNamePattern")), sw::settings::OutputOptions{}.txtNamePattern);
