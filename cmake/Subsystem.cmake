@@ -60,7 +60,7 @@ function(sw_xvfb_tests folder)
     target_link_libraries(${target} PRIVATE sw_testmain ${ARG_DEPS})
     add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb/run-with-wm.sh $<TARGET_FILE:${target}>
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS xvfb ENVIRONMENT
+    set_tests_properties(${target} PROPERTIES TIMEOUT 150 LABELS xvfb ENVIRONMENT
       "QT_QPA_PLATFORM=xcb;SDL_AUDIODRIVER=dummy;SW_SOURCE_DIR=${CMAKE_SOURCE_DIR};SW_BUILD_DIR=${CMAKE_BINARY_DIR};SW_REAL_AUDIO=${CMAKE_SOURCE_DIR}/../shared/real-audio;ASAN_OPTIONS=detect_leaks=0")
   endforeach()
 endfunction()

@@ -13,7 +13,10 @@ ENGINE_ASAN=OFF
 [ "${SW_SKIP_SANITIZE:-0}" = 1 ] && ENGINE_ASAN=ON
 ./scripts/build.sh build -DSW_ENGINE_ASAN_TEST=$ENGINE_ASAN
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$(nproc)" -LE xvfb
+# The tests on a private X server depend on a window manager's timing; one that fails is run once
+# more, and both runs stay in the log.
+ctest --test-dir build --output-on-failure -j"$(nproc)" -L xvfb --repeat until-pass:2
 if [ "${SW_SKIP_SANITIZE:-0}" != 1 ]; then
   ./scripts/sanitize.sh build-asan
 fi

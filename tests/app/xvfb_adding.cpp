@@ -12,23 +12,34 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using sw::app::MainWindow;
 
+// Runs xdotool and waits at most 15 s: a tool that waits for the X server forever (a pointer
+// move that never lands) fails the step instead of hanging the test.
 bool x11(const QStringList& args)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    return testutil::run(QStringLiteral("xdotool"), args, nullptr, 15000) == 0;
+}
+
+// What the test is doing, on standard error, so a run stopped from outside still tells where.
+void trace(const QString& what)
+{
+    std::fprintf(stderr, "[adding] %s\n", qPrintable(what));
+    std::fflush(stderr);
 }
 
 // Clicks the middle of a widget with the X server's pointer.
@@ -69,6 +80,7 @@ public:
         // (started when the add began) has run out.
         m_delay.setInterval(sw::app::kAddProgressDelayMs + 100);
         connect(&m_delay, &QTimer::timeout, this, [this] { m_delayPassed = true; });
+        m_alive.start();
     }
 
     QStringList boxTexts;
@@ -77,15 +89,33 @@ public:
     int closedByKey = 0;
     int closedByHand = 0;
     bool fileDialogAnswered = false;
+    QStringList leftOpen;        // dialogs still up when the watchdog gave up on the add
 
 private:
     void tick()
     {
+        // Every dialog of an add is run from inside the test's wait; one that never ends would
+        // keep that wait from ever timing out. After this long, whatever is still up is named
+        // and closed, so the test fails with what it saw instead of hanging.
+        if (m_alive.elapsed() > kGiveUpMs) {
+            if (leftOpen.isEmpty())
+                leftOpen = otherVisibleDialogs(nullptr);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible())
+                    d->reject();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* files = qobject_cast<QFileDialog*>(modal); files && !fileDialogAnswered && files->isVisible()) {
-            fileDialogAnswered = true;
-            files->selectFile(m_chosen);
-            QMetaObject::invokeMethod(files, "accept");
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible()) {
+            // Answered again when it is still up a while later (its folder model was still
+            // loading, say, and the first answer did not take).
+            if (!fileDialogAnswered || m_sinceAnswer.elapsed() > 2000) {
+                trace(QStringLiteral("file dialog up: choosing %1").arg(m_chosen));
+                fileDialogAnswered = true;
+                m_sinceAnswer.start();
+                files->selectFile(m_chosen);
+                QMetaObject::invokeMethod(files, "accept");
+            }
             return;
         }
         QMessageBox* box = nullptr;
@@ -101,6 +131,7 @@ private:
             m_stage = Stage::Appeared;
             m_delayPassed = false;
             boxTexts << box->text();
+            trace(QStringLiteral("box up: %1").arg(box->text().left(60)));
             besideAtFirst << otherVisibleDialogs(box);
             m_delay.start();
             return;
@@ -152,7 +183,10 @@ public:
     }
 
 private:
+    static constexpr qint64 kGiveUpMs = 45000;
     QString m_chosen;
+    QElapsedTimer m_alive;
+    QElapsedTimer m_sinceAnswer;
     QTimer m_poll;
     QTimer m_delay;
     QPointer<QMessageBox> m_box;
@@ -194,9 +228,13 @@ protected:
     {
         auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
         ASSERT_NE(b, nullptr);
+        trace(QStringLiteral("clicking %1").arg(QString::fromLatin1(button)));
         ASSERT_TRUE(clickThroughX(b));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.boxTexts.size() == 1 && !QApplication::activeModalWidget(); },
-                                    60000));
+        const bool ended = QTest::qWaitFor(
+            [&] { return driver.boxTexts.size() == 1 && !QApplication::activeModalWidget(); }, 60000);
+        trace(QStringLiteral("add through %1 ended: %2").arg(QString::fromLatin1(button)).arg(ended));
+        ASSERT_EQ(driver.leftOpen, QStringList{});
+        ASSERT_TRUE(ended);
         driver.boxGone();
         ASSERT_TRUE(driver.fileDialogAnswered);
     }

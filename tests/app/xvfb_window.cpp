@@ -71,10 +71,10 @@ protected:
         return x ? x->geometry() : QRect();
     }
 
-    // Runs a command of the X server's tools (xdotool) and waits for it.
+    // Runs a command of the X server's tools (xdotool) and waits for it, at most 15 s.
     static bool x11(const QStringList& args)
     {
-        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+        return testutil::run(QStringLiteral("xdotool"), args, nullptr, 15000) == 0;
     }
 
     apptest::WindowRig rig;
