@@ -375,6 +375,22 @@ QString formatUsage()
     return text;
 }
 
+// The mirror's switches: each takes no value and sets its field of the request.
+bool CliRequest::*mirrorFlag(const QString& arg)
+{
+    static const std::pair<const char*, bool CliRequest::*> kFlags[] = {
+        {"--keep-times", &CliRequest::keepTimes},
+        {"--copy-if-same-format", &CliRequest::copyIfSameFormat},
+        {"--never-lossy-to-lossy", &CliRequest::neverLossyToLossy},
+        {"--cover-files", &CliRequest::coverFiles},
+        {"--playlist", &CliRequest::playlist},
+    };
+    for (const auto& [name, field] : kFlags)
+        if (arg == QLatin1String(name))
+            return field;
+    return nullptr;
+}
+
 } // namespace
 
 const QStringList& cliWmaTagNames()
@@ -436,6 +452,10 @@ CliParseResult parseCliArguments(const QStringList& args)
         }
         if (a == QLatin1String("--dry-run")) {
             r.dryRun = true;
+            continue;
+        }
+        if (bool CliRequest::*flag = mirrorFlag(a)) {
+            r.*flag = true;
             continue;
         }
         // "--name value" or "--name=value".
@@ -517,6 +537,16 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
     }
     if (r.safeNames)
         o.chkSafeNames = true;
+    if (r.keepTimes)
+        o.chkKeepTimes = true;
+    if (r.copyIfSameFormat)
+        o.chkCopyIfSameFormat = true;
+    if (r.neverLossyToLossy)
+        o.chkNeverLossyToLossy = true;
+    if (r.coverFiles)
+        o.chkCoverFiles = true;
+    if (r.playlist)
+        o.chkPlaylist = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -563,6 +593,19 @@ QString cliUsage()
         "  --strict                   a file whose decoding skipped audio or that ended short of\n"
         "                             its length fails (its output is removed) instead of\n"
         "                             ending \"Complete\" with a note\n"
+        "Library mirror:\n"
+        "  --copy-if-same-format      copy a file already in the output format byte for byte\n"
+        "                             (tags as they are) instead of converting it; its note\n"
+        "                             says \"copied\"\n"
+        "  --never-lossy-to-lossy     copy a lossy file (MP3, Ogg, Opus, AAC, WMA) as it is,\n"
+        "                             keeping its own format and extension, when the output\n"
+        "                             format is lossy too\n"
+        "  --cover-files              copy folder.jpg, cover.jpg/png and front.jpg/png beside\n"
+        "                             the files into their output folders (once; a file\n"
+        "                             already there is never replaced)\n"
+        "  --playlist                 after the run, write \"<folder name>.m3u8\" in each output\n"
+        "                             folder that got files, listing its outputs in track order\n"
+        "  --keep-times               give each output its source's modification time\n"
         "Run:\n"
         "  --jobs N                   convert up to N files at once (1..16; default: one per\n"
         "                             processor core)\n"

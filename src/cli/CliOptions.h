@@ -33,6 +33,12 @@ struct CliRequest {
     bool safeNames = false;                // --safe-names: sets chkSafeNames
     bool dryRun = false;                   // --dry-run: prints the planned outputs, converts nothing
     QStringList inputs;
+    // A library mirror's extras, each switching its stored option on for this run.
+    bool keepTimes = false;          // --keep-times: chkKeepTimes
+    bool copyIfSameFormat = false;   // --copy-if-same-format: chkCopyIfSameFormat
+    bool neverLossyToLossy = false;  // --never-lossy-to-lossy: chkNeverLossyToLossy
+    bool coverFiles = false;         // --cover-files: chkCoverFiles
+    bool playlist = false;           // --playlist: chkPlaylist
 };
 
 struct CliParseResult {

@@ -52,6 +52,17 @@ struct OutputOptions {
     // Names every file system accepts (FAT cards, Windows shares); also applied by itself when
     // the output folder is on such a file system.
     bool chkSafeNames = false;
+    // A library mirror's extras. Each output takes its source's modification time.
+    bool chkKeepTimes = false;
+    // A source already in the output format is copied byte for byte instead of converted.
+    bool chkCopyIfSameFormat = false;
+    // A lossy source is copied as it is when the output format is lossy too (it keeps its own
+    // format and extension) instead of losing more in a second lossy encoding.
+    bool chkNeverLossyToLossy = false;
+    // folder.jpg, cover.jpg/png, front.jpg/png beside a source are copied into its output folder.
+    bool chkCoverFiles = false;
+    // After a run, an M3U8 playlist in each output folder that received outputs.
+    bool chkPlaylist = false;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

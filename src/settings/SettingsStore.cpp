@@ -185,6 +185,16 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     o.txtNamePattern = r.text(kNamePatternValueName, OutputOptions{}.txtNamePattern.toUtf8().constData());
     if (const auto on = r.option(kSafeNamesValueName, "False"))
         o.chkSafeNames = *on;
+    const std::pair<const char*, bool OutputOptions::*> mirror[] = {
+        {kKeepTimesValueName, &OutputOptions::chkKeepTimes},
+        {kCopyIfSameFormatValueName, &OutputOptions::chkCopyIfSameFormat},
+        {kNeverLossyToLossyValueName, &OutputOptions::chkNeverLossyToLossy},
+        {kCoverFilesValueName, &OutputOptions::chkCoverFiles},
+        {kPlaylistValueName, &OutputOptions::chkPlaylist},
+    };
+    for (const auto& [name, field] : mirror)
+        if (const auto on = r.option(name, "False"))
+            o.*field = *on;
 }
 
 } // namespace
@@ -219,6 +229,11 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kNameFromTagsValueName), boolText(o.chkNameFromTags)});
     values.append({QString::fromLatin1(kNamePatternValueName), o.txtNamePattern});
     values.append({QString::fromLatin1(kSafeNamesValueName), boolText(o.chkSafeNames)});
+    values.append({QString::fromLatin1(kKeepTimesValueName), boolText(o.chkKeepTimes)});
+    values.append({QString::fromLatin1(kCopyIfSameFormatValueName), boolText(o.chkCopyIfSameFormat)});
+    values.append({QString::fromLatin1(kNeverLossyToLossyValueName), boolText(o.chkNeverLossyToLossy)});
+    values.append({QString::fromLatin1(kCoverFilesValueName), boolText(o.chkCoverFiles)});
+    values.append({QString::fromLatin1(kPlaylistValueName), boolText(o.chkPlaylist)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -246,7 +261,9 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
     names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
           << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName)
           << QString::fromLatin1(kNameFromTagsValueName) << QString::fromLatin1(kNamePatternValueName)
-          << QString::fromLatin1(kSafeNamesValueName);
+          << QString::fromLatin1(kSafeNamesValueName) << QString::fromLatin1(kKeepTimesValueName)
+          << QString::fromLatin1(kCopyIfSameFormatValueName) << QString::fromLatin1(kNeverLossyToLossyValueName)
+          << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -25,6 +25,13 @@ inline constexpr const char* kDamagedInputErrorValueName = "chkDamagedInputError
 inline constexpr const char* kNameFromTagsValueName = "chkNameFromTags";
 inline constexpr const char* kNamePatternValueName = "txtNamePattern";
 inline constexpr const char* kSafeNamesValueName = "chkSafeNames";
+// A library mirror's extras: kept modification times, copies of sources that need no
+// conversion, cover files carried over, a playlist per output folder.
+inline constexpr const char* kKeepTimesValueName = "chkKeepTimes";
+inline constexpr const char* kCopyIfSameFormatValueName = "chkCopyIfSameFormat";
+inline constexpr const char* kNeverLossyToLossyValueName = "chkNeverLossyToLossy";
+inline constexpr const char* kCoverFilesValueName = "chkCoverFiles";
+inline constexpr const char* kPlaylistValueName = "chkPlaylist";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

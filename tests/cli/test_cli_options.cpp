@@ -30,7 +30,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("cbr=%1 abr=%2 vbr=%3 vbrv=%4 cb=%5 ab=%6").arg(o.optMP3CBR).arg(o.optMP3ABR).arg(o.optMP3VBR).arg(o.SliderMP3VBR).arg(o.cmbMP3CBitrate).arg(o.cmbMP3ABitrate)
       << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
-      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames);
+      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
+      << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist);
     return f.join('\n').toStdString();
 }
 
@@ -130,6 +131,11 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--safe-names", "a"}, [](OutputOptions& o) { o.chkSafeNames = true; }},
         // A dry run changes no option; the run reads it from the request.
         {{"--dry-run", "a"}, [](OutputOptions&) {}},
+        {{"--keep-times", "a"}, [](OutputOptions& o) { o.chkKeepTimes = true; }},
+        {{"--copy-if-same-format", "a"}, [](OutputOptions& o) { o.chkCopyIfSameFormat = true; }},
+        {{"--never-lossy-to-lossy", "a"}, [](OutputOptions& o) { o.chkNeverLossyToLossy = true; }},
+        {{"--cover-files", "a"}, [](OutputOptions& o) { o.chkCoverFiles = true; }},
+        {{"--playlist", "a"}, [](OutputOptions& o) { o.chkPlaylist = true; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -519,7 +525,8 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
           "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict",
-          "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]"})
+          "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]",
+          "--keep-times", "--copy-if-same-format", "--never-lossy-to-lossy", "--cover-files", "--playlist"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

@@ -40,6 +40,11 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(txtWMATags);
     SW_SAME(simultaneousConversions);
     SW_SAME(chkKeepFolderStructure);
+    SW_SAME(chkKeepTimes);
+    SW_SAME(chkCopyIfSameFormat);
+    SW_SAME(chkNeverLossyToLossy);
+    SW_SAME(chkCoverFiles);
+    SW_SAME(chkPlaylist);
 #undef SW_SAME
 }
 
@@ -67,6 +72,11 @@ OutputOptions changedOptions()
     o.cmbOGGVBitrate = 2;
     o.simultaneousConversions = 4;
     o.chkKeepFolderStructure = false;
+    o.chkKeepTimes = true;
+    o.chkCopyIfSameFormat = true;
+    o.chkNeverLossyToLossy = true;
+    o.chkCoverFiles = true;
+    o.chkPlaylist = true;
     return o;
 }
 
@@ -281,6 +291,33 @@ TEST_F(Store, LastValueIsFoundWhateverItsCase)
     LoadSettings(reg, o);
     EXPECT_EQ(o.cmbOGGVBitrate, 7);
     EXPECT_EQ(QString::fromUtf8(fileBytes()).count("cmboggvbitrate", Qt::CaseInsensitive), 1);
+}
+
+TEST_F(Store, MirrorChoicesAreStoredUnderTheirNamesAndStartOff)
+{
+    const OutputOptions defaults = defaultOutputOptions();
+    for (bool OutputOptions::*field : {&OutputOptions::chkKeepTimes, &OutputOptions::chkCopyIfSameFormat,
+                                       &OutputOptions::chkNeverLossyToLossy, &OutputOptions::chkCoverFiles,
+                                       &OutputOptions::chkPlaylist})
+        EXPECT_FALSE(defaults.*field);
+    // Each one alone, so a load that read one name into another field is caught.
+    const std::pair<const char*, bool OutputOptions::*> fields[] = {
+        {"chkKeepTimes", &OutputOptions::chkKeepTimes},
+        {"chkCopyIfSameFormat", &OutputOptions::chkCopyIfSameFormat},
+        {"chkNeverLossyToLossy", &OutputOptions::chkNeverLossyToLossy},
+        {"chkCoverFiles", &OutputOptions::chkCoverFiles},
+        {"chkPlaylist", &OutputOptions::chkPlaylist},
+    };
+    for (const auto& [name, field] : fields) {
+        OutputOptions saved = defaults;
+        saved.*field = true;
+        SaveSettings(reg, saved);
+        EXPECT_EQ(stored(QString::fromLatin1(name)), "True") << name;
+        OutputOptions loaded = defaults;
+        LoadSettings(reg, loaded);
+        for (const auto& [other, otherField] : fields)
+            EXPECT_EQ(loaded.*otherField, otherField == field) << name << " read into " << other;
+    }
 }
 
 TEST_F(Store, RestoreDefaultsForgetsEverything)
