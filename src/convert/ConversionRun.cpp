@@ -180,6 +180,7 @@ bool ConversionRun::start(bool selectedOnly)
     m_noRoom = OutputFailure::None;
     m_noRoomFolder.clear();
     m_closing = false;
+    m_mirror.begin(startOptions);
     m_cursor = 0;
     m_rowLimit = m_list.rowCount();  // rows dropped on the list during the run are not visited
     emit convertButtonsChanged();
@@ -343,9 +344,11 @@ void ConversionRun::startRow(int index)
     if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
         removeCancelledOutput(input, m_outputs.value(input));
 
+    // A source that needs no conversion is copied, perhaps under its own format's extension.
+    const CopyPlan copy = copyPlanFor(input, options);
     NamingRequest request;
     request.filePath = input;
-    request.extension = QString::fromLatin1(format->extension);
+    request.extension = copy.copy ? copy.extension : QString::fromLatin1(format->extension);
     request.sameFolder = options.optSameFolder;
     request.outPath = options.txtOutPath;
     request.treeRoot = m_list.row(index).treeRoot;
@@ -429,9 +432,16 @@ void ConversionRun::startRow(int index)
     const QString part = partPathOf(output);
     m_list.setNoteByPath(input, QString());
     const auto tagger = m_converters.tags;
-    const int jobId = m_runner.start([converter, tagger, input, output, part, options](JobContext& ctx) {
+    const int jobId = m_runner.start([converter, tagger, input, output, part, options, copy](JobContext& ctx) {
         ConversionResult converted;
-        {
+        if (copy.copy) {
+            // Byte for byte, tags as they are; nothing is decoded, so there is no damage to check.
+            const QString failure = copySource(input, part);
+            converted.outcome = failure.isEmpty() ? RowOutcome::Complete : RowOutcome::Error;
+            converted.fail(failure);
+            if (ctx.progress)
+                ctx.progress(100.0f);
+        } else {
             EarlyWriteback writeback(part);
             JobContext job = ctx;
             job.progress = [report = ctx.progress, &writeback](float percent) {
@@ -461,8 +471,12 @@ void ConversionRun::startRow(int index)
         }
         // The temporary file is closed by now; its tags go in before it takes the output's
         // name, so the row reads "Complete" only once its tags are in.
-        if (result.outcome == RowOutcome::Complete && tagger)
+        if (result.outcome == RowOutcome::Complete && tagger && !copy.copy)
             result.tagNotes = tagger(input, part, options);
+        if (result.outcome == RowOutcome::Complete) {
+            keepSourceTime(input, part, options);
+            result.copyNoteId = copy.noteId;
+        }
         result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
                                       &result.systemError);
         return result;
@@ -604,6 +618,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             notes << damageNote;
         if (!result.tagNotes.empty())
             notes << tags::noteText(result.tagNotes);
+        if (result.copyNoteId != 0)
+            notes << lang::caption(result.copyNoteId);
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
         if (!damageNote.isEmpty()) {
             ++m_summary.damaged;
@@ -612,6 +628,7 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         // Where the output went is the first thing the user asks of a finished row.
         m_list.setOutputByPath(done.input, done.output);
         m_list.setStateByPath(done.input, State::Complete);
+        m_mirror.rowComplete(done.input, done.output);
         break;
     }
     case RowOutcome::Cancelled:
@@ -675,6 +692,13 @@ void ConversionRun::endRun()
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();
     m_stopAnnounced = false;
+    for (const QString& playlist : m_mirror.finish()) {
+        const QString text = lang::caption(40752).arg(QDir::toNativeSeparators(playlist));
+        if (m_message)
+            m_message(MessageIcon::Error, text);
+        else
+            QTextStream(stderr) << text << '\n';
+    }
     const bool any = m_any;
     // The close path never powers off: the program is going away anyway.
     if (any && !m_closing && m_powerOff && m_shutdownTicked && m_shutdownTicked())

@@ -7,6 +7,7 @@
 #include "convert/ConverterApi.h"
 #include "convert/InputDamage.h"
 #include "convert/JobRunner.h"
+#include "convert/MirrorExtras.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
 #include "naming/OutputPlan.h"
@@ -228,6 +229,8 @@ private:
     QHash<QString, naming::PlannedOutput> m_plans;
     std::shared_ptr<TagReading> m_tagReading;  // the reading in progress, if any
     std::thread m_tagThread;
+    // Cover files and playlists of this run's output folders.
+    MirrorExtras m_mirror;
 };
 
 } // namespace sw::convert

@@ -30,6 +30,8 @@ struct JobResult {
     // for a failed flush or rename.
     OutputFailure outputFailure = OutputFailure::None;
     QString systemError;
+    // The note of a row copied instead of converted (a message id); 0 for a conversion.
+    int copyNoteId = 0;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -331,6 +331,9 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40668, "The output names cannot be built from this pattern:"},
     {40669, "Close the names box (the choices are kept)"},
     {40670, "Output file names"},
+    {40750, "copied"},
+    {40751, "copied (a lossy file is not converted to another lossy format)"},
+    {40752, "The playlist %1 could not be written."},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });
