@@ -6,6 +6,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliProgress.h"
 #include "convert/ConversionRun.h"
+#include "convert/MirrorExtras.h"
 #include "filelist/AddInterfaces.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
@@ -311,7 +312,10 @@ int runConvertCli(const QStringList& args)
         int unnamed = 0;
         for (const filelist::FileList::Row& row : list.rows()) {
             const bool taken = row.state == State::Waiting || row.state == State::Cancelled;
-            const QString output = taken ? planner.plan({row.filePath, row.treeRoot, {}}).output : QString();
+            QString output = taken ? planner.plan({row.filePath, row.treeRoot, {}}).output : QString();
+            // A source the run copies keeps its own format's extension.
+            if (const convert::CopyPlan copy = convert::copyPlanFor(row.filePath, options); copy.copy && !output.isEmpty())
+                output = output.left(output.lastIndexOf(QLatin1Char('.')) + 1) + copy.extension;
             out << "Planned" << '\t' << common::printableText(output) << '\t'
                 << common::printableText(row.filePath) << '\n';
             if (output.isEmpty())

@@ -77,9 +77,9 @@ protected:
         lines.clear();
         for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             const QStringList f = line.split('\t');
-            EXPECT_EQ(f.size(), 4) << line.toStdString();
-            if (f.size() == 4)
-                lines.insert(f[2].mid(lib.size() + 1), {f[0], f[1], f[3]});
+            EXPECT_EQ(f.size(), f.value(0) == "Planned" ? 3 : 4) << line.toStdString();
+            if (f.size() >= 3)
+                lines.insert(f[2].mid(lib.size() + 1), {f[0], f[1], f.value(3)});
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -150,6 +150,18 @@ TEST_F(CliMirrorTest, LossyStaysLossyOnlyWhenAsked)
     make("tune.m4a", {"-c:a", "aac", "-b:a", "128k"});
     make("master.flac");
     const QString kept = "copied (a lossy file is not converted to another lossy format)";
+
+    // The dry run promises the names the run writes.
+    ASSERT_EQ(convert({"--dry-run", "--format", "opus", "--never-lossy-to-lossy", "-r", "--out", out, lib}), 0)
+        << m_err.toStdString();
+    const QMap<QString, QString> planned{{"song.mp3", out + "/lib/song.mp3"},
+                                         {"tune.m4a", out + "/lib/tune.m4a"},
+                                         {"master.flac", out + "/lib/master.opus"}};
+    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        EXPECT_EQ(lines.value(it.key()).status, "Planned") << it.key().toStdString();
+        EXPECT_EQ(lines.value(it.key()).output, it.value()) << it.key().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
 
     ASSERT_EQ(convert({"--format", "opus", "--never-lossy-to-lossy", "-r", "--out", out, lib}), 0)
         << m_err.toStdString();
