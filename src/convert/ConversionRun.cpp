@@ -692,7 +692,11 @@ void ConversionRun::endRun()
     m_summary.stopped = m_runner.stopRequested();
     m_runner.clearStop();
     m_stopAnnounced = false;
+    // The playlists of the folders this run wrote into; one that could not be written is told
+    // (not while the program closes: no message box then).
     for (const QString& playlist : m_mirror.finish()) {
+        if (m_closing)
+            continue;
         const QString text = lang::caption(40752).arg(QDir::toNativeSeparators(playlist));
         if (m_message)
             m_message(MessageIcon::Error, text);

@@ -61,7 +61,8 @@ CoverCopyResult copyCoverFiles(const QString& sourceFolder, const QString& outpu
             result.kept << name;  // ours from an earlier run (same size and time), or the user's
             continue;
         }
-        const QString temp = output + QStringLiteral("/.") + name + QStringLiteral(".part");
+        // Hidden, and this process's own: another run copying into the same folder has its own.
+        const QString temp = output + QStringLiteral("/.") + name + QStringLiteral(".%1.part").arg(::getpid());
         const QByteArray tempName = QFile::encodeName(temp);
         const bool done = copyBytes(from, temp) && copyModificationTime(from, temp)
                           && renameNoReplace(temp, to);
