@@ -331,6 +331,9 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40668, "The output names cannot be built from this pattern:"},
     {40669, "Close the names box (the choices are kept)"},
     {40670, "Output file names"},
+    {40800, "%1 LUFS, gain %2 dB, peak %3"},
+    {40801, "Loudness not measured (silent, or shorter than 0.4 s): no ReplayGain tags"},
+    {40802, "The ReplayGain tags could not be written"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });
