@@ -338,7 +338,7 @@ const std::map<QString, ValueHandler>& valueOptions()
              static const QStringList modes{QStringLiteral("off"), QStringLiteral("track"), QStringLiteral("album")};
              const qsizetype mode = modes.indexOf(v.toLower());
              if (mode < 0)
-                 return QStringLiteral("--replaygain takes off, track or album, not '%1'").arg(v);
+                 return QStringLiteral("unknown ReplayGain mode '%1' (off, track or album)").arg(v);
              r.replayGain = static_cast<int>(mode);
              return QString();
          }},

@@ -30,7 +30,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("cbr=%1 abr=%2 vbr=%3 vbrv=%4 cb=%5 ab=%6").arg(o.optMP3CBR).arg(o.optMP3ABR).arg(o.optMP3VBR).arg(o.SliderMP3VBR).arg(o.cmbMP3CBitrate).arg(o.cmbMP3ABitrate)
       << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
-      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames);
+      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
+      << QStringLiteral("replaygain=%1 truepeak=%2").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak);
     return f.join('\n').toStdString();
 }
 
@@ -130,6 +131,11 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--safe-names", "a"}, [](OutputOptions& o) { o.chkSafeNames = true; }},
         // A dry run changes no option; the run reads it from the request.
         {{"--dry-run", "a"}, [](OutputOptions&) {}},
+        {{"--replaygain", "track", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 1; }},
+        {{"--replaygain=Album", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 2; }},
+        {{"--replaygain", "album", "--replaygain", "off", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 0; }},
+        {{"--true-peak", "--replaygain", "track", "a"},
+         [](OutputOptions& o) { o.cmbReplayGain = 1; o.chkReplayGainTruePeak = true; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -264,6 +270,9 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         {"--wma-tag", "title", "a"},
         {"--lang", "a"},  // the input is taken as the value: no input left
         {"--lang=", "a"},
+        {"--replaygain", "loud", "a"},
+        {"--replaygain=", "a"},
+        {"--true-peak=1", "a"},
     };
     for (const QStringList& args : cases) {
         const auto parsed = parseCliArguments(args);
@@ -343,6 +352,8 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "--name-pattern needs a pattern"},
         {{"--dry-run=1", "a"},
          "unknown option --dry-run (see --help)"},
+        {{"--replaygain", "loud", "a"},
+         "unknown ReplayGain mode 'loud' (off, track or album)"},
         {{"--mp3-mode", "xbr", "a"},
          "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
         {{"--mp3-mode", "XBR", "a"},
