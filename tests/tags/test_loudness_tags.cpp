@@ -410,4 +410,25 @@ TEST_F(LoudnessCli, ModesTheNoteFieldAndTheSourcesOwnTags)
     EXPECT_EQ(code, 2);
 }
 
+TEST_F(LoudnessCli, TruePeakOnRequest)
+{
+    // A quarter-rate sine sampled 45 degrees off its crests: every sample is at 0.70 of the
+    // wave's height, whose true peak lies between them.
+    const QString src = m_dir.filePath("between.wav");
+    ASSERT_TRUE(testutil::makeAudio(src, "aevalsrc=0.9*sin(2*PI*11025*t+PI/4)|0.9*sin(2*PI*11025*t+PI/4):s=44100:d=2",
+                                     {"-sample_fmt", "s16"}));
+    for (const bool truePeak : {false, true}) {
+        SCOPED_TRACE(truePeak ? "--true-peak" : "sample peak");
+        QStringList args{"--format", "flac", "--out", m_dir.filePath(truePeak ? "true" : "sample"), "--replaygain", "track"};
+        if (truePeak)
+            args << "--true-peak";
+        const QStringList lines = convert(args << src);
+        ASSERT_EQ(lines.size(), 1);
+        const auto tags = taglibLoudness(lines.at(0).section('\t', 1, 1), "flac");
+        ASSERT_EQ(tags.count("REPLAYGAIN_TRACK_PEAK"), 1u);
+        const double peak = peakOf(tags.at("REPLAYGAIN_TRACK_PEAK")[0]);
+        EXPECT_NEAR(peak, truePeak ? 0.9 : 0.9 * std::sqrt(0.5), 0.02);
+    }
+}
+
 } // namespace
