@@ -312,6 +312,9 @@ TEST(LoudnessTags, TrackAndAlbumValuesPerContainerMatchFfmpeg)
         EXPECT_EQ(silent.count("REPLAYGAIN_ALBUM_GAIN") + silent.count("replaygain_album_gain")
                       + silent.count("R128_ALBUM_GAIN"), 1u);
         EXPECT_EQ(run.notes.at(src.silence), notMeasured);
+        // The album's re-tagging went through copies that took the outputs' names: none is left.
+        const QDir outDir = QFileInfo(run.outputs.at(src.tone)).dir();
+        EXPECT_EQ(outDir.entryList(QDir::Files | QDir::Hidden).size(), 3) << outDir.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
 }
 
