@@ -39,6 +39,8 @@ struct CliRequest {
     bool neverLossyToLossy = false;  // --never-lossy-to-lossy: chkNeverLossyToLossy
     bool coverFiles = false;         // --cover-files: chkCoverFiles
     bool playlist = false;           // --playlist: chkPlaylist
+    std::optional<int> replayGain;         // --replaygain off|track|album: cmbReplayGain 0..2
+    bool truePeak = false;                 // --true-peak: sets chkReplayGainTruePeak
 };
 
 struct CliParseResult {

@@ -32,6 +32,10 @@ struct JobResult {
     QString systemError;
     // The note of a row copied instead of converted (a message id); 0 for a conversion.
     int copyNoteId = 0;
+    // The output's loudness when the options asked for loudness tags, and whether writing them
+    // failed.
+    std::shared_ptr<LoudnessMeasure> loudness;
+    bool loudnessTagsFailed = false;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -334,6 +334,9 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40750, "copied"},
     {40751, "copied (a lossy file is not converted to another lossy format)"},
     {40752, "The playlist %1 could not be written."},
+    {40800, "%1 LUFS, gain %2 dB, peak %3"},
+    {40801, "Loudness not measured (silent, or shorter than 0.4 s): no ReplayGain tags"},
+    {40802, "The ReplayGain tags could not be written"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

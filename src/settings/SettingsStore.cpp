@@ -195,6 +195,10 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     for (const auto& [name, field] : mirror)
         if (const auto on = r.option(name, "False"))
             o.*field = *on;
+    if (const auto n = r.whole(kReplayGainValueName, "0"); n && *n >= 0 && *n <= 2)
+        o.cmbReplayGain = *n;
+    if (const auto on = r.option(kReplayGainTruePeakValueName, "False"))
+        o.chkReplayGainTruePeak = *on;
 }
 
 } // namespace
@@ -234,6 +238,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kNeverLossyToLossyValueName), boolText(o.chkNeverLossyToLossy)});
     values.append({QString::fromLatin1(kCoverFilesValueName), boolText(o.chkCoverFiles)});
     values.append({QString::fromLatin1(kPlaylistValueName), boolText(o.chkPlaylist)});
+    values.append({QString::fromLatin1(kReplayGainValueName), num(o.cmbReplayGain)});
+    values.append({QString::fromLatin1(kReplayGainTruePeakValueName), boolText(o.chkReplayGainTruePeak)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -263,7 +269,8 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kNameFromTagsValueName) << QString::fromLatin1(kNamePatternValueName)
           << QString::fromLatin1(kSafeNamesValueName) << QString::fromLatin1(kKeepTimesValueName)
           << QString::fromLatin1(kCopyIfSameFormatValueName) << QString::fromLatin1(kNeverLossyToLossyValueName)
-          << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName);
+          << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName)
+          << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -32,6 +32,9 @@ inline constexpr const char* kCopyIfSameFormatValueName = "chkCopyIfSameFormat";
 inline constexpr const char* kNeverLossyToLossyValueName = "chkNeverLossyToLossy";
 inline constexpr const char* kCoverFilesValueName = "chkCoverFiles";
 inline constexpr const char* kPlaylistValueName = "chkPlaylist";
+// Loudness tags: none, track, track and album (0..2); the true peak instead of the sample peak.
+inline constexpr const char* kReplayGainValueName = "cmbReplayGain";
+inline constexpr const char* kReplayGainTruePeakValueName = "chkReplayGainTruePeak";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

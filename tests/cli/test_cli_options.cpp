@@ -31,7 +31,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
       << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
-      << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist);
+      << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist)
+      << QStringLiteral("replaygain=%1 truepeak=%2").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak);
     return f.join('\n').toStdString();
 }
 
@@ -136,6 +137,11 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--never-lossy-to-lossy", "a"}, [](OutputOptions& o) { o.chkNeverLossyToLossy = true; }},
         {{"--cover-files", "a"}, [](OutputOptions& o) { o.chkCoverFiles = true; }},
         {{"--playlist", "a"}, [](OutputOptions& o) { o.chkPlaylist = true; }},
+        {{"--replaygain", "track", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 1; }},
+        {{"--replaygain=Album", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 2; }},
+        {{"--replaygain", "album", "--replaygain", "off", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 0; }},
+        {{"--true-peak", "--replaygain", "track", "a"},
+         [](OutputOptions& o) { o.cmbReplayGain = 1; o.chkReplayGainTruePeak = true; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -270,6 +276,9 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         {"--wma-tag", "title", "a"},
         {"--lang", "a"},  // the input is taken as the value: no input left
         {"--lang=", "a"},
+        {"--replaygain", "loud", "a"},
+        {"--replaygain=", "a"},
+        {"--true-peak=1", "a"},
     };
     for (const QStringList& args : cases) {
         const auto parsed = parseCliArguments(args);
@@ -349,6 +358,8 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "--name-pattern needs a pattern"},
         {{"--dry-run=1", "a"},
          "unknown option --dry-run (see --help)"},
+        {{"--replaygain", "loud", "a"},
+         "unknown ReplayGain mode 'loud' (off, track or album)"},
         {{"--mp3-mode", "xbr", "a"},
          "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
         {{"--mp3-mode", "XBR", "a"},

@@ -45,6 +45,8 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(chkNeverLossyToLossy);
     SW_SAME(chkCoverFiles);
     SW_SAME(chkPlaylist);
+    SW_SAME(cmbReplayGain);
+    SW_SAME(chkReplayGainTruePeak);
 #undef SW_SAME
 }
 
@@ -77,6 +79,8 @@ OutputOptions changedOptions()
     o.chkNeverLossyToLossy = true;
     o.chkCoverFiles = true;
     o.chkPlaylist = true;
+    o.cmbReplayGain = 2;
+    o.chkReplayGainTruePeak = true;
     return o;
 }
 
@@ -222,6 +226,10 @@ TEST_F(Store, RejectedValuesLeaveTheOptionAsItWas)
         {"SimultaneousConversions", "0", &OutputOptions::simultaneousConversions, 2, 2},
         {"SimultaneousConversions", "17", &OutputOptions::simultaneousConversions, 2, 2},
         {"SimultaneousConversions", "16", &OutputOptions::simultaneousConversions, 2, 16},
+        {"cmbReplayGain", "2", &OutputOptions::cmbReplayGain, 0, 2},
+        {"cmbReplayGain", "3", &OutputOptions::cmbReplayGain, 1, 1},
+        {"cmbReplayGain", "-1", &OutputOptions::cmbReplayGain, 1, 1},
+        {"cmbReplayGain", "album", &OutputOptions::cmbReplayGain, 1, 1},
     };
     for (const Case& c : cases) {
         reg.REGDeleteSetting(RegRoot::LocalMachine, kSection, "");
