@@ -185,6 +185,8 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     o.txtNamePattern = r.text(kNamePatternValueName, OutputOptions{}.txtNamePattern.toUtf8().constData());
     if (const auto on = r.option(kSafeNamesValueName, "False"))
         o.chkSafeNames = *on;
+    if (const auto policy = existingOutputsOfWord(r.text(kExistingOutputsValueName, "rename")))
+        o.existingOutputs = *policy;
 }
 
 } // namespace
@@ -219,6 +221,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kNameFromTagsValueName), boolText(o.chkNameFromTags)});
     values.append({QString::fromLatin1(kNamePatternValueName), o.txtNamePattern});
     values.append({QString::fromLatin1(kSafeNamesValueName), boolText(o.chkSafeNames)});
+    values.append({QString::fromLatin1(kExistingOutputsValueName),
+                   QString::fromLatin1(existingOutputsWord(o.existingOutputs))});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -246,7 +250,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
     names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
           << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName)
           << QString::fromLatin1(kNameFromTagsValueName) << QString::fromLatin1(kNamePatternValueName)
-          << QString::fromLatin1(kSafeNamesValueName);
+          << QString::fromLatin1(kSafeNamesValueName) << QString::fromLatin1(kExistingOutputsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -25,6 +25,8 @@ inline constexpr const char* kDamagedInputErrorValueName = "chkDamagedInputError
 inline constexpr const char* kNameFromTagsValueName = "chkNameFromTags";
 inline constexpr const char* kNamePatternValueName = "txtNamePattern";
 inline constexpr const char* kSafeNamesValueName = "chkSafeNames";
+// What a run does when an output exists: "rename", "skip", "overwrite" or "update".
+inline constexpr const char* kExistingOutputsValueName = "ExistingOutputs";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore
