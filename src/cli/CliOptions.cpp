@@ -333,6 +333,14 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.namePattern = v;
              return QString();
          }},
+        {"--existing",
+         [](const QString&, const QString& v, CliRequest& r) {
+             const auto policy = settings::existingOutputsOfWord(v);
+             if (!policy)
+                 return QStringLiteral("unknown --existing '%1' (rename, skip, overwrite or update)").arg(v);
+             r.existing = *policy;
+             return QString();
+         }},
     };
     return handlers;
 }
@@ -517,6 +525,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
     }
     if (r.safeNames)
         o.chkSafeNames = true;
+    if (r.existing)
+        o.existingOutputs = *r.existing;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -557,6 +567,14 @@ QString cliUsage()
         "                             by itself on such a file system)\n"
         "  --dry-run                  print each file's planned output as\n"
         "                             \"Planned<TAB>OUTPUT<TAB>INPUT\" and convert nothing\n"
+        "Existing outputs:\n"
+        "  --existing POLICY          what to do when an output exists: rename (default: the\n"
+        "                             new output is numbered \"_Converted\"...), skip (keep it,\n"
+        "                             \"Up to date\"), overwrite (replace it once the new one is\n"
+        "                             complete), update (keep it when it was made from the\n"
+        "                             source's current audio and tags with these options,\n"
+        "                             re-tag it when only the tags changed, else replace it;\n"
+        "                             an output this program did not make is never replaced)\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Damaged input:\n"
@@ -581,9 +599,9 @@ QString cliUsage()
         "files being converted end \"Cancelled\" (their partial output stays playable) and no\n"
         "further file is started.\n"
         "\n"
-        "Exit status: 0 every file converted (with --dry-run: every name planned); 1 some file\n"
-        "failed, was cancelled, not started, refused or had damaged input; 2 bad arguments or a\n"
-        "bad name pattern (nothing is touched).\n")
+        "Exit status: 0 every file converted or up to date (with --dry-run: every name\n"
+        "planned); 1 some file failed, was cancelled, not started, refused or had damaged input;\n"
+        "2 bad arguments or a bad name pattern (nothing is touched).\n")
         .arg(formats, formatUsage());
 }
 

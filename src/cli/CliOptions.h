@@ -33,6 +33,8 @@ struct CliRequest {
     bool safeNames = false;                // --safe-names: sets chkSafeNames
     bool dryRun = false;                   // --dry-run: prints the planned outputs, converts nothing
     QStringList inputs;
+    // --existing rename|skip|overwrite|update: what a run does when an output exists.
+    std::optional<settings::ExistingOutputs> existing;
 };
 
 struct CliParseResult {

@@ -6,6 +6,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliProgress.h"
 #include "convert/ConversionRun.h"
+#include "convert/OutputNaming.h"
 #include "filelist/AddInterfaces.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
@@ -223,6 +224,7 @@ struct Tally {
     int notStarted = 0;
     int refused = 0;
     int damaged = 0;  // converted, but their input lost audio in decoding
+    int upToDate = 0; // kept as they were (--existing)
 };
 
 QString summaryLine(const Tally& t)
@@ -231,6 +233,8 @@ QString summaryLine(const Tally& t)
                        .arg(t.converted).arg(t.failed).arg(t.cancelled).arg(t.notStarted).arg(t.refused);
     if (t.damaged > 0)
         line += QStringLiteral(", %1 with damaged input").arg(t.damaged);
+    if (t.upToDate > 0)
+        line += QStringLiteral(", %1 up to date").arg(t.upToDate);
     return line;
 }
 
@@ -306,7 +310,9 @@ int runConvertCli(const QStringList& args)
         // The names a run would give, from the same planner and in the run's order, with
         // nothing created. A row the run would not take (its input could not be read) gets none.
         using State = filelist::FileList::RowState;
-        naming::OutputPlanner planner(options);
+        naming::PlanEnvironment environment;
+        environment.exists = convert::existingNameRule(options.existingOutputs);
+        naming::OutputPlanner planner(options, environment);
         QTextStream out(stdout);
         int unnamed = 0;
         for (const filelist::FileList::Row& row : list.rows()) {
@@ -370,6 +376,8 @@ int runConvertCli(const QStringList& args)
             << common::printableText(row.filePath) << '	' << common::printableText(row.note) << '\n';
         if (row.state == filelist::FileList::RowState::Complete)
             ++tally.converted;
+        else if (row.state == filelist::FileList::RowState::UpToDate)
+            ++tally.upToDate;
         else if (row.state == filelist::FileList::RowState::Cancelled)
             ++tally.cancelled;
         else if (row.state == filelist::FileList::RowState::Waiting)
@@ -382,7 +390,8 @@ int runConvertCli(const QStringList& args)
     printErr(summaryLine(tally));
 
     // A file converted from damaged input is listed as converted, but the run did not go well.
-    const bool allComplete = list.rowCount() > 0 && tally.converted == list.rowCount() && tally.refused == 0
+    const bool allComplete = list.rowCount() > 0 && tally.converted + tally.upToDate == list.rowCount()
+                             && tally.refused == 0
                              && tally.damaged == 0;
     return allComplete ? kExitComplete : kExitNotComplete;
 }

@@ -7,6 +7,8 @@
 #include "convert/Sink.h"
 #include "filelist/FileList.h"
 #include "lang/MessageTable.h"
+#include "mirror/Decision.h"
+#include "mirror/OutputRecord.h"
 #include "tags/CopyTags.h"
 #include "tags/TagReader.h"
 
@@ -52,6 +54,48 @@ OutputFailure failureOfErrno(int error)
     }
 }
 
+// Only the source's tags changed: the output's audio (without its tags) is copied into its
+// temporary file as it is, the tags are written there with its record, and it takes the output's
+// place in one rename. Only for MP3 outputs, whose tags sit apart from the audio at both ends.
+JobResult retagOutput(const QString& input, const QString& source, const QString& output, const QString& part,
+                      const settings::OutputOptions& options, const ConverterTable::TagFn& tagger,
+                      mirror::RecordStore& records)
+{
+    const mirror::FileFacts before = mirror::factsOf(input);
+    JobResult result(RowOutcome::Complete);
+    result.retagged = true;
+    const mirror::ByteRange audio = mirror::audioRangeOf(output);
+    QFile from(output);
+    QFile to(part);
+    bool copied = audio.end > audio.begin && from.open(QIODevice::ReadOnly) && from.seek(audio.begin)
+                  && to.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qint64 left = audio.end - audio.begin; copied && left > 0;) {
+        const QByteArray block = from.read(std::min<qint64>(left, 1 << 20));
+        copied = !block.isEmpty() && to.write(block) == block.size();
+        left -= block.size();
+    }
+    if (copied)
+        copied = to.flush();
+    if (!copied)
+        result.systemError = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+    to.close();
+    if (!copied) {
+        result.outcome = finishOutput(part, output, RowOutcome::Error, options, &result.outputFailure);
+        return result;
+    }
+    if (tagger)
+        result.tagNotes = tagger(input, part, options);
+    const mirror::OutputRecord record = mirror::recordOf(source, before, options);
+    const mirror::RecordStore::Placed placed = records.putOnFile(part, record);
+    result.outcome = finishOutput(part, output, RowOutcome::Complete, options, &result.outputFailure,
+                                  &result.systemError, true, false);
+    if (result.outcome == RowOutcome::Complete && placed == mirror::RecordStore::Placed::NeedsIndex)
+        records.storeInIndex(output, record);
+    else if (result.outcome == RowOutcome::Complete)
+        records.forgetInIndex(output);
+    return result;
+}
+
 } // namespace
 
 // The tags of a run's rows, read on a thread of the run's own before any row starts.
@@ -92,7 +136,22 @@ ConversionRun::ConversionRun(filelist::FileList& list,
         case RowOutcome::Complete: ++m_summary.complete; break;
         case RowOutcome::Cancelled: ++m_summary.cancelled; break;
         case RowOutcome::Error: ++m_summary.errors; break;
+        case RowOutcome::UpToDate: ++m_summary.upToDate; break;
         }
+    });
+    // A damaged index of records is told once, on the run's thread (a job may have found it).
+    m_records->setDamageHandler([this](const QString& index, const QString& aside) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, aside]() {
+                const QString text = lang::caption(40703).arg(QDir::toNativeSeparators(index),
+                                                             QDir::toNativeSeparators(aside));
+                if (m_message)
+                    m_message(MessageIcon::Information, text);
+                else
+                    QTextStream(stderr) << text << '\n';
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -340,7 +399,11 @@ void ConversionRun::startRow(int index)
 
     // A row stopped earlier left its partial output under its name; converted again, it takes
     // that name back instead of leaving the partial file beside a "_Converted" twin.
-    if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
+    // Under the other policies a stopped row never gives its temporary file the output's name:
+    // what stands there is a finished output.
+    const settings::ExistingOutputs policy = options.existingOutputs;
+    const bool renamePolicy = policy == settings::ExistingOutputs::Rename;
+    if (renamePolicy && m_list.row(index).state == filelist::FileList::RowState::Cancelled)
         removeCancelledOutput(input, m_outputs.value(input));
 
     NamingRequest request;
@@ -365,7 +428,53 @@ void ConversionRun::startRow(int index)
         m_outputs.insert(input, output);
         emit outputReserving(input, output);
     };
+    // An output that exists is looked at before anything is created: a row kept as it is
+    // reads its record and the source's size and time, and writes nothing.
+    enum class Mode { Fresh, Replace, Retag };
+    Mode mode = Mode::Fresh;
+    const QString source = QFileInfo(input).absoluteFilePath();
+    mirror::FileFacts sourceFacts;
+    if (!renamePolicy) {
+        request.takeExisting = true;
+        NamingRequest look = request;
+        look.reserve = false;
+        const OutputPathResult planned = GetOutputPath(look);
+        if (planned.existed) {
+            mirror::SourceNow now;
+            now.path = source;
+            now.facts = sourceFacts = mirror::factsOf(input);
+            now.optionsHash = mirror::optionsHashOf(options);
+            now.tagOptionsHash = mirror::tagOptionsHashOf(options);
+            now.audioHash = [&input]() { return mirror::audioHashOf(input); };
+            now.tagsHash = [&input]() { return mirror::tagsHashOf(input); };
+            std::optional<mirror::OutputRecord> record;
+            if (policy == settings::ExistingOutputs::Update)
+                record = m_records->read(planned.path);
+            const mirror::Verdict verdict = mirror::decide(policy, true, record, now);
+            switch (verdict.decision) {
+            case mirror::Decision::UpToDate:
+                if (verdict.refreshFacts && record) {
+                    // Same audio and tags under another time (a copy, a network file system):
+                    // the record takes the source's facts of now, the output stays as it is.
+                    record->size = now.facts.size;
+                    record->mtimeNs = now.facts.mtimeNs;
+                    m_records->store(planned.path, *record);
+                }
+                keepUpToDate(index, input, planned.path);
+                return;
+            case mirror::Decision::Rename: request.takeExisting = false; break;
+            case mirror::Decision::Retag:
+                // Other containers keep their tags among the audio's own headers: made again.
+                mode = format->tags == settings::TagContainer::Mp3 ? Mode::Retag : Mode::Replace;
+                break;
+            case mirror::Decision::ConvertInPlace: mode = Mode::Replace; break;
+            case mirror::Decision::Convert: break;
+            }
+        }
+    }
     const OutputPathResult named = GetOutputPath(request);
+    if (mode != Mode::Fresh && !named.existed)
+        mode = Mode::Fresh;  // gone meanwhile: made as a new output
     m_reservingInput.clear();
     // The one output folder of every row vanished during this run and cannot be made again:
     // every row left would fail the same way, so the run ends here with one message.
@@ -429,17 +538,36 @@ void ConversionRun::startRow(int index)
     const QString part = partPathOf(output);
     m_list.setNoteByPath(input, QString());
     const auto tagger = m_converters.tags;
-    const int jobId = m_runner.start([converter, tagger, input, output, part, options](JobContext& ctx) {
+    const std::shared_ptr<mirror::RecordStore> records = m_records;
+    const int jobId = m_runner.start([converter, tagger, input, source, output, part, options, mode, renamePolicy,
+                                      records](JobContext& ctx) {
+        if (mode == Mode::Retag)
+            return retagOutput(input, source, output, part, options, tagger, *records);
         ConversionResult converted;
-        {
-            EarlyWriteback writeback(part);
-            JobContext job = ctx;
-            job.progress = [report = ctx.progress, &writeback](float percent) {
-                writeback.poke();
-                if (report)
-                    report(percent);
-            };
-            converted = converter(input, part, options, job);
+        mirror::FileFacts before;
+        // A source that changes while it converts (still being copied or tagged) is converted
+        // once more; if it changes again the row fails, so no output claims a source it was not
+        // made from.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            before = mirror::factsOf(input);
+            {
+                EarlyWriteback writeback(part);
+                JobContext job = ctx;
+                job.progress = [report = ctx.progress, &writeback](float percent) {
+                    writeback.poke();
+                    if (report)
+                        report(percent);
+                };
+                converted = converter(input, part, options, job);
+            }
+            if (converted.outcome != RowOutcome::Complete || !before.exists || mirror::factsOf(input) == before)
+                break;
+            if (attempt == 0) {
+                ::truncate(QFile::encodeName(part).constData(), 0);
+                continue;
+            }
+            converted.outcome = RowOutcome::Error;
+            converted.reason = lang::caption(40702);
         }
         JobResult result(converted.outcome);
         result.reason = converted.reason;
@@ -463,13 +591,40 @@ void ConversionRun::startRow(int index)
         // name, so the row reads "Complete" only once its tags are in.
         if (result.outcome == RowOutcome::Complete && tagger)
             result.tagNotes = tagger(input, part, options);
+        // The record goes on the temporary file, so it takes the output's name together with
+        // the audio it describes.
+        std::optional<mirror::OutputRecord> record;
+        mirror::RecordStore::Placed placed = mirror::RecordStore::Placed::Failed;
+        if (result.outcome == RowOutcome::Complete) {
+            record = mirror::recordOf(source, before, options);
+            placed = records->putOnFile(part, *record);
+        }
         result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
-                                      &result.systemError);
+                                      &result.systemError, mode == Mode::Replace, renamePolicy);
+        if (result.outcome == RowOutcome::Complete && record) {
+            if (placed == mirror::RecordStore::Placed::NeedsIndex)
+                records->storeInIndex(output, *record);
+            else if (placed == mirror::RecordStore::Placed::OnFile && mode == Mode::Replace)
+                records->forgetInIndex(output);
+        }
         return result;
     });
     m_active.emplace(jobId, Active{input, output});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
+}
+
+void ConversionRun::keepUpToDate(int index, const QString& input, const QString& output)
+{
+    Q_UNUSED(index);
+    m_outputs.insert(input, output);
+    const int currentRow = m_list.findRow(input);
+    m_list.clearOutcomeByPath(input);
+    m_list.setNoteByPath(input, QString());
+    emit rowStarted(currentRow, input, output);
+    m_list.setOutputByPath(input, output);
+    m_list.setStateByPath(input, filelist::FileList::RowState::UpToDate);
+    emit rowFinished(input, RowOutcome::UpToDate);
 }
 
 void ConversionRun::removeCancelledOutput(const QString& input, const QString& output)
@@ -519,10 +674,7 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     }
     naming::PlanEnvironment environment;
     environment.maxNumber = m_maxOutputNumber;
-    environment.exists = [replaced](const QString& path) {
-        struct stat st {};
-        return !replaced.contains(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    };
+    environment.exists = existingNameRule(options.existingOutputs, replaced);
     m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
     if (reading->rows.empty())
         return;
@@ -602,6 +754,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         QStringList notes;
         if (!damageNote.isEmpty())
             notes << damageNote;
+        if (result.retagged)
+            notes << lang::caption(40701);
         if (!result.tagNotes.empty())
             notes << tags::noteText(result.tagNotes);
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
@@ -617,6 +771,10 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
     case RowOutcome::Cancelled:
         m_list.setOutputByPath(done.input, done.output);
         m_list.setStateByPath(done.input, State::Cancelled);
+        break;
+    case RowOutcome::UpToDate:  // decided when the row started; no job ends so
+        m_list.setOutputByPath(done.input, done.output);
+        m_list.setStateByPath(done.input, State::UpToDate);
         break;
     case RowOutcome::Error: {
         m_list.setStateByPath(done.input, State::Error);

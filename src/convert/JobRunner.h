@@ -30,6 +30,8 @@ struct JobResult {
     // for a failed flush or rename.
     OutputFailure outputFailure = OutputFailure::None;
     QString systemError;
+    // The output was only re-tagged (its audio kept), not converted again.
+    bool retagged = false;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

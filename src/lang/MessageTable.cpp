@@ -331,6 +331,10 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40668, "The output names cannot be built from this pattern:"},
     {40669, "Close the names box (the choices are kept)"},
     {40670, "Output file names"},
+    {40700, "Up to date"},
+    {40701, "tags updated"},
+    {40702, "The source file changed while it was being converted"},
+    {40703, "The record file %1 was damaged; it was set aside as %2 and the outputs of its folder are treated as unknown."},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

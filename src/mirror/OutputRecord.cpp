@@ -230,6 +230,15 @@ QByteArray tagsHashOf(const QString& path)
     return hex(hash);
 }
 
+ByteRange audioRangeOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Region region = audioRegion(file, file.size());
+    return {region.begin, std::max(region.begin, region.end)};
+}
+
 OutputRecord recordOf(const QString& source, const FileFacts& facts, const settings::OutputOptions& options)
 {
     OutputRecord r;

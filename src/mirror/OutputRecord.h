@@ -43,6 +43,12 @@ struct OutputRecord {
 // the tags are left out, so a tag edit leaves this hash as it was; any other file is taken whole.
 // Empty when the file cannot be read.
 QByteArray audioHashOf(const QString& path);
+// Where that audio lies in the file: [begin, end) in bytes; {0, 0} when it cannot be read.
+struct ByteRange {
+    qint64 begin = 0;
+    qint64 end = 0;
+};
+ByteRange audioRangeOf(const QString& path);
 
 // The audio and format options of the output: the format and its own settings. The output
 // folder, names and run settings are not in it.
