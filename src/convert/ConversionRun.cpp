@@ -433,26 +433,33 @@ void ConversionRun::startRow(int index)
     enum class Mode { Fresh, Replace, Retag };
     Mode mode = Mode::Fresh;
     const QString source = QFileInfo(input).absoluteFilePath();
-    mirror::FileFacts sourceFacts;
     if (!renamePolicy) {
         request.takeExisting = true;
-        NamingRequest look = request;
-        look.reserve = false;
-        const OutputPathResult planned = GetOutputPath(look);
-        if (planned.existed) {
-            mirror::SourceNow now;
-            now.path = source;
-            now.facts = sourceFacts = mirror::factsOf(input);
-            now.optionsHash = mirror::optionsHashOf(options);
-            now.tagOptionsHash = mirror::tagOptionsHashOf(options);
-            now.audioHash = [&input]() { return mirror::audioHashOf(input); };
-            now.tagsHash = [&input]() { return mirror::tagsHashOf(input); };
+        mirror::SourceNow now;
+        now.path = source;
+        now.facts = mirror::factsOf(input);
+        now.optionsHash = mirror::optionsHashOf(options);
+        now.tagOptionsHash = mirror::tagOptionsHashOf(options);
+        now.audioHash = [&input]() { return mirror::audioHashOf(input); };
+        now.tagsHash = [&input]() { return mirror::tagsHashOf(input); };
+        // Update goes past files it did not make ("_Converted", ...) to the one it made from
+        // this source, if any; the first free name is where a new output goes.
+        constexpr int kLookAhead = 100;
+        for (int tries = 0;; ++tries) {
+            if (tries == kLookAhead) {
+                request.takeExisting = false;
+                break;
+            }
+            NamingRequest look = request;
+            look.reserve = false;
+            const OutputPathResult planned = GetOutputPath(look);
+            if (!planned.existed)
+                break;
             std::optional<mirror::OutputRecord> record;
             if (policy == settings::ExistingOutputs::Update)
                 record = m_records->read(planned.path);
             const mirror::Verdict verdict = mirror::decide(policy, true, record, now);
-            switch (verdict.decision) {
-            case mirror::Decision::UpToDate:
+            if (verdict.decision == mirror::Decision::UpToDate) {
                 if (verdict.refreshFacts && record) {
                     // Same audio and tags under another time (a copy, a network file system):
                     // the record takes the source's facts of now, the output stays as it is.
@@ -462,14 +469,17 @@ void ConversionRun::startRow(int index)
                 }
                 keepUpToDate(index, input, planned.path);
                 return;
-            case mirror::Decision::Rename: request.takeExisting = false; break;
-            case mirror::Decision::Retag:
+            }
+            if (verdict.decision == mirror::Decision::Rename) {
+                request.firstCandidate = std::max(0, request.firstCandidate) + 1;
+                continue;
+            }
+            if (verdict.decision == mirror::Decision::Retag)
                 // Other containers keep their tags among the audio's own headers: made again.
                 mode = format->tags == settings::TagContainer::Mp3 ? Mode::Retag : Mode::Replace;
-                break;
-            case mirror::Decision::ConvertInPlace: mode = Mode::Replace; break;
-            case mirror::Decision::Convert: break;
-            }
+            else if (verdict.decision == mirror::Decision::ConvertInPlace)
+                mode = Mode::Replace;
+            break;
         }
     }
     const OutputPathResult named = GetOutputPath(request);
