@@ -30,7 +30,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("cbr=%1 abr=%2 vbr=%3 vbrv=%4 cb=%5 ab=%6").arg(o.optMP3CBR).arg(o.optMP3ABR).arg(o.optMP3VBR).arg(o.SliderMP3VBR).arg(o.cmbMP3CBitrate).arg(o.cmbMP3ABitrate)
       << QStringLiteral("ogg=%1 ocbr=%2 ovbr=%3 ocb=%4 ovb=%5").arg(o.sliderOGG).arg(o.optOGGCBR).arg(o.optOGGVBR).arg(o.cmbOGGCBitrate).arg(o.cmbOGGVBitrate)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
-      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames);
+      << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
+      << QStringLiteral("existing=%1").arg(int(o.existingOutputs));
     return f.join('\n').toStdString();
 }
 
@@ -130,6 +131,11 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--safe-names", "a"}, [](OutputOptions& o) { o.chkSafeNames = true; }},
         // A dry run changes no option; the run reads it from the request.
         {{"--dry-run", "a"}, [](OutputOptions&) {}},
+        {{"--existing", "update", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Update; }},
+        {{"--existing=Skip", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Skip; }},
+        {{"--existing", "overwrite", "a"},
+         [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Overwrite; }},
+        {{"--existing", "rename", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Rename; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -343,6 +349,10 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "--name-pattern needs a pattern"},
         {{"--dry-run=1", "a"},
          "unknown option --dry-run (see --help)"},
+        {{"--existing", "replace", "a"},
+         "unknown --existing 'replace' (rename, skip, overwrite or update)"},
+        {{"--existing"},
+         "--existing needs a value"},
         {{"--mp3-mode", "xbr", "a"},
          "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
         {{"--mp3-mode", "XBR", "a"},
@@ -519,7 +529,8 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
           "--channel-mode", "--resample", "--ogg-mode", "--ogg-bitrate", "--ogg-quality", "--wma-quality",
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
           "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict",
-          "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]"})
+          "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]",
+          "--existing POLICY", "update"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

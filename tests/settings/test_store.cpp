@@ -40,6 +40,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(txtWMATags);
     SW_SAME(simultaneousConversions);
     SW_SAME(chkKeepFolderStructure);
+    SW_SAME(existingOutputs);
 #undef SW_SAME
 }
 
@@ -67,6 +68,7 @@ OutputOptions changedOptions()
     o.cmbOGGVBitrate = 2;
     o.simultaneousConversions = 4;
     o.chkKeepFolderStructure = false;
+    o.existingOutputs = ExistingOutputs::Update;
     return o;
 }
 
@@ -139,6 +141,26 @@ TEST_F(Store, SaveWritesTheNineteenValuesInOrder)
     EXPECT_TRUE(text.contains("\noptMP3VBR=True\n"));
     EXPECT_TRUE(text.contains("\nsliderOGG=-2\n"));
     EXPECT_TRUE(text.contains("\ncmbMP3ABitrate=-1\n"));
+    EXPECT_TRUE(text.contains("\nExistingOutputs=update\n"));
+}
+
+// What a run does with existing outputs is kept by its word; a word no policy has is not taken.
+TEST_F(Store, ExistingOutputsPolicyIsKeptByItsWord)
+{
+    struct Case {
+        const char* text;
+        ExistingOutputs expected;
+    };
+    const Case cases[] = {{"rename", ExistingOutputs::Rename}, {"skip", ExistingOutputs::Skip},
+                          {"Overwrite", ExistingOutputs::Overwrite}, {"UPDATE", ExistingOutputs::Update},
+                          {"sometimes", ExistingOutputs::Skip}, {"", ExistingOutputs::Rename}};  // empty: the default
+    for (const Case& c : cases) {
+        store("ExistingOutputs", c.text);
+        OutputOptions o = defaultOutputOptions();
+        o.existingOutputs = ExistingOutputs::Skip;  // what the panel held
+        LoadSettings(reg, o);
+        EXPECT_EQ(o.existingOutputs, c.expected) << c.text;
+    }
 }
 
 TEST_F(Store, FolderTreeChoicesAreRememberedWithTheirDefaults)
