@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -304,6 +305,52 @@ TEST_F(CliExistingTest, AStoppedUpdateRunLeavesNoShortFileUnderAnOutputName)
     ASSERT_EQ(convert(other), 0) << m_err.toStdString();
     EXPECT_EQ(statuses, expectAll("Complete"));
     EXPECT_EQ(snapshot(out).keys(), made.keys());  // no temporary file left behind
+}
+
+// A source that changes while it converts (its time moves under the encoder) is converted
+// once more; one that keeps changing fails with the reason, and no output takes its name.
+TEST_F(CliExistingTest, ASourceThatChangesWhileItConvertsIsConvertedAgainOrFails)
+{
+    const QString lame = QStandardPaths::findExecutable("lame");
+    ASSERT_FALSE(lame.isEmpty());
+    struct Case {
+        const char* what;
+        bool everyTime;  // the encoder touches the source each time it starts, not only first
+        int exitCode;
+        const char* status;
+    };
+    const Case cases[] = {{"changed once", false, 0, "Complete"}, {"changes every time", true, 1, "Error"}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bin = m_dir.filePath(QStringLiteral("touching-bin-%1").arg(++round));
+        QDir().mkpath(bin);
+        const QString source = lib + "/A/01.flac";
+        const QString marker = bin + "/touched";
+        QFile script(bin + "/lame");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "case \"$*\" in */.01.mp3.part) ;; *) exec '%1' \"$@\";; esac\n"
+                                    "if %2 [ ! -e '%3' ]; then touch '%3'; touch '%4'; fi\n"
+                                    "exec '%1' \"$@\"\n")
+                         .arg(lame, c.everyTime ? QStringLiteral("true ||") : QString(), marker)
+                         .arg(source)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(out).removeRecursively();
+        EXPECT_EQ(convert(kUpdate, bin), c.exitCode) << m_err.toStdString();
+        EXPECT_EQ(statuses.value("01.flac"), c.status);
+        EXPECT_EQ(statuses.value("02.flac"), "Complete");
+        if (c.everyTime) {
+            EXPECT_TRUE(m_err.contains("The source file changed while it was being converted")) << m_err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(output(1)));
+        } else {
+            // The record is of the source as it was for the conversion that counted.
+            ASSERT_EQ(convert(kUpdate), 0);
+            EXPECT_EQ(statuses.value("01.flac"), "Up to date");
+        }
+    }
 }
 
 } // namespace
