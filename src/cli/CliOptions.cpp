@@ -446,6 +446,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.dryRun = true;
             continue;
         }
+        if (a == QLatin1String("--prune")) {
+            r.prune = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -527,6 +531,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.chkSafeNames = true;
     if (r.existing)
         o.existingOutputs = *r.existing;
+    if (r.prune && (o.existingOutputs != settings::ExistingOutputs::Update || o.optSameFolder))
+        return QStringLiteral("--prune needs --existing update and an output folder (--out)");
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     return {};
 }
@@ -575,6 +581,10 @@ QString cliUsage()
         "                             source's current audio and tags with these options,\n"
         "                             re-tag it when only the tags changed, else replace it;\n"
         "                             an output this program did not make is never replaced)\n"
+        "  --prune                    with update: after the run, move the outputs below the\n"
+        "                             output folder whose source no longer exists to the Trash\n"
+        "                             (only files this program made; each is printed as\n"
+        "                             \"Pruned<TAB>OUTPUT<TAB>SOURCE<TAB>\")\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Damaged input:\n"

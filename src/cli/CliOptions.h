@@ -35,6 +35,9 @@ struct CliRequest {
     QStringList inputs;
     // --existing rename|skip|overwrite|update: what a run does when an output exists.
     std::optional<settings::ExistingOutputs> existing;
+    // --prune: after an update run, outputs (with this program's record) whose source is gone
+    // are moved to the Trash.
+    bool prune = false;
 };
 
 struct CliParseResult {

@@ -13,6 +13,7 @@
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
 #include "lang/CaptionLookup.h"
+#include "mirror/Prune.h"
 #include "naming/OutputPlan.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
@@ -225,6 +226,7 @@ struct Tally {
     int refused = 0;
     int damaged = 0;  // converted, but their input lost audio in decoding
     int upToDate = 0; // kept as they were (--existing)
+    int pruned = -1;  // outputs of removed sources moved to the Trash (--prune); -1: not asked
 };
 
 QString summaryLine(const Tally& t)
@@ -235,6 +237,8 @@ QString summaryLine(const Tally& t)
         line += QStringLiteral(", %1 with damaged input").arg(t.damaged);
     if (t.upToDate > 0)
         line += QStringLiteral(", %1 up to date").arg(t.upToDate);
+    if (t.pruned >= 0)
+        line += QStringLiteral(", %1 pruned").arg(t.pruned);
     return line;
 }
 
@@ -384,6 +388,22 @@ int runConvertCli(const QStringList& args)
             ++tally.notStarted;
         else
             ++tally.failed;  // "Error", "Codec Not Supported"
+    }
+    // --prune: after a run that was not stopped, the outputs whose source is gone (and only
+    // those that carry our record) go to the Trash.
+    if (cli.prune && !g_interrupted.load() && !run.lastSummary().stopped) {
+        tally.pruned = 0;
+        mirror::UserTrash trash;
+        for (const mirror::Orphan& orphan : mirror::orphanedOutputs(options.txtOutPath, run.records())) {
+            if (!trash.moveToTrash(orphan.output)) {
+                printErr(QStringLiteral("could not move to the Trash: ") + orphan.output);
+                continue;
+            }
+            run.records().forgetInIndex(orphan.output);
+            ++tally.pruned;
+            out << "Pruned" << '\t' << common::printableText(orphan.output) << '\t'
+                << common::printableText(orphan.source) << '\t' << '\n';
+        }
     }
     out.flush();
     // The summary goes with the messages, so standard output stays one line per file.

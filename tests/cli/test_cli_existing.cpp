@@ -353,4 +353,33 @@ TEST_F(CliExistingTest, ASourceThatChangesWhileItConvertsIsConvertedAgainOrFails
     }
 }
 
+// --prune moves to the Trash (the test's own, through XDG_DATA_HOME) exactly the outputs this
+// program made of sources that are gone; a file the user put there stays, and so does every
+// output of a source still there. Without update it is refused before anything happens.
+TEST_F(CliExistingTest, PruneTrashesOnlyRecordedOutputsOfRemovedSources)
+{
+    ASSERT_EQ(convert(kUpdate), 0) << m_err.toStdString();
+    QFile mine(out + "/lib/A/mine.mp3");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("the user's own file");
+    mine.close();
+    const auto before = snapshot(out);
+
+    EXPECT_EQ(convert({"--existing", "rename", "--prune"}), 2);
+    EXPECT_TRUE(m_err.contains("--prune needs --existing update")) << m_err.toStdString();
+    EXPECT_EQ(snapshot(out), before);
+
+    ASSERT_TRUE(QFile::remove(lib + "/A/02.flac"));
+    ASSERT_EQ(convert(kUpdate + QStringList{"--prune"}), 0) << m_err.toStdString();
+    EXPECT_EQ(statuses.value("01.flac"), "Up to date");
+    EXPECT_EQ(statuses.value("03.flac"), "Up to date");
+    EXPECT_EQ(statuses.value("02.flac"), "Pruned");
+    EXPECT_TRUE(m_err.contains("1 pruned")) << m_err.toStdString();
+    auto expected = before;
+    expected.remove("lib/A/02.mp3");
+    EXPECT_EQ(snapshot(out), expected);
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("data/Trash/files/02.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("data/Trash/info/02.mp3.trashinfo")));
+}
+
 } // namespace
