@@ -394,7 +394,10 @@ int runConvertCli(const QStringList& args)
     if (cli.prune && !g_interrupted.load() && !run.lastSummary().stopped) {
         tally.pruned = 0;
         mirror::UserTrash trash;
-        for (const mirror::Orphan& orphan : mirror::orphanedOutputs(options.txtOutPath, run.records())) {
+        QStringList roots;
+        for (const QString& input : cli.inputs)
+            roots << QFileInfo(input).absoluteFilePath();
+        for (const mirror::Orphan& orphan : mirror::orphanedOutputs(options.txtOutPath, run.records(), roots)) {
             if (!trash.moveToTrash(orphan.output)) {
                 printErr(QStringLiteral("could not move to the Trash: ") + orphan.output);
                 continue;

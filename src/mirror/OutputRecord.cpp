@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace sw::mirror {
@@ -122,7 +123,16 @@ bool hashField(const QByteArray& field)
 FileFacts factsOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    QByteArray name = QFile::encodeName(path);
+    // A track inside a cue sheet or disc image ("<dir>/album.cue/Track03.cda") goes by the file
+    // that holds it.
+    if (::stat(name.constData(), &st) != 0 && errno == ENOTDIR) {
+        const qsizetype slash = name.lastIndexOf('/');
+        name.truncate(slash > 0 ? slash : 0);
+        if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
+            return {};
+    }
+    if (!S_ISREG(st.st_mode))
         return {};
     return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }

@@ -12,7 +12,8 @@
 
 namespace sw::mirror {
 
-// A file's size and modification time as the file system gives them (no content is read).
+// A file's size and modification time as the file system gives them (no content is read); for a
+// track of a cue sheet or disc image, those of the file that holds it.
 struct FileFacts {
     bool exists = false;
     qint64 size = -1;

@@ -8,9 +8,23 @@
 
 namespace sw::mirror {
 
-std::vector<Orphan> orphanedOutputs(const QString& folder, RecordStore& store)
+std::vector<Orphan> orphanedOutputs(const QString& folder, RecordStore& store, const QStringList& roots)
 {
     std::vector<Orphan> orphans;
+    QStringList below;
+    for (const QString& root : roots) {
+        const QFileInfo info(root);
+        if (info.isDir())
+            below << info.absoluteFilePath() + QLatin1Char('/');
+    }
+    if (below.isEmpty())
+        return orphans;
+    const auto inRoots = [&below](const QString& source) {
+        for (const QString& root : below)
+            if (source.startsWith(root))
+                return true;
+        return false;
+    };
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -18,7 +32,7 @@ std::vector<Orphan> orphanedOutputs(const QString& folder, RecordStore& store)
         if (info.isSymLink() || !info.isFile())
             continue;
         const std::optional<OutputRecord> record = store.read(path);
-        if (record && !QFileInfo::exists(record->source))
+        if (record && inRoots(record->source) && !factsOf(record->source).exists)
             orphans.push_back({path, record->source});
     }
     return orphans;

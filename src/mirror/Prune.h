@@ -15,8 +15,9 @@ struct Orphan {
 };
 
 // The outputs below `folder` (its sub-folders too, links not followed, hidden files left alone)
-// whose record names a source that no longer exists.
-std::vector<Orphan> orphanedOutputs(const QString& folder, RecordStore& store);
+// whose record names a source that no longer exists below one of `roots` (the folders the run
+// was given, which exist): a library on a drive that is not mounted prunes nothing.
+std::vector<Orphan> orphanedOutputs(const QString& folder, RecordStore& store, const QStringList& roots);
 
 class Trash {
 public:

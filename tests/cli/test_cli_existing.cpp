@@ -106,7 +106,7 @@ protected:
             env.insert("PATH", path + ":" + env.value("PATH"));
         process.setProcessEnvironment(env);
         process.start(m_binary, QStringList{"--convert", "--format", "mp3", "-r", "--out", out, "--jobs", "1"}
-                                    + args + QStringList{lib});
+                                    + args + (inputs.isEmpty() ? QStringList{lib} : inputs));
     }
     int finish(QProcess& process)
     {
@@ -183,6 +183,7 @@ protected:
     QString m_err;
     QMap<QString, QString> statuses;
     QMap<QString, QString> notes;
+    QStringList inputs;  // what the command converts; empty: the library
 };
 
 const QStringList kUpdate{"--existing", "update", "--mp3-mode", "cbr", "--mp3-bitrate", "128"};
@@ -370,12 +371,24 @@ TEST_F(CliExistingTest, PruneTrashesOnlyRecordedOutputsOfRemovedSources)
     EXPECT_EQ(snapshot(out), before);
 
     ASSERT_TRUE(QFile::remove(lib + "/A/02.flac"));
+    // A run over another folder (as when the library's drive is not mounted) prunes nothing of
+    // the library's outputs.
+    const QString other = m_dir.filePath("other");
+    QDir().mkpath(other);
+    ASSERT_TRUE(testutil::makeAudio(other + "/x.flac", "sine=frequency=500:duration=0.5"));
+    inputs = QStringList{other};
+    ASSERT_EQ(convert(kUpdate + QStringList{"--prune"}), 0) << m_err.toStdString();
+    EXPECT_TRUE(m_err.contains("0 pruned")) << m_err.toStdString();
+    auto expected = snapshot(out);
+    EXPECT_TRUE(expected.contains("other/x.mp3"));
+    EXPECT_TRUE(expected.contains("lib/A/02.mp3"));
+
+    inputs.clear();
     ASSERT_EQ(convert(kUpdate + QStringList{"--prune"}), 0) << m_err.toStdString();
     EXPECT_EQ(statuses.value("01.flac"), "Up to date");
     EXPECT_EQ(statuses.value("03.flac"), "Up to date");
     EXPECT_EQ(statuses.value("02.flac"), "Pruned");
     EXPECT_TRUE(m_err.contains("1 pruned")) << m_err.toStdString();
-    auto expected = before;
     expected.remove("lib/A/02.mp3");
     EXPECT_EQ(snapshot(out), expected);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("data/Trash/files/02.mp3")));

@@ -107,6 +107,22 @@ TEST(AudioHash, IgnoresTagsAndFollowsTheAudio)
     EXPECT_TRUE(audioHashOf(dir.filePath("missing.flac")).isEmpty());
 }
 
+// A track of a cue sheet goes by the sheet's file; a missing file or a folder has no facts.
+TEST(FileFacts, OfAFileOfACueTrackAndOfNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(writeFile(dir.filePath("album.cue"), "FILE \"album.flac\" WAVE\n"));
+    const FileFacts sheet = factsOf(dir.filePath("album.cue"));
+    EXPECT_TRUE(sheet.exists);
+    EXPECT_EQ(sheet.size, 23);
+    EXPECT_GT(sheet.mtimeNs, 0);
+    EXPECT_EQ(factsOf(dir.filePath("album.cue/Track03.cda")), sheet);
+    EXPECT_FALSE(factsOf(dir.filePath("gone.cue/Track03.cda")).exists);
+    EXPECT_FALSE(factsOf(dir.filePath("gone.flac")).exists);
+    EXPECT_FALSE(factsOf(dir.path()).exists);
+}
+
 TEST(OptionsHash, FollowsTheFormatAndItsSettingsButNotTheFolder)
 {
     sw::settings::OutputOptions o;
