@@ -342,6 +342,14 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.replayGain = static_cast<int>(mode);
              return QString();
          }},
+        {"--existing",
+         [](const QString&, const QString& v, CliRequest& r) {
+             const auto policy = settings::existingOutputsOfWord(v);
+             if (!policy)
+                 return QStringLiteral("unknown --existing '%1' (rename, skip, overwrite or update)").arg(v);
+             r.existing = *policy;
+             return QString();
+         }},
     };
     return handlers;
 }
@@ -471,6 +479,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.truePeak = true;
             continue;
         }
+        if (a == QLatin1String("--prune")) {
+            r.prune = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -560,6 +572,10 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.chkCoverFiles = true;
     if (r.playlist)
         o.chkPlaylist = true;
+    if (r.existing)
+        o.existingOutputs = *r.existing;
+    if (r.prune && (o.existingOutputs != settings::ExistingOutputs::Update || o.optSameFolder))
+        return QStringLiteral("--prune needs --existing update and an output folder (--out)");
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
     if (r.replayGain)
         o.cmbReplayGain = *r.replayGain;
@@ -604,6 +620,19 @@ QString cliUsage()
         "                             by itself on such a file system)\n"
         "  --dry-run                  print each file's planned output as\n"
         "                             \"Planned<TAB>OUTPUT<TAB>INPUT\" and convert nothing\n"
+        "Existing outputs:\n"
+        "  --existing POLICY          what to do when an output exists: rename (default: the\n"
+        "                             new output is numbered \"_Converted\"...), skip (keep it,\n"
+        "                             \"Up to date\"), overwrite (replace it once the new one is\n"
+        "                             complete), update (keep it when it was made from the\n"
+        "                             source's current audio and tags with these options,\n"
+        "                             re-tag it when only the tags changed, else replace it;\n"
+        "                             an output this program did not make is never replaced)\n"
+        "  --prune                    with update: after the run, move the outputs below the\n"
+        "                             output folder whose source (in a folder given) no longer\n"
+        "                             exists to the Trash\n"
+        "                             (only files this program made; each is printed as\n"
+        "                             \"Pruned<TAB>OUTPUT<TAB>SOURCE<TAB>\")\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Loudness:\n"
@@ -648,9 +677,9 @@ QString cliUsage()
         "files being converted end \"Cancelled\" (their partial output stays playable) and no\n"
         "further file is started.\n"
         "\n"
-        "Exit status: 0 every file converted (with --dry-run: every name planned); 1 some file\n"
-        "failed, was cancelled, not started, refused or had damaged input; 2 bad arguments or a\n"
-        "bad name pattern (nothing is touched).\n")
+        "Exit status: 0 every file converted or up to date (with --dry-run: every name\n"
+        "planned); 1 some file failed, was cancelled, not started, refused or had damaged input;\n"
+        "2 bad arguments or a bad name pattern (nothing is touched).\n")
         .arg(formats, formatUsage());
 }
 

@@ -41,6 +41,11 @@ struct CliRequest {
     bool playlist = false;           // --playlist: chkPlaylist
     std::optional<int> replayGain;         // --replaygain off|track|album: cmbReplayGain 0..2
     bool truePeak = false;                 // --true-peak: sets chkReplayGainTruePeak
+    // --existing rename|skip|overwrite|update: what a run does when an output exists.
+    std::optional<settings::ExistingOutputs> existing;
+    // --prune: after an update run, outputs (with this program's record) whose source is gone
+    // are moved to the Trash.
+    bool prune = false;
 };
 
 struct CliParseResult {

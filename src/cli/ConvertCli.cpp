@@ -7,12 +7,14 @@
 #include "cli/CliProgress.h"
 #include "convert/ConversionRun.h"
 #include "convert/MirrorExtras.h"
+#include "convert/OutputNaming.h"
 #include "filelist/AddInterfaces.h"
 #include "engine/EngineWrappers.h"
 #include "filelist/FileAdder.h"
 #include "filelist/FileList.h"
 #include "common/PrintableText.h"
 #include "lang/CaptionLookup.h"
+#include "mirror/Prune.h"
 #include "naming/OutputPlan.h"
 #include "settings/LanguageChoice.h"
 #include "settings/Register.h"
@@ -224,6 +226,8 @@ struct Tally {
     int notStarted = 0;
     int refused = 0;
     int damaged = 0;  // converted, but their input lost audio in decoding
+    int upToDate = 0; // kept as they were (--existing)
+    int pruned = -1;  // outputs of removed sources moved to the Trash (--prune); -1: not asked
 };
 
 QString summaryLine(const Tally& t)
@@ -232,6 +236,10 @@ QString summaryLine(const Tally& t)
                        .arg(t.converted).arg(t.failed).arg(t.cancelled).arg(t.notStarted).arg(t.refused);
     if (t.damaged > 0)
         line += QStringLiteral(", %1 with damaged input").arg(t.damaged);
+    if (t.upToDate > 0)
+        line += QStringLiteral(", %1 up to date").arg(t.upToDate);
+    if (t.pruned >= 0)
+        line += QStringLiteral(", %1 pruned").arg(t.pruned);
     return line;
 }
 
@@ -307,7 +315,9 @@ int runConvertCli(const QStringList& args)
         // The names a run would give, from the same planner and in the run's order, with
         // nothing created. A row the run would not take (its input could not be read) gets none.
         using State = filelist::FileList::RowState;
-        naming::OutputPlanner planner(options);
+        naming::PlanEnvironment environment;
+        environment.exists = convert::existingNameRule(options.existingOutputs);
+        naming::OutputPlanner planner(options, environment);
         QTextStream out(stdout);
         int unnamed = 0;
         for (const filelist::FileList::Row& row : list.rows()) {
@@ -374,6 +384,8 @@ int runConvertCli(const QStringList& args)
             << common::printableText(row.filePath) << '	' << common::printableText(row.note) << '\n';
         if (row.state == filelist::FileList::RowState::Complete)
             ++tally.converted;
+        else if (row.state == filelist::FileList::RowState::UpToDate)
+            ++tally.upToDate;
         else if (row.state == filelist::FileList::RowState::Cancelled)
             ++tally.cancelled;
         else if (row.state == filelist::FileList::RowState::Waiting)
@@ -381,12 +393,32 @@ int runConvertCli(const QStringList& args)
         else
             ++tally.failed;  // "Error", "Codec Not Supported"
     }
+    // --prune: after a run that was not stopped, the outputs whose source is gone (and only
+    // those that carry our record) go to the Trash.
+    if (cli.prune && !g_interrupted.load() && !run.lastSummary().stopped) {
+        tally.pruned = 0;
+        mirror::UserTrash trash;
+        QStringList roots;
+        for (const QString& input : cli.inputs)
+            roots << QFileInfo(input).absoluteFilePath();
+        for (const mirror::Orphan& orphan : mirror::orphanedOutputs(options.txtOutPath, run.records(), roots)) {
+            if (!trash.moveToTrash(orphan.output)) {
+                printErr(QStringLiteral("could not move to the Trash: ") + orphan.output);
+                continue;
+            }
+            run.records().forgetInIndex(orphan.output);
+            ++tally.pruned;
+            out << "Pruned" << '\t' << common::printableText(orphan.output) << '\t'
+                << common::printableText(orphan.source) << '\t' << '\n';
+        }
+    }
     out.flush();
     // The summary goes with the messages, so standard output stays one line per file.
     printErr(summaryLine(tally));
 
     // A file converted from damaged input is listed as converted, but the run did not go well.
-    const bool allComplete = list.rowCount() > 0 && tally.converted == list.rowCount() && tally.refused == 0
+    const bool allComplete = list.rowCount() > 0 && tally.converted + tally.upToDate == list.rowCount()
+                             && tally.refused == 0
                              && tally.damaged == 0;
     return allComplete ? kExitComplete : kExitNotComplete;
 }

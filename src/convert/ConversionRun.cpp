@@ -8,6 +8,8 @@
 #include "convert/Sink.h"
 #include "filelist/FileList.h"
 #include "lang/MessageTable.h"
+#include "mirror/Decision.h"
+#include "mirror/OutputRecord.h"
 #include "tags/CopyTags.h"
 #include "tags/TagReader.h"
 
@@ -55,6 +57,48 @@ OutputFailure failureOfErrno(int error)
     }
 }
 
+// Only the source's tags changed: the output's audio (without its tags) is copied into its
+// temporary file as it is, the tags are written there with its record, and it takes the output's
+// place in one rename. Only for MP3 outputs, whose tags sit apart from the audio at both ends.
+JobResult retagOutput(const QString& input, const QString& source, const QString& output, const QString& part,
+                      const settings::OutputOptions& options, const ConverterTable::TagFn& tagger,
+                      mirror::RecordStore& records)
+{
+    const mirror::FileFacts before = mirror::factsOf(input);
+    JobResult result(RowOutcome::Complete);
+    result.retagged = true;
+    const mirror::ByteRange audio = mirror::audioRangeOf(output);
+    QFile from(output);
+    QFile to(part);
+    bool copied = audio.end > audio.begin && from.open(QIODevice::ReadOnly) && from.seek(audio.begin)
+                  && to.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qint64 left = audio.end - audio.begin; copied && left > 0;) {
+        const QByteArray block = from.read(std::min<qint64>(left, 1 << 20));
+        copied = !block.isEmpty() && to.write(block) == block.size();
+        left -= block.size();
+    }
+    if (copied)
+        copied = to.flush();
+    if (!copied)
+        result.systemError = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+    to.close();
+    if (!copied) {
+        result.outcome = finishOutput(part, output, RowOutcome::Error, options, &result.outputFailure);
+        return result;
+    }
+    if (tagger)
+        result.tagNotes = tagger(input, part, options);
+    const mirror::OutputRecord record = mirror::recordOf(source, before, options);
+    const mirror::RecordStore::Placed placed = records.putOnFile(part, record);
+    result.outcome = finishOutput(part, output, RowOutcome::Complete, options, &result.outputFailure,
+                                  &result.systemError, true, false);
+    if (result.outcome == RowOutcome::Complete && placed == mirror::RecordStore::Placed::NeedsIndex)
+        records.storeInIndex(output, record);
+    else if (result.outcome == RowOutcome::Complete)
+        records.forgetInIndex(output);
+    return result;
+}
+
 } // namespace
 
 // The tags of a run's rows, read on a thread of the run's own before any row starts.
@@ -100,7 +144,22 @@ ConversionRun::ConversionRun(filelist::FileList& list,
         case RowOutcome::Complete: ++m_summary.complete; break;
         case RowOutcome::Cancelled: ++m_summary.cancelled; break;
         case RowOutcome::Error: ++m_summary.errors; break;
+        case RowOutcome::UpToDate: ++m_summary.upToDate; break;
         }
+    });
+    // A damaged index of records is told once, on the run's thread (a job may have found it).
+    m_records->setDamageHandler([this](const QString& index, const QString& aside) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, index, aside]() {
+                const QString text = lang::caption(40703).arg(QDir::toNativeSeparators(index),
+                                                             QDir::toNativeSeparators(aside));
+                if (m_message)
+                    m_message(MessageIcon::Information, text);
+                else
+                    QTextStream(stderr) << text << '\n';
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -350,7 +409,11 @@ void ConversionRun::startRow(int index)
 
     // A row stopped earlier left its partial output under its name; converted again, it takes
     // that name back instead of leaving the partial file beside a "_Converted" twin.
-    if (m_list.row(index).state == filelist::FileList::RowState::Cancelled)
+    // Under the other policies a stopped row never gives its temporary file the output's name:
+    // what stands there is a finished output.
+    const settings::ExistingOutputs policy = options.existingOutputs;
+    const bool renamePolicy = policy == settings::ExistingOutputs::Rename;
+    if (renamePolicy && m_list.row(index).state == filelist::FileList::RowState::Cancelled)
         removeCancelledOutput(input, m_outputs.value(input));
 
     // A source that needs no conversion is copied, perhaps under its own format's extension.
@@ -377,7 +440,63 @@ void ConversionRun::startRow(int index)
         m_outputs.insert(input, output);
         emit outputReserving(input, output);
     };
+    // An output that exists is looked at before anything is created: a row kept as it is
+    // reads its record and the source's size and time, and writes nothing.
+    enum class Mode { Fresh, Replace, Retag };
+    Mode mode = Mode::Fresh;
+    const QString source = QFileInfo(input).absoluteFilePath();
+    if (!renamePolicy) {
+        request.takeExisting = true;
+        mirror::SourceNow now;
+        now.path = source;
+        now.facts = mirror::factsOf(input);
+        now.optionsHash = mirror::optionsHashOf(options);
+        now.tagOptionsHash = mirror::tagOptionsHashOf(options);
+        now.audioHash = [&input]() { return mirror::audioHashOf(input); };
+        now.tagsHash = [&input]() { return mirror::tagsHashOf(input); };
+        // Update goes past files it did not make ("_Converted", ...) to the one it made from
+        // this source, if any; the first free name is where a new output goes.
+        constexpr int kLookAhead = 100;
+        for (int tries = 0;; ++tries) {
+            if (tries == kLookAhead) {
+                request.takeExisting = false;
+                break;
+            }
+            NamingRequest look = request;
+            look.reserve = false;
+            const OutputPathResult planned = GetOutputPath(look);
+            if (!planned.existed)
+                break;
+            std::optional<mirror::OutputRecord> record;
+            if (policy == settings::ExistingOutputs::Update)
+                record = m_records->read(planned.path);
+            const mirror::Verdict verdict = mirror::decide(policy, true, record, now);
+            if (verdict.decision == mirror::Decision::UpToDate) {
+                if (verdict.refreshFacts && record) {
+                    // Same audio and tags under another time (a copy, a network file system):
+                    // the record takes the source's facts of now, the output stays as it is.
+                    record->size = now.facts.size;
+                    record->mtimeNs = now.facts.mtimeNs;
+                    m_records->store(planned.path, *record);
+                }
+                keepUpToDate(index, input, planned.path);
+                return;
+            }
+            if (verdict.decision == mirror::Decision::Rename) {
+                request.firstCandidate = std::max(0, request.firstCandidate) + 1;
+                continue;
+            }
+            if (verdict.decision == mirror::Decision::Retag)
+                // Other containers keep their tags among the audio's own headers: made again.
+                mode = format->tags == settings::TagContainer::Mp3 ? Mode::Retag : Mode::Replace;
+            else if (verdict.decision == mirror::Decision::ConvertInPlace)
+                mode = Mode::Replace;
+            break;
+        }
+    }
     const OutputPathResult named = GetOutputPath(request);
+    if (mode != Mode::Fresh && !named.existed)
+        mode = Mode::Fresh;  // gone meanwhile: made as a new output
     m_reservingInput.clear();
     // The one output folder of every row vanished during this run and cannot be made again:
     // every row left would fail the same way, so the run ends here with one message.
@@ -442,25 +561,45 @@ void ConversionRun::startRow(int index)
     m_list.setNoteByPath(input, QString());
     const auto tagger = m_converters.tags;
     const auto loudnessTagger = m_converters.loudnessTags;
-    const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, output, part, options,
-                                      copy](JobContext& ctx) {
+    const std::shared_ptr<mirror::RecordStore> records = m_records;
+    const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, source, output, part, options, mode,
+                                      renamePolicy, records, copy](JobContext& ctx) {
+        if (mode == Mode::Retag)
+            return retagOutput(input, source, output, part, options, tagger, *records);
         ConversionResult converted;
+        mirror::FileFacts before;
         if (copy.copy) {
             // Byte for byte, tags as they are; nothing is decoded, so there is no damage to check.
+            before = mirror::factsOf(input);
             const QString failure = copySource(input, part);
             converted.outcome = failure.isEmpty() ? RowOutcome::Complete : RowOutcome::Error;
             converted.fail(failure);
             if (ctx.progress)
                 ctx.progress(100.0f);
-        } else {
-            EarlyWriteback writeback(part);
-            JobContext job = ctx;
-            job.progress = [report = ctx.progress, &writeback](float percent) {
-                writeback.poke();
-                if (report)
-                    report(percent);
-            };
-            converted = converter(input, part, options, job);
+        }
+        // A source that changes while it converts (still being copied or tagged) is converted
+        // once more; if it changes again the row fails, so no output claims a source it was not
+        // made from.
+        for (int attempt = 0; attempt < 2 && !copy.copy; ++attempt) {
+            before = mirror::factsOf(input);
+            {
+                EarlyWriteback writeback(part);
+                JobContext job = ctx;
+                job.progress = [report = ctx.progress, &writeback](float percent) {
+                    writeback.poke();
+                    if (report)
+                        report(percent);
+                };
+                converted = converter(input, part, options, job);
+            }
+            if (converted.outcome != RowOutcome::Complete || !before.exists || mirror::factsOf(input) == before)
+                break;
+            if (attempt == 0) {
+                ::truncate(QFile::encodeName(part).constData(), 0);
+                continue;
+            }
+            converted.outcome = RowOutcome::Error;
+            converted.reason = lang::caption(40702);
         }
         JobResult result(converted.outcome);
         result.reason = converted.reason;
@@ -496,18 +635,45 @@ void ConversionRun::startRow(int index)
             if (loudnessTagger)
                 result.loudnessTagsFailed = !loudnessTagger(part, options, values);
         }
-        // Last of all, once no more tags go in, the source's modification time.
+        // Once no more tags go in, the source's modification time.
         if (result.outcome == RowOutcome::Complete) {
             keepSourceTime(input, part, options);
             result.copyNoteId = copy.noteId;
         }
+        // The record goes on the temporary file, so it takes the output's name together with
+        // the audio it describes.
+        std::optional<mirror::OutputRecord> record;
+        mirror::RecordStore::Placed placed = mirror::RecordStore::Placed::Failed;
+        if (result.outcome == RowOutcome::Complete) {
+            record = mirror::recordOf(source, before, options);
+            placed = records->putOnFile(part, *record);
+        }
         result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
-                                      &result.systemError);
+                                      &result.systemError, mode == Mode::Replace, renamePolicy);
+        if (result.outcome == RowOutcome::Complete && record) {
+            if (placed == mirror::RecordStore::Placed::NeedsIndex)
+                records->storeInIndex(output, *record);
+            else if (placed == mirror::RecordStore::Placed::OnFile && mode == Mode::Replace)
+                records->forgetInIndex(output);
+        }
         return result;
     });
     m_active.emplace(jobId, Active{input, output, options});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
+}
+
+void ConversionRun::keepUpToDate(int index, const QString& input, const QString& output)
+{
+    Q_UNUSED(index);
+    m_outputs.insert(input, output);
+    const int currentRow = m_list.findRow(input);
+    m_list.clearOutcomeByPath(input);
+    m_list.setNoteByPath(input, QString());
+    emit rowStarted(currentRow, input, output);
+    m_list.setOutputByPath(input, output);
+    m_list.setStateByPath(input, filelist::FileList::RowState::UpToDate);
+    emit rowFinished(input, RowOutcome::UpToDate);
 }
 
 void ConversionRun::removeCancelledOutput(const QString& input, const QString& output)
@@ -557,10 +723,7 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     }
     naming::PlanEnvironment environment;
     environment.maxNumber = m_maxOutputNumber;
-    environment.exists = [replaced](const QString& path) {
-        struct stat st {};
-        return !replaced.contains(path) && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    };
+    environment.exists = existingNameRule(options.existingOutputs, replaced);
     m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
     if (reading->rows.empty())
         return;
@@ -640,6 +803,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         QStringList notes;
         if (!damageNote.isEmpty())
             notes << damageNote;
+        if (result.retagged)
+            notes << lang::caption(40701);
         if (!result.tagNotes.empty())
             notes << tags::noteText(result.tagNotes);
         if (result.copyNoteId != 0)
@@ -664,6 +829,10 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
     case RowOutcome::Cancelled:
         m_list.setOutputByPath(done.input, done.output);
         m_list.setStateByPath(done.input, State::Cancelled);
+        break;
+    case RowOutcome::UpToDate:  // decided when the row started; no job ends so
+        m_list.setOutputByPath(done.input, done.output);
+        m_list.setStateByPath(done.input, State::UpToDate);
         break;
     case RowOutcome::Error: {
         m_list.setStateByPath(done.input, State::Error);
@@ -771,8 +940,15 @@ void ConversionRun::writeAlbumGains()
             // The output already has its name and may be played meanwhile: it is changed as a
             // copy that then takes its place.
             const auto write = m_converters.loudnessTags;
-            if (rewriteThroughCopy(track.output, [&](const QString& copy) { return write(copy, track.options, values); }))
+            // The copy is a new file: the record of what the output was made from and the
+            // source's time it may carry are given to it again.
+            const std::optional<mirror::OutputRecord> record = m_records->read(track.output);
+            if (rewriteThroughCopy(track.output, [&](const QString& copy) { return write(copy, track.options, values); })) {
+                if (record)
+                    m_records->store(track.output, *record);
+                keepSourceTime(track.input, track.output, track.options);
                 continue;
+            }
             const int index = m_list.findRow(track.input);
             if (index >= 0) {
                 const QString note = m_list.row(index).note;

@@ -10,6 +10,7 @@
 #include "convert/MirrorExtras.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
+#include "mirror/RecordStore.h"
 #include "naming/OutputPlan.h"
 #include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
@@ -41,8 +42,9 @@ struct ConverterTable {
     Fn convert;
     // Runs on the worker after a conversion returned Complete: copies the source's tags into the
     // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
-    std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
-                                 const settings::OutputOptions& options)> tags;
+    using TagFn = std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
+                                               const settings::OutputOptions& options)>;
+    TagFn tags;
     // Runs on the worker after the tags: writes loudness tags into a closed output (or, for an
     // album, into a finished one); false when it could not. May be empty.
     std::function<bool(const QString& outFile, const settings::OutputOptions& options,
@@ -82,6 +84,8 @@ public:
     void setMaxJobs(int jobs) { m_maxJobs = jobs; }
     // Last numbered output name tried ("_<n>"); lowered only by tests.
     void setMaxOutputNumber(int n) { m_maxOutputNumber = n; }
+    // Where the outputs' records are kept (what each output was made from).
+    mirror::RecordStore& records() { return *m_records; }
 
     // Click on cmdConvert / cmdConvertSelected: starts a run, or stops the one this button
     // started (its caption then reads "Stop"). Clicks while another run is in progress or
@@ -248,6 +252,10 @@ private:
     MirrorExtras m_mirror;
     // Outputs of this run waiting for their album's values, by output folder.
     std::map<QString, std::vector<AlbumTrack>> m_albums;
+    // The outputs' records; shared with the jobs, which write them.
+    std::shared_ptr<mirror::RecordStore> m_records = std::make_shared<mirror::RecordStore>();
+    // A row whose output exists and is kept as it was: ends "Up to date" without a job.
+    void keepUpToDate(int index, const QString& input, const QString& output);
 };
 
 } // namespace sw::convert

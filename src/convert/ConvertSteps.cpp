@@ -169,14 +169,22 @@ OutputFailure diagnose(const QString& partPath, const QString& outFile)
 
 RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
                         [[maybe_unused]] const settings::OutputOptions& options, OutputFailure* failure,
-                        QString* systemError)
+                        QString* systemError, bool replace, bool keepStopped)
 {
     const QByteArray part = QFile::encodeName(partPath);
     const QByteArray out = QFile::encodeName(outFile);
+    if (outcome == RowOutcome::Cancelled && !keepStopped) {
+        ::unlink(part.constData());
+        if (failure)
+            *failure = OutputFailure::None;
+        return outcome;
+    }
     if (outcome != RowOutcome::Error) {
         // Data first, then the name, then the folder that holds the name: after a power cut the
-        // output name never shows a file whose contents did not reach the disk.
-        const bool done = syncPath(part, O_RDONLY, true) && renameNoReplace(part, out);
+        // output name never shows a file whose contents did not reach the disk. A replaced
+        // output is swapped in one rename: it is the old file or the new one, never neither.
+        const bool done = syncPath(part, O_RDONLY, true)
+                          && (replace ? ::rename(part.constData(), out.constData()) == 0 : renameNoReplace(part, out));
         if (done) {
             syncPath(QFile::encodeName(QFileInfo(outFile).absolutePath()), O_RDONLY | O_DIRECTORY);
             if (failure)

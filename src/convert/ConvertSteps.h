@@ -36,9 +36,12 @@ ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFail
 // Error: the temporary file is removed. Returns the row's final outcome; `failure` (optional)
 // says why an Error happened when the disk or the folder explains it; `systemError` (optional)
 // gets the system's words when the flush or the rename failed.
+// `replace`: the temporary file takes the name even over the file there (the output it is made
+// again for). `keepStopped` false: a Cancelled row's temporary file is removed instead of taking
+// the name, so a stopped row never leaves a short file under an output's name.
 RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
                         const settings::OutputOptions& options, OutputFailure* failure = nullptr,
-                        QString* systemError = nullptr);
+                        QString* systemError = nullptr, bool replace = false, bool keepStopped = true);
 
 // Changes a finished file without ever leaving it half-changed: `change` gets a copy of it beside
 // it (a hidden name in the same folder), and the copy then takes the file's name. False (and the

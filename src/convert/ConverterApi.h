@@ -16,7 +16,8 @@ namespace sw::convert {
 
 class LoudnessMeasure;
 
-enum class RowOutcome { Complete, Cancelled, Error };
+// UpToDate: the row's output was kept as it was (see settings::ExistingOutputs); no job ends so.
+enum class RowOutcome { Complete, Cancelled, Error, UpToDate };
 // Why a row's output could not be made, when the file system tells.
 enum class OutputFailure { None, DiskFull, FolderGone, QuotaExceeded };
 

@@ -36,6 +36,8 @@ struct JobResult {
     // failed.
     std::shared_ptr<LoudnessMeasure> loudness;
     bool loudnessTagsFailed = false;
+    // The output was only re-tagged (its audio kept), not converted again.
+    bool retagged = false;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

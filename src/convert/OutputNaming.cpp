@@ -68,6 +68,30 @@ bool takeCandidate(const QString& path, const NamingRequest& request, int& error
     return true;
 }
 
+// takeExisting: the planned name, whatever stands under it, as long as that is a plain file
+// other than the input. Its temporary file is claimed afresh (a leftover of a stopped row goes).
+bool takeExistingCandidate(const QString& path, const QString& input, const NamingRequest& request, int& error)
+{
+    error = 0;
+    struct stat out {};
+    if (::lstat(QFile::encodeName(path).constData(), &out) != 0)
+        return takeCandidate(path, request, error);
+    struct stat in {};
+    if (!S_ISREG(out.st_mode)
+        || (::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino))
+        return false;
+    if (!request.reserve)
+        return true;
+    const QString part = partPathOf(path);
+    struct stat partStat {};
+    const QByteArray partName = QFile::encodeName(part);
+    if (::lstat(partName.constData(), &partStat) == 0 && S_ISREG(partStat.st_mode))
+        ::unlink(partName.constData());
+    if (request.beforeReserve)
+        request.beforeReserve(path);
+    return claim(part, error) != Claim::Taken;
+}
+
 } // namespace
 
 OutputPathResult GetOutputPath(const NamingRequest& original)
@@ -123,6 +147,12 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
         const QString candidate = naming::candidateName(folder + base, request.extension, index);
         if (candidate.isEmpty())
             continue;
+        if (request.takeExisting && index == std::max(0, request.firstCandidate)
+            && takeExistingCandidate(candidate, original.filePath, request, error)) {
+            result.path = candidate;
+            result.existed = entryExists(candidate);
+            return result;
+        }
         if (takeCandidate(candidate, request, error)) {
             result.path = candidate;
             return result;
@@ -130,6 +160,17 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
     }
     error = 0;  // every name is taken: no error of the system's
     return result;
+}
+
+std::function<bool(const QString&)> existingNameRule(settings::ExistingOutputs policy, const QSet<QString>& free)
+{
+    const bool plainFilesFree = policy != settings::ExistingOutputs::Rename;
+    return [free, plainFilesFree](const QString& path) {
+        struct stat st {};
+        if (free.contains(path) || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        return !(plainFilesFree && S_ISREG(st.st_mode));
+    };
 }
 
 void releaseEmptyReservation(const QString& path)

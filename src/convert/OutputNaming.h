@@ -6,6 +6,9 @@
 // stands under the output name itself until the output is finished.
 #include "naming/SourceNames.h"
 
+#include "settings/OutputOptions.h"
+
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,6 +21,7 @@ struct OutputPathResult {
     // The name is free but its temporary file could not be created: the system's error (EACCES
     // for a folder that may not be written, EROFS, ENOSPC, EDQUOT, ...); 0 when it was created.
     int reserveError = 0;
+    bool existed = false;       // takeExisting: a file stands under `path` (kept, or replaced)
 };
 
 struct NamingRequest {
@@ -40,6 +44,11 @@ struct NamingRequest {
     // Set, it replaces the kept tree and the input's name; its folders are created as needed.
     QString relativeName;
     int firstCandidate = 0;
+    // The first candidate is the answer even when a file stands under it (a run that skips,
+    // overwrites or updates existing outputs): `existed` then says so, and its temporary file
+    // (a stopped row's leftover, say) is claimed afresh. Not when that file is the input itself,
+    // a link or no plain file: the naming rule goes on as usual.
+    bool takeExisting = false;
 };
 
 // GetOutputPath: folder (created, last level only, when missing), then the first free candidate.
@@ -52,6 +61,13 @@ using naming::outputBaseName;
 using naming::outputPathOfPart;
 using naming::partPathOf;
 using naming::treeFolderOf;
+
+// The planner's view of a name that exists on disk, under a policy for existing outputs: with
+// rename every entry is taken (the naming rule numbers the output); otherwise a plain file is
+// the output the run keeps, replaces or updates, so its name is planned as is (the run falls
+// back to the naming rule itself where it may not touch it). Names in `free` count as free.
+std::function<bool(const QString& path)> existingNameRule(settings::ExistingOutputs policy,
+                                                          const QSet<QString>& free = {});
 
 // Removes a reserved output that nothing was ever written to (still 0 bytes), so a row that
 // failed before producing output leaves no empty file behind.

@@ -10,9 +10,13 @@ struct RunSummary {
     int errors = 0;
     int damaged = 0;       // of the complete rows, those whose input lost audio in decoding
     bool stopped = false;  // Stop was pressed during the run
+    int upToDate = 0;      // rows whose output was kept as it was
 
-    // Every row taken ended "Complete" and nobody pressed Stop.
-    bool allComplete() const { return !stopped && cancelled == 0 && errors == 0 && complete == taken; }
+    // Every row taken ended "Complete" or "Up to date" and nobody pressed Stop.
+    bool allComplete() const
+    {
+        return !stopped && cancelled == 0 && errors == 0 && complete + upToDate == taken;
+    }
 };
 
 } // namespace sw::convert

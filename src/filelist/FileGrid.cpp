@@ -159,7 +159,8 @@ int FileGrid::columnWidthFor(int column, int gridWidth) const
     const int statusBase = qRound(double(kColumnTwips[FileList::ColStatus]) / kTwipsPerPixel);
     int longest = 0;
     for (const auto state : {FileList::RowState::Waiting, FileList::RowState::Cancelled, FileList::RowState::Error,
-                             FileList::RowState::Complete, FileList::RowState::CodecNotSupported})
+                             FileList::RowState::Complete, FileList::RowState::CodecNotSupported,
+                             FileList::RowState::UpToDate})
         longest = std::max(longest, fontMetrics().horizontalAdvance(FileList::statusText(state)));
     const int needed = longest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     const int statusExtra = std::clamp(std::max(extra / 3, needed - statusBase), 0, extra);

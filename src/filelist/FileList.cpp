@@ -75,6 +75,8 @@ QString FileList::statusText(RowState state)
         return lang::caption(lang::msg::StatusComplete);
     case RowState::CodecNotSupported:
         return lang::caption(lang::msg::StatusCodecNotSupported);
+    case RowState::UpToDate:
+        return lang::caption(lang::msg::StatusUpToDate);
     case RowState::Converting:
         break;
     }
@@ -87,6 +89,7 @@ QColor FileList::statusColorOf(RowState state)
     case RowState::Waiting:
     case RowState::Converting: return {};
     case RowState::Complete: return kColorGreen;
+    case RowState::UpToDate: return kColorUpToDate;
     case RowState::Cancelled:
     case RowState::Error:
     case RowState::CodecNotSupported: return kColorRed;
@@ -99,7 +102,7 @@ FileList::RowState FileList::stateOfText(const QString& status)
     if (statusPercent(status, QLocale(), nullptr))
         return RowState::Converting;
     for (RowState state : {RowState::Waiting, RowState::Cancelled, RowState::Complete,
-                           RowState::Error, RowState::CodecNotSupported}) {
+                           RowState::Error, RowState::CodecNotSupported, RowState::UpToDate}) {
         if (status == statusText(state))
             return state;
     }

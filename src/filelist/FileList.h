@@ -35,7 +35,7 @@ public:
     static constexpr int kMaxFilePath = 4095;
 
     // What happened to a row. While Converting its Status shows the percentage done.
-    enum class RowState { Waiting, Converting, Cancelled, Complete, Error, CodecNotSupported };
+    enum class RowState { Waiting, Converting, Cancelled, Complete, Error, CodecNotSupported, UpToDate };
 
     // A playing time the engine could not tell (shown as the "Error" text, in red).
     static constexpr double kUnknownLength = -1.0;
@@ -90,11 +90,12 @@ public:
     // The locale sizes are written in; without one, the default locale when shown.
     void setLocale(const QLocale& locale);
 
-    // The current language's Status text of a state (message 20007, 20008, 20013, 20014 or
-    // 20015); empty for Converting, whose text is a percentage.
+    // The current language's Status text of a state (message 20007, 20008, 20013, 20014, 20015
+    // or 40700); empty for Converting, whose text is a percentage.
     static QString statusText(RowState state);
     // The Status text colour of a state: red for Cancelled, Error and CodecNotSupported, green
-    // for Complete, invalid (the grid's default) for Waiting and Converting.
+    // for Complete, blue-green for UpToDate, invalid (the grid's default) for Waiting and
+    // Converting.
     static QColor statusColorOf(RowState state);
     // The state a Status text names in the current language: a number is Converting, a text
     // that names no state counts as Error (a run never takes it).
@@ -184,5 +185,7 @@ private:
 // Status colours of the rows.
 inline const QColor kColorRed{220, 10, 10};
 inline const QColor kColorGreen{113, 177, 98};
+// An output kept as it was (up to date): green too, but told apart from a finished conversion.
+inline const QColor kColorUpToDate{72, 150, 140};
 
 } // namespace sw::filelist

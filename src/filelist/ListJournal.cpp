@@ -34,6 +34,7 @@ constexpr StateName kStateNames[] = {
     {FileList::RowState::Complete, "complete"},
     {FileList::RowState::Error, "error"},
     {FileList::RowState::CodecNotSupported, "unsupported"},
+    {FileList::RowState::UpToDate, "uptodate"},
 };
 
 // A row that was being converted when the journal was written.

@@ -45,6 +45,7 @@ inline constexpr int HeaderFileSize = 20012;
 inline constexpr int StatusError = 20013;
 inline constexpr int StatusComplete = 20014;
 inline constexpr int StatusCodecNotSupported = 20015;
+inline constexpr int StatusUpToDate = 40700;
 inline constexpr int SizeCdTrack = 20016;
 inline constexpr int FilesRefused = 30001;
 inline constexpr int AddFileError = 30002;

@@ -39,3 +39,24 @@ const QStringList& oggBitrateItems()
 }
 
 } // namespace sw::settings
+
+namespace sw::settings {
+
+namespace {
+constexpr const char* kExistingWords[] = {"rename", "skip", "overwrite", "update"};
+}
+
+const char* existingOutputsWord(ExistingOutputs policy)
+{
+    return kExistingWords[static_cast<int>(policy)];
+}
+
+std::optional<ExistingOutputs> existingOutputsOfWord(const QString& word)
+{
+    for (int i = 0; i < 4; ++i)
+        if (word.trimmed().compare(QLatin1String(kExistingWords[i]), Qt::CaseInsensitive) == 0)
+            return static_cast<ExistingOutputs>(i);
+    return std::nullopt;
+}
+
+} // namespace sw::settings

@@ -6,8 +6,18 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace sw::settings {
+
+// What a run does when a row's output name is taken: rename (the naming rule: "_Converted", ...),
+// skip (keep it), overwrite (replace it), update (replace it only when it was made from other
+// audio or with other options; re-tag it when only the tags changed).
+enum class ExistingOutputs { Rename, Skip, Overwrite, Update };
+// Their stored (and command-line) words: "rename", "skip", "overwrite", "update".
+const char* existingOutputsWord(ExistingOutputs policy);
+// The policy of a word (any case); empty for an unknown word.
+std::optional<ExistingOutputs> existingOutputsOfWord(const QString& word);
 
 struct OutputOptions {
     bool optOtherFolder = true;
@@ -68,6 +78,8 @@ struct OutputOptions {
     int cmbReplayGain = 0;
     // The peak written is the true (inter-sample) peak instead of the sample peak.
     bool chkReplayGainTruePeak = false;
+    // What a run does when an output exists (stored as ExistingOutputs).
+    ExistingOutputs existingOutputs = ExistingOutputs::Rename;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

@@ -199,6 +199,8 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.cmbReplayGain = *n;
     if (const auto on = r.option(kReplayGainTruePeakValueName, "False"))
         o.chkReplayGainTruePeak = *on;
+    if (const auto policy = existingOutputsOfWord(r.text(kExistingOutputsValueName, "rename")))
+        o.existingOutputs = *policy;
 }
 
 } // namespace
@@ -240,6 +242,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kPlaylistValueName), boolText(o.chkPlaylist)});
     values.append({QString::fromLatin1(kReplayGainValueName), num(o.cmbReplayGain)});
     values.append({QString::fromLatin1(kReplayGainTruePeakValueName), boolText(o.chkReplayGainTruePeak)});
+    values.append({QString::fromLatin1(kExistingOutputsValueName),
+                   QString::fromLatin1(existingOutputsWord(o.existingOutputs))});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -270,7 +274,8 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kSafeNamesValueName) << QString::fromLatin1(kKeepTimesValueName)
           << QString::fromLatin1(kCopyIfSameFormatValueName) << QString::fromLatin1(kNeverLossyToLossyValueName)
           << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName)
-          << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName);
+          << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName)
+          << QString::fromLatin1(kExistingOutputsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

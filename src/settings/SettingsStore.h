@@ -35,6 +35,8 @@ inline constexpr const char* kPlaylistValueName = "chkPlaylist";
 // Loudness tags: none, track, track and album (0..2); the true peak instead of the sample peak.
 inline constexpr const char* kReplayGainValueName = "cmbReplayGain";
 inline constexpr const char* kReplayGainTruePeakValueName = "chkReplayGainTruePeak";
+// What a run does when an output exists: "rename", "skip", "overwrite" or "update".
+inline constexpr const char* kExistingOutputsValueName = "ExistingOutputs";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

@@ -32,7 +32,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
       << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
       << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist)
-      << QStringLiteral("replaygain=%1 truepeak=%2").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak);
+      << QStringLiteral("replaygain=%1 truepeak=%2").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak)
+      << QStringLiteral("existing=%1").arg(int(o.existingOutputs));
     return f.join('\n').toStdString();
 }
 
@@ -142,6 +143,11 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--replaygain", "album", "--replaygain", "off", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 0; }},
         {{"--true-peak", "--replaygain", "track", "a"},
          [](OutputOptions& o) { o.cmbReplayGain = 1; o.chkReplayGainTruePeak = true; }},
+        {{"--existing", "update", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Update; }},
+        {{"--existing=Skip", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Skip; }},
+        {{"--existing", "overwrite", "a"},
+         [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Overwrite; }},
+        {{"--existing", "rename", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Rename; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -360,6 +366,10 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "unknown option --dry-run (see --help)"},
         {{"--replaygain", "loud", "a"},
          "unknown ReplayGain mode 'loud' (off, track or album)"},
+        {{"--existing", "replace", "a"},
+         "unknown --existing 'replace' (rename, skip, overwrite or update)"},
+        {{"--existing"},
+         "--existing needs a value"},
         {{"--mp3-mode", "xbr", "a"},
          "unknown MP3 mode 'xbr' (cbr, abr or vbr)"},
         {{"--mp3-mode", "XBR", "a"},
@@ -537,7 +547,7 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
           "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict",
           "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]",
-          "--keep-times", "--copy-if-same-format", "--never-lossy-to-lossy", "--cover-files", "--playlist"})
+          "--keep-times", "--copy-if-same-format", "--never-lossy-to-lossy", "--cover-files", "--playlist", "--existing POLICY", "update"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

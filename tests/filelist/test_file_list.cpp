@@ -301,7 +301,7 @@ protected:
         QFile ini(dir.filePath("Deutsch.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Sonwright]\n20007=Wartet auf Konvertierung\n20008=Abgebrochen\n20013=Fehler\n"
-                  "20014=Fertig\n20015=Codec nicht unterstützt\n");
+                  "20014=Fertig\n20015=Codec nicht unterstützt\n40700=Aktuell\n");
         oldDir = sw::lang::languageDir();
         oldFile = sw::lang::languageFile();
         sw::lang::setLanguageDir(dir.path());
@@ -336,6 +336,7 @@ TEST_F(StateTexts, EachStateHasItsTextAndColourAndFollowsALanguageSwitch)
         {State::Complete, "Complete", "Fertig", kColorGreen},
         {State::Error, "Error", "Fehler", kColorRed},
         {State::CodecNotSupported, "Codec Not Supported", "Codec nicht unterstützt", kColorRed},
+        {State::UpToDate, "Up to date", "Aktuell", kColorUpToDate},
     };
     FileList list;
     for (const Case& c : cases) {
@@ -390,6 +391,7 @@ TEST_F(StateTexts, ATextNamesItsStateInTheLanguageCurrentWhenItIsWritten)
         {"Waiting Conversion", State::Waiting}, {"Cancelled", State::Cancelled},
         {"Complete", State::Complete},          {"Error", State::Error},
         {"Codec Not Supported", State::CodecNotSupported}, {"45.25", State::Converting},
+        {"Up to date", State::UpToDate},
         {"waiting conversion", State::Error},   {"Fertig", State::Error},
     };
     for (const Case& c : english)

@@ -101,7 +101,8 @@ TEST(ListJournal, StatesAreKeptByNameAndNumbersAsNumbers)
 {
     using State = FileList::RowState;
     FileList before;
-    const State states[] = {State::Waiting, State::Cancelled, State::Complete, State::Error, State::CodecNotSupported};
+    const State states[] = {State::Waiting, State::Cancelled, State::Complete, State::Error, State::CodecNotSupported,
+                            State::UpToDate};
     for (State state : states)
         ASSERT_TRUE(before.appendRow(QString("/in/%1.flac").arg(int(state)), 187.25, (qint64(1) << 54) + 1, state));
     ASSERT_TRUE(before.appendRow("/in/cd.cda", FileList::kUnknownLength, FileList::kCdTrackSize, State::Waiting));
@@ -110,8 +111,8 @@ TEST(ListJournal, StatesAreKeptByNameAndNumbersAsNumbers)
     const QJsonObject root = QJsonDocument::fromJson(bytes).object();
     EXPECT_EQ(root.value("sonwright-list-journal").toInt(), 2);
     const QJsonArray rows = root.value("rows").toArray();
-    ASSERT_EQ(rows.size(), 6);
-    const char* names[] = {"waiting", "cancelled", "complete", "error", "unsupported", "waiting"};
+    ASSERT_EQ(rows.size(), 7);
+    const char* names[] = {"waiting", "cancelled", "complete", "error", "unsupported", "uptodate", "waiting"};
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject o = rows[i].toObject();
         EXPECT_EQ(o.value("state").toString(), QString(names[i])) << i;
@@ -123,14 +124,14 @@ TEST(ListJournal, StatesAreKeptByNameAndNumbersAsNumbers)
     ASSERT_TRUE(ListJournal::parse(bytes, content));
     FileList after;
     ListJournal::restore(content, after, {});
-    ASSERT_EQ(after.rowCount(), 6);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(after.rowCount(), 7);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(after.row(i).state, states[i]) << i;
         EXPECT_EQ(after.row(i).seconds, 187.25) << i;
         EXPECT_EQ(after.row(i).bytes, (qint64(1) << 54) + 1) << i;   // more than a double holds exactly
     }
-    EXPECT_EQ(after.row(5).seconds, FileList::kUnknownLength);
-    EXPECT_EQ(after.row(5).bytes, FileList::kCdTrackSize);
+    EXPECT_EQ(after.row(6).seconds, FileList::kUnknownLength);
+    EXPECT_EQ(after.row(6).bytes, FileList::kCdTrackSize);
     for (State state : states)
         EXPECT_EQ(ListJournal::stateOfName(ListJournal::stateName(state)), state);
     EXPECT_EQ(ListJournal::stateOfName("Complete"), std::nullopt);

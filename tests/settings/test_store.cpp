@@ -47,6 +47,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(chkPlaylist);
     SW_SAME(cmbReplayGain);
     SW_SAME(chkReplayGainTruePeak);
+    SW_SAME(existingOutputs);
 #undef SW_SAME
 }
 
@@ -81,6 +82,7 @@ OutputOptions changedOptions()
     o.chkPlaylist = true;
     o.cmbReplayGain = 2;
     o.chkReplayGainTruePeak = true;
+    o.existingOutputs = ExistingOutputs::Update;
     return o;
 }
 
@@ -153,6 +155,26 @@ TEST_F(Store, SaveWritesTheNineteenValuesInOrder)
     EXPECT_TRUE(text.contains("\noptMP3VBR=True\n"));
     EXPECT_TRUE(text.contains("\nsliderOGG=-2\n"));
     EXPECT_TRUE(text.contains("\ncmbMP3ABitrate=-1\n"));
+    EXPECT_TRUE(text.contains("\nExistingOutputs=update\n"));
+}
+
+// What a run does with existing outputs is kept by its word; a word no policy has is not taken.
+TEST_F(Store, ExistingOutputsPolicyIsKeptByItsWord)
+{
+    struct Case {
+        const char* text;
+        ExistingOutputs expected;
+    };
+    const Case cases[] = {{"rename", ExistingOutputs::Rename}, {"skip", ExistingOutputs::Skip},
+                          {"Overwrite", ExistingOutputs::Overwrite}, {"UPDATE", ExistingOutputs::Update},
+                          {"sometimes", ExistingOutputs::Skip}, {"", ExistingOutputs::Rename}};  // empty: the default
+    for (const Case& c : cases) {
+        store("ExistingOutputs", c.text);
+        OutputOptions o = defaultOutputOptions();
+        o.existingOutputs = ExistingOutputs::Skip;  // what the panel held
+        LoadSettings(reg, o);
+        EXPECT_EQ(o.existingOutputs, c.expected) << c.text;
+    }
 }
 
 TEST_F(Store, FolderTreeChoicesAreRememberedWithTheirDefaults)
