@@ -8,6 +8,7 @@
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
+#include "optionspanel/LibraryBox.h"
 #include "optionspanel/formats/FormatOptions.h"
 #include "optionspanel/formats/Mp3Options.h"
 #include "optionspanel/formats/OggOptions.h"
@@ -171,7 +172,8 @@ void FormatPanel::buildFolderBox(QWidget* parent)
         {"cmdBrowse", 10007, {458, 25, 106, 26}, KeepRight | KeepTop},
         {"cmdNames", 40650, {572, 25, 106, 26}, KeepRight | KeepTop},
         {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
-        {"lblFormat", 0, {112, 56, 452, 36}, KeepLeft | KeepRight | KeepTop},
+        {"lblFormat", 0, {112, 56, 338, 36}, KeepLeft | KeepRight | KeepTop},
+        {"cmdLibrary", 40850, {458, 58, 106, 26}, KeepRight | KeepTop},
         {"cmdChangeFormat", 10008, {572, 58, 106, 26}, KeepRight | KeepTop},
     };
     m_folderBox = new QWidget(parent);
@@ -199,6 +201,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     label(b, QStringLiteral("Label8"), {}, QString());
     m_lblFormat = label(b, QStringLiteral("lblFormat"), {}, QString(), Qt::AlignCenter);
     m_lblFormat->setWordWrap(true);
+    m_cmdLibrary = make<QPushButton>(b, QStringLiteral("cmdLibrary"), {});
     m_cmdChangeFormat = make<QPushButton>(b, QStringLiteral("cmdChangeFormat"), {});
     auto* layout = new PlacementLayout(b, {kFolderBoxWidth, kFolderBoxHeight});
     layout->addTable(kFolderBox);
@@ -209,7 +212,13 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     connect(m_cmdBrowse, &QPushButton::clicked, this, &FormatPanel::cmdBrowse_Click);
     connect(m_cmdChangeFormat, &QPushButton::clicked, this, &FormatPanel::openRequested);
     connect(m_cmdNames, &QPushButton::clicked, this, &FormatPanel::cmdNames_Click);
+    connect(m_cmdLibrary, &QPushButton::clicked, this, &FormatPanel::cmdLibrary_Click);
     buildNamesBox(parent);
+    m_libraryBox = new LibraryBox(parent);
+    connect(m_libraryBox, &LibraryBox::closeClicked, this, [this] {
+        showLibraryBox(false);
+        m_cmdLibrary->setFocus();
+    });
 }
 
 QString FormatPanel::presetPattern(int preset)
@@ -298,21 +307,62 @@ void FormatPanel::buildNamesBox(QWidget* parent)
 
 bool FormatPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_folderBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        namesBoxShown())
-        placeNamesBox();
+    if (watched == m_folderBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (namesBoxShown())
+            placeNamesBox();
+        if (libraryBoxShown())
+            placeAboveFolderBox(m_libraryBox, LibraryBox::kHeight);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void FormatPanel::placeNamesBox()
 {
-    if (!m_namesBox || !m_folderBox)
+    placeAboveFolderBox(m_namesBox, kNamesBoxHeight);
+}
+
+void FormatPanel::placeAboveFolderBox(QWidget* box, int baseHeight)
+{
+    if (!box || !m_folderBox)
         return;
     // As wide as the folder box, right above it; the folder box keeps its base height.
     const QRect folder = m_folderBox->geometry();
-    const int height = kNamesBoxHeight * folder.height() / kFolderBoxHeight;
-    m_namesBox->setGeometry(folder.x(), std::max(0, folder.y() - height - 2), folder.width(), height);
-    m_namesBox->raise();
+    const int height = baseHeight * folder.height() / kFolderBoxHeight;
+    box->setGeometry(folder.x(), std::max(0, folder.y() - height - 2), folder.width(), height);
+    box->raise();
+}
+
+void FormatPanel::showLibraryBox(bool show)
+{
+    if (!m_libraryBox)
+        return;
+    if (show) {
+        // One box above the folder box at a time.
+        showNamesBox(false);
+        // Open, the box comes in the Tab order right after "Library...", before "Change...".
+        QWidget* previous = m_cmdLibrary;
+        for (QWidget* next : m_libraryBox->tabOrder()) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
+        placeAboveFolderBox(m_libraryBox, LibraryBox::kHeight);
+        m_libraryBox->show();
+    } else {
+        m_libraryBox->hide();
+    }
+}
+
+bool FormatPanel::libraryBoxShown() const
+{
+    return m_libraryBox && !m_libraryBox->isHidden();
+}
+
+void FormatPanel::cmdLibrary_Click()
+{
+    const bool open = !libraryBoxShown();
+    showLibraryBox(open);
+    if (open)
+        m_libraryBox->firstControl()->setFocus();
 }
 
 void FormatPanel::linkNamesTabOrder()
@@ -332,6 +382,7 @@ void FormatPanel::showNamesBox(bool show)
     if (!m_namesBox)
         return;
     if (show) {
+        showLibraryBox(false);
         linkNamesTabOrder();
         placeNamesBox();
         m_namesBox->show();

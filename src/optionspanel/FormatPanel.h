@@ -8,6 +8,7 @@
 // The names box (frNames) belongs to the folder box: "Names..." opens it above the box, over the
 // lower part of the grid. It holds naming from tags (pattern, presets, safe names) and a preview
 // of a few rows' output names that the window fills in (setNamePreview, setNameProblem).
+#include "optionspanel/LibraryBox.h"
 #include "settings/OutputOptions.h"
 
 #include <QPointer>
@@ -41,6 +42,7 @@ class CRegister;
 namespace sw::optionspanel {
 
 class FormatOptions;
+
 class Mp3Options;
 class OggOptions;
 class WmaOptions;
@@ -77,6 +79,10 @@ public:
 
     QWidget* folderBox() const { return m_folderBox; }
     QWidget* namesBox() const { return m_namesBox; }
+    LibraryBox* libraryBox() const { return m_libraryBox; }
+    // The library box: shown above the folder box (closing the names box), or hidden.
+    void showLibraryBox(bool show);
+    bool libraryBoxShown() const;
 
     // The names box: shown above the folder box, or hidden.
     void showNamesBox(bool show);
@@ -125,6 +131,7 @@ public:
     void cmdDefaults_Click();
     void cmdHide_Click();
     void cmdNames_Click();
+    void cmdLibrary_Click();
     void chkNameFromTags_Click();
     void cmbNamePattern_Click(int index);
 
@@ -144,6 +151,7 @@ private:
     void buildFormatOptions();
     void buildNamesBox(QWidget* parent);
     void placeNamesBox();
+    void placeAboveFolderBox(QWidget* box, int baseHeight);
     void linkNamesTabOrder();
     void syncNamePreset();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +171,8 @@ private:
     std::optional<settings::OutputOptions> m_described;  // what lblFormat describes
     QPushButton* m_cmdChangeFormat = nullptr;
     QPushButton* m_cmdNames = nullptr;
+    QPushButton* m_cmdLibrary = nullptr;
+    QPointer<LibraryBox> m_libraryBox;
 
     // The names box.
     QPointer<QWidget> m_namesBox;
