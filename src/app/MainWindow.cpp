@@ -517,7 +517,7 @@ void MainWindow::retranslate()
     m_ui.grid->retranslateHeaders();
     m_panel->retranslateDescription();
     m_panel->retranslateNames();
-    m_panel->libraryBox()->retranslate();
+    m_panel->retranslateLists();
     if (m_namePreview)
         m_namePreview->refresh();
     if (m_statusLine)

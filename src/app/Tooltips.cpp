@@ -66,6 +66,7 @@ constexpr Tooltip kTooltips[] = {
     {"chkPlaylist", 40870, nullptr},
     {"chkKeepTimes", 40871, nullptr},
     {"cmdLibraryClose", 40872, nullptr},
+    {"cmbReplayGain", 40879, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

@@ -124,6 +124,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40862, "chkPlaylist"},
     {40863, "chkKeepTimes"},
     {10009, "cmdLibraryClose"},
+    // Loudness tags in the formats panel.
+    {40875, "lblReplayGain"},
 });
 
 } // namespace

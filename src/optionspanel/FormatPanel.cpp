@@ -43,6 +43,8 @@ constexpr int kPresetArtistTitleText = 40657;
 constexpr int kPresetSourceNamesText = 40658;
 constexpr int kPreviewConflictText = 40660;
 constexpr int kPreviewEmptyText = 40661;
+// The entries of cmbReplayGain, in list order: off, track, track and album.
+constexpr int kReplayGainTexts[] = {40876, 40877, 40878};
 
 template <typename W>
 W* make(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {})
@@ -129,10 +131,12 @@ const std::vector<controls::Place>& panelTable()
         const Place below[] = {
             {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
             {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
-            {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
+            {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
+            {"cmbReplayGain", 0, {112, 240, 180, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"lblSimultaneous", 40001, {12, 265, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 265, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 263, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 263, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;
@@ -447,6 +451,15 @@ void FormatPanel::syncNamePreset()
     m_cmbNamePattern->setCurrentIndex(index);
 }
 
+void FormatPanel::retranslateLists()
+{
+    const QSignalBlocker quiet(m_cmbReplayGain);
+    for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
+        m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
+    if (m_libraryBox)
+        m_libraryBox->retranslate();
+}
+
 void FormatPanel::retranslateNames()
 {
     const QSignalBlocker quiet(m_cmbNamePattern);
@@ -515,6 +528,12 @@ void FormatPanel::buildPanel()
     m_chkCopyTags->setChecked(true);
     // Beside it: what a row whose input lost audio in decoding ends as.
     m_chkDamagedInputError = make<QCheckBox>(this, QStringLiteral("chkDamagedInputError"), {});
+    // Loudness tags measured while converting.
+    label(this, QStringLiteral("lblReplayGain"), {}, QString());
+    m_cmbReplayGain = make<controls::NamedComboBox>(this, QStringLiteral("cmbReplayGain"), {});
+    for (int id : kReplayGainTexts)
+        m_cmbReplayGain->addItem(lang::caption(id));
+    m_cmbReplayGain->setCurrentIndex(0);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});

@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 266;
+    static constexpr int kHeight = 292;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -96,6 +96,8 @@ public:
     void setNamingLocked(bool locked);
     // The preset list and the preview's own texts in the current language.
     void retranslateNames();
+    // The ReplayGain list and the library box's list in the current language.
+    void retranslateLists();
 
     settings::OutputOptions snapshot() const;
     void apply(const settings::OutputOptions& options);
@@ -172,6 +174,7 @@ private:
     QPushButton* m_cmdChangeFormat = nullptr;
     QPushButton* m_cmdNames = nullptr;
     QPushButton* m_cmdLibrary = nullptr;
+    controls::NamedComboBox* m_cmbReplayGain = nullptr;
     QPointer<LibraryBox> m_libraryBox;
 
     // The names box.
