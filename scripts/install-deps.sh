@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont
-  libcdio-dev libcdio-paranoia-dev libsdl2-dev libtag1-dev
+  libcdio-dev libcdio-paranoia-dev libsdl2-dev libtag1-dev libebur128-dev
   lame vorbis-tools musepack-tools
   libgtest-dev googletest
   ffmpeg sox xvfb xauth x11-apps imagemagick time openbox xdotool mtools dosfstools

@@ -333,6 +333,15 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.namePattern = v;
              return QString();
          }},
+        {"--replaygain",
+         [](const QString&, const QString& v, CliRequest& r) {
+             static const QStringList modes{QStringLiteral("off"), QStringLiteral("track"), QStringLiteral("album")};
+             const qsizetype mode = modes.indexOf(v.toLower());
+             if (mode < 0)
+                 return QStringLiteral("--replaygain takes off, track or album, not '%1'").arg(v);
+             r.replayGain = static_cast<int>(mode);
+             return QString();
+         }},
     };
     return handlers;
 }
@@ -438,6 +447,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.dryRun = true;
             continue;
         }
+        if (a == QLatin1String("--true-peak")) {
+            r.truePeak = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -518,6 +531,10 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
     if (r.safeNames)
         o.chkSafeNames = true;
     o.simultaneousConversions = r.jobs ? *r.jobs : defaultCliJobs();
+    if (r.replayGain)
+        o.cmbReplayGain = *r.replayGain;
+    if (r.truePeak)
+        o.chkReplayGainTruePeak = true;
     return {};
 }
 
@@ -559,6 +576,13 @@ QString cliUsage()
         "                             \"Planned<TAB>OUTPUT<TAB>INPUT\" and convert nothing\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
+        "Loudness:\n"
+        "  --replaygain MODE          off, track or album: measure each output's loudness while\n"
+        "                             converting and tag it with ReplayGain 2.0 (-18 LUFS; Opus:\n"
+        "                             R128 gains); album: the files sharing an output folder,\n"
+        "                             tagged when the run ends. The source's loudness tags are\n"
+        "                             replaced\n"
+        "  --true-peak                the peak tags hold the true peak instead of the sample peak\n"
         "Damaged input:\n"
         "  --strict                   a file whose decoding skipped audio or that ended short of\n"
         "                             its length fails (its output is removed) instead of\n"
@@ -575,8 +599,8 @@ QString cliUsage()
         "--mp3-vbr needs VBR and --ogg-quality needs Ogg VBR.\n"
         "\n"
         "Output: one line per file on standard output, \"STATUS<TAB>OUTPUT<TAB>INPUT<TAB>NOTE\"\n"
-        "(NOTE: the damage decoding found in the input, and what of the tags could not be kept;\n"
-        "empty when nothing was lost), then a summary line on standard error. A progress bar is\n"
+        "(NOTE: the damage decoding found in the input, what of the tags could not be kept, and\n"
+        "with --replaygain the loudness measured; empty when there is nothing to say), then a summary line on standard error. A progress bar is\n"
         "drawn on standard error when it is a terminal. Ctrl+C stops like the Stop button: the\n"
         "files being converted end \"Cancelled\" (their partial output stays playable) and no\n"
         "further file is started.\n"

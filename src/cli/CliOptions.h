@@ -33,6 +33,8 @@ struct CliRequest {
     bool safeNames = false;                // --safe-names: sets chkSafeNames
     bool dryRun = false;                   // --dry-run: prints the planned outputs, converts nothing
     QStringList inputs;
+    std::optional<int> replayGain;         // --replaygain off|track|album: cmbReplayGain 0..2
+    bool truePeak = false;                 // --true-peak: sets chkReplayGainTruePeak
 };
 
 struct CliParseResult {

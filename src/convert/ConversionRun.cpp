@@ -2,6 +2,7 @@
 
 #include "convert/ConvertSteps.h"
 #include "convert/EarlyWriteback.h"
+#include "convert/Loudness.h"
 #include "convert/OutputNaming.h"
 #include "convert/PowerOff.h"
 #include "convert/Sink.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -73,6 +76,11 @@ ConverterTable ConverterTable::standard()
         if (sink->tagOverrides)
             sink->tagOverrides(o, request);
         return tags::copyTags(request);
+    };
+    table.loudnessTags = [](const QString& out, const settings::OutputOptions& o, const tags::LoudnessValues& values) {
+        const settings::OutputFormat* format = settings::formatAt(o.optFileFormat);
+        const SinkMaker* sink = format ? sinkMakerFor(*format) : nullptr;
+        return sink && tags::writeLoudnessTags(out, sink->tagContainer, values, o.chkMP3Id3v23);
     };
     return table;
 }
@@ -175,6 +183,7 @@ bool ConversionRun::start(bool selectedOnly)
     m_idleShown = false;
     m_any = false;
     m_summary = RunSummary{};
+    m_albums.clear();
     m_rowGone = false;
     m_folderUsed = false;
     m_noRoom = OutputFailure::None;
@@ -429,7 +438,9 @@ void ConversionRun::startRow(int index)
     const QString part = partPathOf(output);
     m_list.setNoteByPath(input, QString());
     const auto tagger = m_converters.tags;
-    const int jobId = m_runner.start([converter, tagger, input, output, part, options](JobContext& ctx) {
+    const auto loudnessTagger = m_converters.loudnessTags;
+    const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, output, part,
+                                      options](JobContext& ctx) {
         ConversionResult converted;
         {
             EarlyWriteback writeback(part);
@@ -463,11 +474,23 @@ void ConversionRun::startRow(int index)
         // name, so the row reads "Complete" only once its tags are in.
         if (result.outcome == RowOutcome::Complete && tagger)
             result.tagNotes = tagger(input, part, options);
+        // The measured loudness replaces whatever loudness tags came from the source; a file
+        // too quiet or too short to measure gets none.
+        if (result.outcome == RowOutcome::Complete && converted.loudness) {
+            result.loudness = converted.loudness;
+            tags::LoudnessValues values;
+            if (converted.loudness->measured()) {
+                values.trackGain = converted.loudness->gain();
+                values.trackPeak = converted.loudness->peak();
+            }
+            if (loudnessTagger)
+                result.loudnessTagsFailed = !loudnessTagger(part, options, values);
+        }
         result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
                                       &result.systemError);
         return result;
     });
-    m_active.emplace(jobId, Active{input, output});
+    m_active.emplace(jobId, Active{input, output, options});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -604,6 +627,12 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             notes << damageNote;
         if (!result.tagNotes.empty())
             notes << tags::noteText(result.tagNotes);
+        if (result.loudness)
+            notes << loudnessNote(*result.loudness);
+        if (result.loudnessTagsFailed)
+            notes << lang::caption(40802);
+        if (result.loudness && done.options.cmbReplayGain >= 2)
+            m_albums[QFileInfo(done.output).absolutePath()].push_back({done.input, done.output, done.options, result.loudness});
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
         if (!damageNote.isEmpty()) {
             ++m_summary.damaged;
@@ -673,6 +702,10 @@ void ConversionRun::endRun()
     m_only.clear();
     releaseInhibitor();
     m_summary.stopped = m_runner.stopRequested();
+    // A stopped run's albums are not whole: their tracks keep their own values only.
+    if (!m_summary.stopped)
+        writeAlbumGains();
+    m_albums.clear();
     m_runner.clearStop();
     m_stopAnnounced = false;
     const bool any = m_any;
@@ -681,6 +714,43 @@ void ConversionRun::endRun()
         m_powerOff->powerOff(m_summary);
     restoreIdle();
     emit finished(any);
+}
+
+void ConversionRun::writeAlbumGains()
+{
+    if (!m_converters.loudnessTags)
+        return;
+    for (const auto& [folder, tracks] : m_albums) {
+        std::vector<const LoudnessMeasure*> measures;
+        double albumPeak = 0;
+        for (const AlbumTrack& track : tracks) {
+            measures.push_back(track.loudness.get());
+            if (track.loudness->measured())
+                albumPeak = std::max(albumPeak, track.loudness->peak());
+        }
+        const double albumLufs = LoudnessMeasure::albumLufs(measures);
+        if (!std::isfinite(albumLufs))
+            continue;  // a silent album: its tracks were told so
+        for (const AlbumTrack& track : tracks) {
+            tags::LoudnessValues values;
+            if (track.loudness->measured()) {
+                values.trackGain = track.loudness->gain();
+                values.trackPeak = track.loudness->peak();
+            }
+            values.albumGain = kReplayGainReference - albumLufs;
+            values.albumPeak = albumPeak;
+            // The output already has its name and may be played meanwhile: it is changed as a
+            // copy that then takes its place.
+            const auto write = m_converters.loudnessTags;
+            if (rewriteThroughCopy(track.output, [&](const QString& copy) { return write(copy, track.options, values); }))
+                continue;
+            const int index = m_list.findRow(track.input);
+            if (index >= 0) {
+                const QString note = m_list.row(index).note;
+                m_list.setNoteByPath(track.input, (note.isEmpty() ? note : note + QLatin1Char(' ')) + lang::caption(40802));
+            }
+        }
+    }
 }
 
 void ConversionRun::showMessage(MessageIcon icon, int id)

@@ -12,6 +12,7 @@
 #include "naming/OutputPlan.h"
 #include "settings/FormatRegistry.h"
 #include "settings/OutputOptions.h"
+#include "tags/LoudnessTags.h"
 #include "tags/TagNotes.h"
 
 #include <QHash>
@@ -41,6 +42,10 @@ struct ConverterTable {
     // closed output (sw::tags::copyTags when chkCopyTags is on). May be empty.
     std::function<tags::TagNotes(const QString& origfile, const QString& outFile,
                                  const settings::OutputOptions& options)> tags;
+    // Runs on the worker after the tags: writes loudness tags into a closed output (or, for an
+    // album, into a finished one); false when it could not. May be empty.
+    std::function<bool(const QString& outFile, const settings::OutputOptions& options,
+                       const tags::LoudnessValues& values)> loudnessTags;
     // convertFile and the format's tag step.
     static ConverterTable standard();
 };
@@ -159,6 +164,14 @@ private:
     struct Active {
         QString input;
         QString output;
+        settings::OutputOptions options;  // the row's snapshot
+    };
+    // A finished output of an album (the rows of a run sharing an output folder) with its measure.
+    struct AlbumTrack {
+        QString input;
+        QString output;
+        settings::OutputOptions options;
+        std::shared_ptr<LoudnessMeasure> loudness;
     };
 
     Step step();
@@ -185,6 +198,8 @@ private:
     void stopForNoRoom(OutputFailure failure, const QString& output);
     void releaseInhibitor();
     int maxJobs() const;
+    // The album values of every album this run finished, into each of its outputs.
+    void writeAlbumGains();
 
     filelist::FileList& m_list;
     std::function<settings::OutputOptions()> m_options;
@@ -228,6 +243,8 @@ private:
     QHash<QString, naming::PlannedOutput> m_plans;
     std::shared_ptr<TagReading> m_tagReading;  // the reading in progress, if any
     std::thread m_tagThread;
+    // Outputs of this run waiting for their album's values, by output folder.
+    std::map<QString, std::vector<AlbumTrack>> m_albums;
 };
 
 } // namespace sw::convert

@@ -193,4 +193,67 @@ RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutc
     return outcome;
 }
 
+namespace {
+
+// Copies every byte of `in` to `out` (the kernel's copy where it can, plain reads elsewhere).
+bool copyContents(int in, int out, off_t size)
+{
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    if (left == 0)
+        return true;
+    if (::lseek(in, size - left, SEEK_SET) < 0 || ::lseek(out, size - left, SEEK_SET) < 0)
+        return false;
+    char buffer[64 * 1024];
+    while (left > 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+        left -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+bool rewriteThroughCopy(const QString& file, const std::function<bool(const QString& copy)>& change)
+{
+    const QFileInfo info(file);
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    QByteArray copy = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                        + QStringLiteral(".XXXXXX"));
+    const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? ::mkostemp(copy.data(), O_CLOEXEC) : -1;
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyContents(in, out, st.st_size);
+    ::fchmod(out, st.st_mode & 07777);
+    ::close(in);
+    ok = ::close(out) == 0 && ok;
+    ok = ok && change(QFile::decodeName(copy));
+    ok = ok && syncPath(copy, O_RDONLY, true) && ::rename(copy.constData(), name.constData()) == 0;
+    if (!ok) {
+        ::unlink(copy.constData());
+        return false;
+    }
+    syncPath(QFile::encodeName(info.absolutePath()), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 } // namespace sw::convert

@@ -5,6 +5,7 @@
 #include "engine/bass.h"
 
 #include <QString>
+#include <functional>
 
 namespace sw::convert {
 
@@ -38,5 +39,10 @@ ProgressStep reportProgress(HSTREAM stream, JobContext& ctx, bool zeroLengthFail
 RowOutcome finishOutput(const QString& partPath, const QString& outFile, RowOutcome outcome,
                         const settings::OutputOptions& options, OutputFailure* failure = nullptr,
                         QString* systemError = nullptr);
+
+// Changes a finished file without ever leaving it half-changed: `change` gets a copy of it beside
+// it (a hidden name in the same folder), and the copy then takes the file's name. False (and the
+// file untouched, the copy gone) when copying, the change or the rename failed.
+bool rewriteThroughCopy(const QString& file, const std::function<bool(const QString& copy)>& change);
 
 } // namespace sw::convert

@@ -9,9 +9,12 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sw::convert {
+
+class LoudnessMeasure;
 
 enum class RowOutcome { Complete, Cancelled, Error };
 // Why a row's output could not be made, when the file system tells.
@@ -36,6 +39,8 @@ struct ConversionResult {
     quint64 samplesDelivered = 0;
     // How decoding went, when the input was read to its end.
     std::optional<engine::DecodeReport> decode;
+    // The output's loudness, when the options asked for loudness tags (convert/Loudness.h).
+    std::shared_ptr<LoudnessMeasure> loudness;
 
     ConversionResult() = default;
     ConversionResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -30,6 +30,10 @@ struct JobResult {
     // for a failed flush or rename.
     OutputFailure outputFailure = OutputFailure::None;
     QString systemError;
+    // The output's loudness when the options asked for loudness tags, and whether writing them
+    // failed.
+    std::shared_ptr<LoudnessMeasure> loudness;
+    bool loudnessTagsFailed = false;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

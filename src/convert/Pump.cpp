@@ -1,6 +1,7 @@
 #include "convert/Pump.h"
 
 #include "convert/ConvertSteps.h"
+#include "convert/Loudness.h"
 #include "engine/DecodingStream.h"
 
 #include <cstring>
@@ -20,10 +21,12 @@ std::vector<const SinkMaker*>& sinkMakers()
 }
 
 // Every tap a conversion runs, one line each.
-std::vector<std::unique_ptr<Tap>> conversionTaps()
+std::vector<std::unique_ptr<Tap>> conversionTaps(const TapChoice& choice)
 {
     std::vector<std::unique_ptr<Tap>> taps;
     taps.push_back(std::make_unique<SampleCounter>());
+    if (choice.loudness)
+        taps.push_back(std::make_unique<LoudnessTap>(choice.truePeak));
     return taps;
 }
 
@@ -56,7 +59,8 @@ void SampleCounter::end(ConversionResult& result)
         result.decode->deliveredSeconds = static_cast<double>(result.samplesDelivered) / rate_;
 }
 
-ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx)
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
+                      const TapChoice& choice)
 {
     ConversionResult result;
     engine::DecodingStream stream(origfile, sink.streamFlags());
@@ -76,7 +80,7 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
     if (!sink.open(SinkInput{origfile, outFile, stream.handle(), info, &ctx}, result))
         return result;
 
-    std::vector<std::unique_ptr<Tap>> taps = conversionTaps();
+    std::vector<std::unique_ptr<Tap>> taps = conversionTaps(choice);
     for (const auto& tap : taps)
         tap->start(stream.handle(), info);
 
@@ -133,7 +137,8 @@ ConversionResult convertFile(const QString& origfile, const QString& outFile,
     std::unique_ptr<Sink> sink = maker ? maker->make(options) : nullptr;
     if (!sink)
         return RowOutcome::Error;
-    return pump(origfile, outFile, *sink, ctx);
+    return pump(origfile, outFile, *sink, ctx,
+                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak});
 }
 
 } // namespace sw::convert

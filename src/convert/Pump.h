@@ -33,6 +33,13 @@ private:
     unsigned rate_ = 0;
 };
 
-ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx);
+// The taps a conversion runs besides the sample counter, as its options ask.
+struct TapChoice {
+    bool loudness = false;  // a loudness meter (convert/Loudness.h)
+    bool truePeak = false;  // the meter's peak is the true peak
+};
+
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
+                      const TapChoice& choice = {});
 
 } // namespace sw::convert

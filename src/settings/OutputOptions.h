@@ -52,6 +52,11 @@ struct OutputOptions {
     // Names every file system accepts (FAT cards, Windows shares); also applied by itself when
     // the output folder is on such a file system.
     bool chkSafeNames = false;
+    // Loudness tags measured while converting: 0 none, 1 track gain and peak, 2 track and album
+    // (an album: the rows of a run that share an output folder).
+    int cmbReplayGain = 0;
+    // The peak written is the true (inter-sample) peak instead of the sample peak.
+    bool chkReplayGainTruePeak = false;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

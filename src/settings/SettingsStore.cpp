@@ -185,6 +185,10 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     o.txtNamePattern = r.text(kNamePatternValueName, OutputOptions{}.txtNamePattern.toUtf8().constData());
     if (const auto on = r.option(kSafeNamesValueName, "False"))
         o.chkSafeNames = *on;
+    if (const auto n = r.whole(kReplayGainValueName, "0"); n && *n >= 0 && *n <= 2)
+        o.cmbReplayGain = *n;
+    if (const auto on = r.option(kReplayGainTruePeakValueName, "False"))
+        o.chkReplayGainTruePeak = *on;
 }
 
 } // namespace
@@ -219,6 +223,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kNameFromTagsValueName), boolText(o.chkNameFromTags)});
     values.append({QString::fromLatin1(kNamePatternValueName), o.txtNamePattern});
     values.append({QString::fromLatin1(kSafeNamesValueName), boolText(o.chkSafeNames)});
+    values.append({QString::fromLatin1(kReplayGainValueName), num(o.cmbReplayGain)});
+    values.append({QString::fromLatin1(kReplayGainTruePeakValueName), boolText(o.chkReplayGainTruePeak)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -246,7 +252,8 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
     names << QString::fromLatin1(kSimultaneousValueName) << QString::fromLatin1(kKeepStructureValueName)
           << QString::fromLatin1(kCopyTagsValueName) << QString::fromLatin1(kDamagedInputErrorValueName)
           << QString::fromLatin1(kNameFromTagsValueName) << QString::fromLatin1(kNamePatternValueName)
-          << QString::fromLatin1(kSafeNamesValueName);
+          << QString::fromLatin1(kSafeNamesValueName) << QString::fromLatin1(kReplayGainValueName)
+          << QString::fromLatin1(kReplayGainTruePeakValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -25,6 +25,9 @@ inline constexpr const char* kDamagedInputErrorValueName = "chkDamagedInputError
 inline constexpr const char* kNameFromTagsValueName = "chkNameFromTags";
 inline constexpr const char* kNamePatternValueName = "txtNamePattern";
 inline constexpr const char* kSafeNamesValueName = "chkSafeNames";
+// Loudness tags: none, track, track and album (0..2); the true peak instead of the sample peak.
+inline constexpr const char* kReplayGainValueName = "cmbReplayGain";
+inline constexpr const char* kReplayGainTruePeakValueName = "chkReplayGainTruePeak";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore
