@@ -67,6 +67,7 @@ constexpr Tooltip kTooltips[] = {
     {"chkKeepTimes", 40871, nullptr},
     {"cmdLibraryClose", 40872, nullptr},
     {"cmbReplayGain", 40879, nullptr},
+    {"chkReplayGainTruePeak", 40887, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

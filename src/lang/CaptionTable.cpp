@@ -126,6 +126,7 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {10009, "cmdLibraryClose"},
     // Loudness tags in the formats panel.
     {40875, "lblReplayGain"},
+    {40886, "chkReplayGainTruePeak"},
 });
 
 } // namespace

@@ -368,6 +368,8 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40883, "Overwrite all"},
     {40884, "Rename all"},
     {40885, "Update changed"},
+    {40886, "True peak"},
+    {40887, "The peak written is the true (inter-sample) peak, measured with oversampling, instead of the highest sample"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -133,6 +133,7 @@ const std::vector<controls::Place>& panelTable()
             {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
             {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
             {"cmbReplayGain", 0, {112, 240, 180, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"chkReplayGainTruePeak", 40886, {300, 242, 218, 18}, KeepLeft | KeepBottom},
             {"lblSimultaneous", 40001, {12, 265, 160, 24}, KeepLeft | KeepBottom},
             {"spnSimultaneous", 40002, {172, 265, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
             {"cmdDefaults", 10012, {250, 263, 130, 26}, KeepRight | KeepBottom},
@@ -534,6 +535,11 @@ void FormatPanel::buildPanel()
     for (int id : kReplayGainTexts)
         m_cmbReplayGain->addItem(lang::caption(id));
     m_cmbReplayGain->setCurrentIndex(0);
+    m_chkReplayGainTruePeak = make<QCheckBox>(this, QStringLiteral("chkReplayGainTruePeak"), {});
+    // The peak kind only counts while loudness is measured.
+    connect(m_cmbReplayGain, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_chkReplayGainTruePeak->setEnabled(index > 0); });
+    m_chkReplayGainTruePeak->setEnabled(false);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -699,6 +705,8 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.chkNameFromTags = m_chkNameFromTags->isChecked();
     o.txtNamePattern = m_txtNamePattern->text();
     o.chkSafeNames = m_chkSafeNames->isChecked();
+    o.cmbReplayGain = std::max(0, m_cmbReplayGain->currentIndex());
+    o.chkReplayGainTruePeak = m_chkReplayGainTruePeak->isChecked();
     return o;
 }
 
@@ -726,6 +734,9 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     m_txtNamePattern->setText(o.txtNamePattern);
     m_chkSafeNames->setChecked(o.chkSafeNames);
     chkNameFromTags_Click();
+    m_cmbReplayGain->setCurrentIndex(o.cmbReplayGain >= 0 && o.cmbReplayGain < m_cmbReplayGain->count() ? o.cmbReplayGain : 0);
+    m_chkReplayGainTruePeak->setChecked(o.chkReplayGainTruePeak);
+    m_chkReplayGainTruePeak->setEnabled(m_cmbReplayGain->currentIndex() > 0);
 
     UpdateFormatDescription();
 }

@@ -175,6 +175,7 @@ private:
     QPushButton* m_cmdNames = nullptr;
     QPushButton* m_cmdLibrary = nullptr;
     controls::NamedComboBox* m_cmbReplayGain = nullptr;
+    QCheckBox* m_chkReplayGainTruePeak = nullptr;
     QPointer<LibraryBox> m_libraryBox;
 
     // The names box.
