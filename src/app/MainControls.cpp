@@ -7,6 +7,7 @@
 #include "controls/NamedComboBox.h"
 #include "controls/PlacementLayout.h"
 #include "filelist/FileGrid.h"
+#include "optionspanel/FormatPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +82,7 @@ constexpr Place kWindow[] = {
 
 // The formats frame holds the panel below its caption header.
 constexpr Place kFormatsFrame[] = {
-    {"FormatPanel", 0, {0, kHeaderHeight, 529, 266}, KeepAll},
+    {"FormatPanel", 0, {0, kHeaderHeight, optionspanel::FormatPanel::kWidth, optionspanel::FormatPanel::kHeight}, KeepAll},
 };
 
 // A name the table lacks is a fault of the program, not another entry's rectangle.

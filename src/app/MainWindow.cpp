@@ -33,6 +33,7 @@
 #include "playback/GridAccess.h"
 #include "playback/Player.h"
 #include "optionspanel/FormatPanel.h"
+#include "optionspanel/LibraryBox.h"
 #include "settings/Register.h"
 #include "settings/SettingsStore.h"
 #include "wmsupport/WmaProbeHooks.h"
@@ -285,6 +286,7 @@ void MainWindow::watchOptions()
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
     m_autosave->watch(m_panel->namesBox());
+    m_autosave->watch(m_panel->libraryBox());
     // The names preview follows the same controls, and the list.
     m_namePreview = new NamePreview(m_panel, m_ui.grid, this);
     auto* previewWatch = new SettingsAutosave([this] { m_namePreview->schedule(); }, [] { return true; }, this);
@@ -515,6 +517,7 @@ void MainWindow::retranslate()
     m_ui.grid->retranslateHeaders();
     m_panel->retranslateDescription();
     m_panel->retranslateNames();
+    m_panel->retranslateLists();
     if (m_namePreview)
         m_namePreview->refresh();
     if (m_statusLine)
@@ -710,6 +713,7 @@ void MainWindow::enableControls(bool enabled)
             locked.control->setEnabled(enabled && (!locked.otherFolderOnly || other));
     // The run planned its names when it started: the naming options wait for its end.
     m_panel->setNamingLocked(!enabled);
+    m_panel->libraryBox()->setLocked(!enabled);
 }
 
 } // namespace sw::app

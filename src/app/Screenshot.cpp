@@ -5,6 +5,7 @@
 #include "app/PanelSlide.h"
 #include "filelist/FileGrid.h"
 #include "optionspanel/FormatPanel.h"
+#include "optionspanel/LibraryBox.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -44,6 +45,12 @@ void applyScreenshotState(MainWindow& window, const QString& state)
                 panel->apply(options);
             }
             panel->showNamesBox(true);
+        } else if (part == QLatin1String("library") || part == QLatin1String("library:update")) {
+            // The library box over the list; "library:update" with Update and every choice on.
+            optionspanel::FormatPanel* panel = window.formatPanel();
+            if (part.size() > 7)
+                panel->libraryBox()->apply({optionspanel::LibraryBox::Update, true, true, true, true, true, true});
+            panel->showLibraryBox(true);
         } else if (part.startsWith(QLatin1String("select:"))) {
             const int row = part.mid(7).toInt();
             if (QAbstractItemModel* model = window.grid()->model(); row >= 0 && row < model->rowCount())

@@ -54,10 +54,11 @@ void ApplyColorTheme(QWidget* window, const Theme& theme)
         const QString name = w->objectName();
         if (name == QLatin1String("ComboLang"))
             continue;
-        if (name == QLatin1String("frNames")) {
-            // The names box lies over the list: the panels' body colour inside the border colour.
-            w->setStyleSheet(QStringLiteral("#frNames { background-color: %1; border: 2px solid %2; }")
-                                 .arg(rgb(theme.back), rgb(theme.border)));
+        if (name == QLatin1String("frNames") || name == QLatin1String("frLibrary")) {
+            // The names and library boxes lie over the list: the panels' body colour inside the
+            // border colour.
+            w->setStyleSheet(QStringLiteral("#%3 { background-color: %1; border: 2px solid %2; }")
+                                 .arg(rgb(theme.back), rgb(theme.border), name));
         } else if (auto* frame = qobject_cast<Frame*>(w)) {
             if (name == QLatin1String("MyFrame1"))
                 continue;

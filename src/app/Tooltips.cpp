@@ -57,6 +57,17 @@ constexpr Tooltip kTooltips[] = {
     {"cmbNamePattern", 40666, nullptr},
     {"lstNamePreview", 40667, nullptr},
     {"cmdNamesClose", 40669, nullptr},
+    {"cmdLibrary", 40864, nullptr},
+    {"cmbExistingOutputs", 40865, nullptr},
+    {"chkPruneOutputs", 40866, nullptr},
+    {"chkCopySameFormat", 40867, nullptr},
+    {"chkNeverLossyToLossy", 40868, nullptr},
+    {"chkCoverFiles", 40869, nullptr},
+    {"chkPlaylist", 40870, nullptr},
+    {"chkKeepTimes", 40871, nullptr},
+    {"cmdLibraryClose", 40872, nullptr},
+    {"cmbReplayGain", 40879, nullptr},
+    {"chkReplayGainTruePeak", 40887, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

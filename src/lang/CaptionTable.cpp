@@ -113,6 +113,20 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40654, "lblNamePresets"},
     {40655, "lblNamePreview"},
     {10009, "cmdNamesClose"},
+    // The folder box's "Library..." and the library box.
+    {40850, "cmdLibrary"},
+    {40851, "lblLibraryTitle"},
+    {40852, "lblExistingOutputs"},
+    {40858, "chkPruneOutputs"},
+    {40859, "chkCopySameFormat"},
+    {40860, "chkNeverLossyToLossy"},
+    {40861, "chkCoverFiles"},
+    {40862, "chkPlaylist"},
+    {40863, "chkKeepTimes"},
+    {10009, "cmdLibraryClose"},
+    // Loudness tags in the formats panel.
+    {40875, "lblReplayGain"},
+    {40886, "chkReplayGainTruePeak"},
 });
 
 } // namespace

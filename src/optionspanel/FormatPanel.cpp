@@ -8,6 +8,7 @@
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
+#include "optionspanel/LibraryBox.h"
 #include "optionspanel/formats/FormatOptions.h"
 #include "optionspanel/formats/Mp3Options.h"
 #include "optionspanel/formats/OggOptions.h"
@@ -42,6 +43,8 @@ constexpr int kPresetArtistTitleText = 40657;
 constexpr int kPresetSourceNamesText = 40658;
 constexpr int kPreviewConflictText = 40660;
 constexpr int kPreviewEmptyText = 40661;
+// The entries of cmbReplayGain, in list order: off, track, track and album.
+constexpr int kReplayGainTexts[] = {40876, 40877, 40878};
 
 template <typename W>
 W* make(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {})
@@ -128,10 +131,13 @@ const std::vector<controls::Place>& panelTable()
         const Place below[] = {
             {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
             {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
-            {"lblSimultaneous", 40001, {12, 239, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 239, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 237, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 237, 132, 26}, KeepRight | KeepBottom},
+            {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
+            {"cmbReplayGain", 0, {112, 240, 180, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"chkReplayGainTruePeak", 40886, {300, 242, 218, 18}, KeepLeft | KeepBottom},
+            {"lblSimultaneous", 40001, {12, 265, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 265, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 263, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 263, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;
@@ -171,7 +177,8 @@ void FormatPanel::buildFolderBox(QWidget* parent)
         {"cmdBrowse", 10007, {458, 25, 106, 26}, KeepRight | KeepTop},
         {"cmdNames", 40650, {572, 25, 106, 26}, KeepRight | KeepTop},
         {"Label8", 10053, {0, 60, 110, 20}, KeepLeft | KeepTop},
-        {"lblFormat", 0, {112, 56, 452, 36}, KeepLeft | KeepRight | KeepTop},
+        {"lblFormat", 0, {112, 56, 338, 36}, KeepLeft | KeepRight | KeepTop},
+        {"cmdLibrary", 40850, {458, 58, 106, 26}, KeepRight | KeepTop},
         {"cmdChangeFormat", 10008, {572, 58, 106, 26}, KeepRight | KeepTop},
     };
     m_folderBox = new QWidget(parent);
@@ -199,6 +206,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     label(b, QStringLiteral("Label8"), {}, QString());
     m_lblFormat = label(b, QStringLiteral("lblFormat"), {}, QString(), Qt::AlignCenter);
     m_lblFormat->setWordWrap(true);
+    m_cmdLibrary = make<QPushButton>(b, QStringLiteral("cmdLibrary"), {});
     m_cmdChangeFormat = make<QPushButton>(b, QStringLiteral("cmdChangeFormat"), {});
     auto* layout = new PlacementLayout(b, {kFolderBoxWidth, kFolderBoxHeight});
     layout->addTable(kFolderBox);
@@ -209,7 +217,13 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     connect(m_cmdBrowse, &QPushButton::clicked, this, &FormatPanel::cmdBrowse_Click);
     connect(m_cmdChangeFormat, &QPushButton::clicked, this, &FormatPanel::openRequested);
     connect(m_cmdNames, &QPushButton::clicked, this, &FormatPanel::cmdNames_Click);
+    connect(m_cmdLibrary, &QPushButton::clicked, this, &FormatPanel::cmdLibrary_Click);
     buildNamesBox(parent);
+    m_libraryBox = new LibraryBox(parent);
+    connect(m_libraryBox, &LibraryBox::closeClicked, this, [this] {
+        showLibraryBox(false);
+        m_cmdLibrary->setFocus();
+    });
 }
 
 QString FormatPanel::presetPattern(int preset)
@@ -298,21 +312,62 @@ void FormatPanel::buildNamesBox(QWidget* parent)
 
 bool FormatPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_folderBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        namesBoxShown())
-        placeNamesBox();
+    if (watched == m_folderBox && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (namesBoxShown())
+            placeNamesBox();
+        if (libraryBoxShown())
+            placeAboveFolderBox(m_libraryBox, LibraryBox::kHeight);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void FormatPanel::placeNamesBox()
 {
-    if (!m_namesBox || !m_folderBox)
+    placeAboveFolderBox(m_namesBox, kNamesBoxHeight);
+}
+
+void FormatPanel::placeAboveFolderBox(QWidget* box, int baseHeight)
+{
+    if (!box || !m_folderBox)
         return;
     // As wide as the folder box, right above it; the folder box keeps its base height.
     const QRect folder = m_folderBox->geometry();
-    const int height = kNamesBoxHeight * folder.height() / kFolderBoxHeight;
-    m_namesBox->setGeometry(folder.x(), std::max(0, folder.y() - height - 2), folder.width(), height);
-    m_namesBox->raise();
+    const int height = baseHeight * folder.height() / kFolderBoxHeight;
+    box->setGeometry(folder.x(), std::max(0, folder.y() - height - 2), folder.width(), height);
+    box->raise();
+}
+
+void FormatPanel::showLibraryBox(bool show)
+{
+    if (!m_libraryBox)
+        return;
+    if (show) {
+        // One box above the folder box at a time.
+        showNamesBox(false);
+        // Open, the box comes in the Tab order right after "Library...", before "Change...".
+        QWidget* previous = m_cmdLibrary;
+        for (QWidget* next : m_libraryBox->tabOrder()) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
+        placeAboveFolderBox(m_libraryBox, LibraryBox::kHeight);
+        m_libraryBox->show();
+    } else {
+        m_libraryBox->hide();
+    }
+}
+
+bool FormatPanel::libraryBoxShown() const
+{
+    return m_libraryBox && !m_libraryBox->isHidden();
+}
+
+void FormatPanel::cmdLibrary_Click()
+{
+    const bool open = !libraryBoxShown();
+    showLibraryBox(open);
+    if (open)
+        m_libraryBox->firstControl()->setFocus();
 }
 
 void FormatPanel::linkNamesTabOrder()
@@ -332,6 +387,7 @@ void FormatPanel::showNamesBox(bool show)
     if (!m_namesBox)
         return;
     if (show) {
+        showLibraryBox(false);
         linkNamesTabOrder();
         placeNamesBox();
         m_namesBox->show();
@@ -394,6 +450,15 @@ void FormatPanel::syncNamePreset()
         index = PresetArtistTitle;
     const QSignalBlocker quiet(m_cmbNamePattern);
     m_cmbNamePattern->setCurrentIndex(index);
+}
+
+void FormatPanel::retranslateLists()
+{
+    const QSignalBlocker quiet(m_cmbReplayGain);
+    for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
+        m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
+    if (m_libraryBox)
+        m_libraryBox->retranslate();
 }
 
 void FormatPanel::retranslateNames()
@@ -464,6 +529,17 @@ void FormatPanel::buildPanel()
     m_chkCopyTags->setChecked(true);
     // Beside it: what a row whose input lost audio in decoding ends as.
     m_chkDamagedInputError = make<QCheckBox>(this, QStringLiteral("chkDamagedInputError"), {});
+    // Loudness tags measured while converting.
+    label(this, QStringLiteral("lblReplayGain"), {}, QString());
+    m_cmbReplayGain = make<controls::NamedComboBox>(this, QStringLiteral("cmbReplayGain"), {});
+    for (int id : kReplayGainTexts)
+        m_cmbReplayGain->addItem(lang::caption(id));
+    m_cmbReplayGain->setCurrentIndex(0);
+    m_chkReplayGainTruePeak = make<QCheckBox>(this, QStringLiteral("chkReplayGainTruePeak"), {});
+    // The peak kind only counts while loudness is measured.
+    connect(m_cmbReplayGain, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_chkReplayGainTruePeak->setEnabled(index > 0); });
+    m_chkReplayGainTruePeak->setEnabled(false);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -629,6 +705,8 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.chkNameFromTags = m_chkNameFromTags->isChecked();
     o.txtNamePattern = m_txtNamePattern->text();
     o.chkSafeNames = m_chkSafeNames->isChecked();
+    o.cmbReplayGain = std::max(0, m_cmbReplayGain->currentIndex());
+    o.chkReplayGainTruePeak = m_chkReplayGainTruePeak->isChecked();
     return o;
 }
 
@@ -656,6 +734,9 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     m_txtNamePattern->setText(o.txtNamePattern);
     m_chkSafeNames->setChecked(o.chkSafeNames);
     chkNameFromTags_Click();
+    m_cmbReplayGain->setCurrentIndex(o.cmbReplayGain >= 0 && o.cmbReplayGain < m_cmbReplayGain->count() ? o.cmbReplayGain : 0);
+    m_chkReplayGainTruePeak->setChecked(o.chkReplayGainTruePeak);
+    m_chkReplayGainTruePeak->setEnabled(m_cmbReplayGain->currentIndex() > 0);
 
     UpdateFormatDescription();
 }

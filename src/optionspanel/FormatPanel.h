@@ -8,6 +8,7 @@
 // The names box (frNames) belongs to the folder box: "Names..." opens it above the box, over the
 // lower part of the grid. It holds naming from tags (pattern, presets, safe names) and a preview
 // of a few rows' output names that the window fills in (setNamePreview, setNameProblem).
+#include "optionspanel/LibraryBox.h"
 #include "settings/OutputOptions.h"
 
 #include <QPointer>
@@ -41,6 +42,7 @@ class CRegister;
 namespace sw::optionspanel {
 
 class FormatOptions;
+
 class Mp3Options;
 class OggOptions;
 class WmaOptions;
@@ -50,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 266;
+    static constexpr int kHeight = 292;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -77,6 +79,10 @@ public:
 
     QWidget* folderBox() const { return m_folderBox; }
     QWidget* namesBox() const { return m_namesBox; }
+    LibraryBox* libraryBox() const { return m_libraryBox; }
+    // The library box: shown above the folder box (closing the names box), or hidden.
+    void showLibraryBox(bool show);
+    bool libraryBoxShown() const;
 
     // The names box: shown above the folder box, or hidden.
     void showNamesBox(bool show);
@@ -90,6 +96,8 @@ public:
     void setNamingLocked(bool locked);
     // The preset list and the preview's own texts in the current language.
     void retranslateNames();
+    // The ReplayGain list and the library box's list in the current language.
+    void retranslateLists();
 
     settings::OutputOptions snapshot() const;
     void apply(const settings::OutputOptions& options);
@@ -125,6 +133,7 @@ public:
     void cmdDefaults_Click();
     void cmdHide_Click();
     void cmdNames_Click();
+    void cmdLibrary_Click();
     void chkNameFromTags_Click();
     void cmbNamePattern_Click(int index);
 
@@ -144,6 +153,7 @@ private:
     void buildFormatOptions();
     void buildNamesBox(QWidget* parent);
     void placeNamesBox();
+    void placeAboveFolderBox(QWidget* box, int baseHeight);
     void linkNamesTabOrder();
     void syncNamePreset();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +173,10 @@ private:
     std::optional<settings::OutputOptions> m_described;  // what lblFormat describes
     QPushButton* m_cmdChangeFormat = nullptr;
     QPushButton* m_cmdNames = nullptr;
+    QPushButton* m_cmdLibrary = nullptr;
+    controls::NamedComboBox* m_cmbReplayGain = nullptr;
+    QCheckBox* m_chkReplayGainTruePeak = nullptr;
+    QPointer<LibraryBox> m_libraryBox;
 
     // The names box.
     QPointer<QWidget> m_namesBox;
