@@ -10,7 +10,9 @@
 #include "app/LanguageSwitch.h"
 #include "app/NamePreview.h"
 #include "app/PanelSlide.h"
+#include "app/ExistingOutputsQuestion.h"
 #include "app/RestoreQuestion.h"
+#include "mirror/Prune.h"
 #include "app/SettingsAutosave.h"
 #include "app/StatusLine.h"
 #include "app/Theme.h"
@@ -597,9 +599,21 @@ void MainWindow::wirePlayer()
 
 void MainWindow::wireConversion()
 {
-    m_run = new convert::ConversionRun(*m_ui.grid->fileList(), [this] { return m_panel->snapshot(); }, this);
+    m_run = new convert::ConversionRun(
+        *m_ui.grid->fileList(),
+        [this] {
+            // "Ask" was answered when the run started.
+            settings::OutputOptions options = m_panel->snapshot();
+            if (options.existingOutputs == settings::ExistingOutputs::Ask && m_askedExisting)
+                options.existingOutputs = *m_askedExisting;
+            return options;
+        },
+        this);
     m_run->setConverters(convert::ConverterTable::standard());
     m_run->setPowerOff(m_seams.powerOff);
+    if (!m_seams.trash)
+        m_userTrash = std::make_unique<mirror::UserTrash>();
+    m_run->setTrash(m_seams.trash ? m_seams.trash : m_userTrash.get());
     m_run->setShutdownTicked([shutdown = m_ui.shutdown] { return shutdown->isChecked(); });
     m_run->setStopPreview([this] { m_player->stop(); });
     m_run->setMessageHandler([this](convert::MessageIcon icon, const QString& text) {
@@ -609,13 +623,45 @@ void MainWindow::wireConversion()
     connect(m_run, &convert::ConversionRun::enableControls, this, &MainWindow::enableControls);
     connect(m_run, &convert::ConversionRun::convertButtonsChanged, this, &MainWindow::refreshConvertButtons);
     connect(m_ui.convert, &QPushButton::clicked, this, [this] {
-        if (!refuseBadNamePattern())
+        if (!refuseBadNamePattern() && answerExistingOutputs(false))
             m_run->convertClicked(convert::ConversionRun::Button::ConvertAll);
     });
     connect(m_ui.convertSelected, &QPushButton::clicked, this, [this] {
-        if (!refuseBadNamePattern())
+        if (!refuseBadNamePattern() && answerExistingOutputs(true))
             m_run->convertClicked(convert::ConversionRun::Button::ConvertSelected);
     });
+}
+
+bool MainWindow::answerExistingOutputs(bool selectedOnly)
+{
+    // During a run the buttons stop it: nothing to ask.
+    if (isConverting())
+        return true;
+    m_askedExisting.reset();
+    const settings::OutputOptions options = m_panel->snapshot();
+    if (options.existingOutputs != settings::ExistingOutputs::Ask)
+        return true;
+    const QStringList existing = existingOutputsOf(*m_ui.grid->fileList(), selectedOnly, options);
+    if (existing.isEmpty())
+        return true;
+    using Answer = ExistingOutputsQuestion::Answer;
+    switch (ExistingOutputsQuestion(m_seams.askChoice, this).ask(existing)) {
+    case Answer::Skip:
+        m_askedExisting = settings::ExistingOutputs::Skip;
+        return true;
+    case Answer::Overwrite:
+        m_askedExisting = settings::ExistingOutputs::Overwrite;
+        return true;
+    case Answer::Rename:
+        m_askedExisting = settings::ExistingOutputs::Rename;
+        return true;
+    case Answer::Update:
+        m_askedExisting = settings::ExistingOutputs::Update;
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 bool MainWindow::refuseBadNamePattern()

@@ -8,16 +8,21 @@
 #include "app/AboutPanel.h"
 #include "app/MainControls.h"
 #include "app/WindowSeams.h"
+#include "settings/OutputOptions.h"
 
 #include <QList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
 class QPushButton;
 
+namespace sw::mirror {
+class Trash;
+}
 namespace sw::convert {
 class ConversionRun;
 }
@@ -146,6 +151,12 @@ private:
     void wireConversion();
     // A start with naming from tags on and a pattern that cannot work: says why, true.
     bool refuseBadNamePattern();
+    // With "Ask" for existing outputs: the question over the rows this start would take whose
+    // output exists; false when the answer was to start nothing.
+    bool answerExistingOutputs(bool selectedOnly);
+    // The answer given for the run being started or under way (Ask only).
+    std::optional<settings::ExistingOutputs> m_askedExisting;
+    std::unique_ptr<mirror::Trash> m_userTrash;
     void wireWmaSupport();
     void wireListJournal();
     // The line under the grid, the rows' context menu and the sleep inhibitor (MainWindowStatus.cpp).

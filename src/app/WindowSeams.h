@@ -10,6 +10,10 @@
 #include <QUrl>
 #include <functional>
 
+namespace sw::mirror {
+class Trash;
+}
+
 namespace sw::convert {
 class Notifier;
 class PowerOff;
@@ -51,6 +55,9 @@ struct WindowSeams {
     // Asks a question with the given buttons and returns the index of the one pressed. Empty: a
     // message box.
     std::function<int(const QString& text, const QStringList& buttons)> askChoice;
+    // Where outputs of removed sources go after an update run that prunes; null: the user's
+    // Trash (QFile::moveToTrash).
+    mirror::Trash* trash = nullptr;
 
     // The real engine, message boxes, WMA check and desktop; no power-off.
     static WindowSeams standard();

@@ -345,7 +345,8 @@ const std::map<QString, ValueHandler>& valueOptions()
         {"--existing",
          [](const QString&, const QString& v, CliRequest& r) {
              const auto policy = settings::existingOutputsOfWord(v);
-             if (!policy)
+             // "ask" is the window's: there is nobody to ask here.
+             if (!policy || *policy == settings::ExistingOutputs::Ask)
                  return QStringLiteral("unknown --existing '%1' (rename, skip, overwrite or update)").arg(v);
              r.existing = *policy;
              return QString();

@@ -164,18 +164,23 @@ QString batchProgressText(const BatchProgress::Snapshot& s)
 
 QString outcomeText(const RunSummary& summary, qint64 elapsedMs)
 {
-    if (summary.damaged > 0)
-        return lang::caption(40424)
-            .arg(summary.complete)
-            .arg(summary.errors)
-            .arg(summary.cancelled)
-            .arg(summary.damaged)
-            .arg(elapsedText(elapsedMs));
-    return lang::caption(40275)
-        .arg(summary.complete)
-        .arg(summary.errors)
-        .arg(summary.cancelled)
-        .arg(elapsedText(elapsedMs));
+    QString text = summary.damaged > 0 ? lang::caption(40424)
+                                             .arg(summary.complete)
+                                             .arg(summary.errors)
+                                             .arg(summary.cancelled)
+                                             .arg(summary.damaged)
+                                             .arg(elapsedText(elapsedMs))
+                                       : lang::caption(40275)
+                                             .arg(summary.complete)
+                                             .arg(summary.errors)
+                                             .arg(summary.cancelled)
+                                             .arg(elapsedText(elapsedMs));
+    // Rows kept as they were, and outputs of removed sources, only when there are any.
+    if (summary.upToDate > 0)
+        text += QStringLiteral("; ") + lang::caption(40888).arg(summary.upToDate);
+    if (summary.pruned > 0)
+        text += QStringLiteral("; ") + lang::caption(40889).arg(summary.pruned);
+    return text;
 }
 
 } // namespace sw::convert

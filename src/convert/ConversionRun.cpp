@@ -411,7 +411,11 @@ void ConversionRun::startRow(int index)
     // that name back instead of leaving the partial file beside a "_Converted" twin.
     // Under the other policies a stopped row never gives its temporary file the output's name:
     // what stands there is a finished output.
-    const settings::ExistingOutputs policy = options.existingOutputs;
+    // Ask is answered by the window before a run; a run that meets it (the command line with
+    // the window's stored choice) keeps the naming rule.
+    const settings::ExistingOutputs policy = options.existingOutputs == settings::ExistingOutputs::Ask
+                                                 ? settings::ExistingOutputs::Rename
+                                                 : options.existingOutputs;
     const bool renamePolicy = policy == settings::ExistingOutputs::Rename;
     if (renamePolicy && m_list.row(index).state == filelist::FileList::RowState::Cancelled)
         removeCancelledOutput(input, m_outputs.value(input));
@@ -883,6 +887,28 @@ void ConversionRun::stopForNoRoom(OutputFailure failure, const QString& output)
         QTextStream(stderr) << shown << '\n';
 }
 
+void ConversionRun::pruneOutputs()
+{
+    const settings::OutputOptions options = m_options ? m_options() : settings::OutputOptions{};
+    if (options.existingOutputs != settings::ExistingOutputs::Update || !options.chkPruneOutputs ||
+        options.optSameFolder || options.txtOutPath.isEmpty())
+        return;
+    // Only sources below the folders of the list count: a library on a drive that is not
+    // mounted prunes nothing.
+    QStringList roots;
+    for (const filelist::FileList::Row& row : m_list.rows()) {
+        const QString root = row.treeRoot.isEmpty() ? QFileInfo(row.filePath).absolutePath() : row.treeRoot;
+        if (!roots.contains(root))
+            roots << root;
+    }
+    for (const mirror::Orphan& orphan : mirror::orphanedOutputs(options.txtOutPath, *m_records, roots)) {
+        if (!m_trash->moveToTrash(orphan.output))
+            continue;
+        m_records->forgetInIndex(orphan.output);
+        ++m_summary.pruned;
+    }
+}
+
 void ConversionRun::endRun()
 {
     m_running = false;
@@ -906,6 +932,8 @@ void ConversionRun::endRun()
         else
             QTextStream(stderr) << text << '\n';
     }
+    if (!m_summary.stopped && !m_closing && m_trash)
+        pruneOutputs();
     const bool any = m_any;
     // The close path never powers off: the program is going away anyway.
     if (any && !m_closing && m_powerOff && m_shutdownTicked && m_shutdownTicked())

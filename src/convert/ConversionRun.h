@@ -10,6 +10,7 @@
 #include "convert/MirrorExtras.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
+#include "mirror/Prune.h"
 #include "mirror/RecordStore.h"
 #include "naming/OutputPlan.h"
 #include "settings/FormatRegistry.h"
@@ -84,6 +85,9 @@ public:
     void setMaxJobs(int jobs) { m_maxJobs = jobs; }
     // Last numbered output name tried ("_<n>"); lowered only by tests.
     void setMaxOutputNumber(int n) { m_maxOutputNumber = n; }
+    // Where outputs of removed sources go when a run with Update and chkPruneOutputs ends; not
+    // owned; null: nothing is pruned (the command line prunes by itself).
+    void setTrash(mirror::Trash* trash) { m_trash = trash; }
     // Where the outputs' records are kept (what each output was made from).
     mirror::RecordStore& records() { return *m_records; }
 
@@ -203,6 +207,10 @@ private:
     void stopForNoRoom(OutputFailure failure, const QString& output);
     void releaseInhibitor();
     int maxJobs() const;
+    // After a finished run with Update and chkPruneOutputs: the outputs (with our record) whose
+    // source below the list's folders is gone go to the Trash.
+    void pruneOutputs();
+    mirror::Trash* m_trash = nullptr;
     // The album values of every album this run finished, into each of its outputs.
     void writeAlbumGains();
 

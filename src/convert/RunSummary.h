@@ -10,7 +10,8 @@ struct RunSummary {
     int errors = 0;
     int damaged = 0;       // of the complete rows, those whose input lost audio in decoding
     bool stopped = false;  // Stop was pressed during the run
-    int upToDate = 0;      // rows whose output was kept as it was
+    int upToDate = 0;
+    int pruned = 0;        // outputs of removed sources moved to the Trash after the run      // rows whose output was kept as it was
 
     // Every row taken ended "Complete" or "Up to date" and nobody pressed Stop.
     bool allComplete() const

@@ -43,6 +43,41 @@ constexpr int kPresetArtistTitleText = 40657;
 constexpr int kPresetSourceNamesText = 40658;
 constexpr int kPreviewConflictText = 40660;
 constexpr int kPreviewEmptyText = 40661;
+// The library box's list of what to do with an existing output, and the stored policy.
+settings::ExistingOutputs existingOfEntry(int entry)
+{
+    using E = settings::ExistingOutputs;
+    switch (entry) {
+    case LibraryBox::Ask:
+        return E::Ask;
+    case LibraryBox::Skip:
+        return E::Skip;
+    case LibraryBox::Overwrite:
+        return E::Overwrite;
+    case LibraryBox::Update:
+        return E::Update;
+    default:
+        return E::Rename;
+    }
+}
+
+int entryOfExisting(settings::ExistingOutputs policy)
+{
+    using E = settings::ExistingOutputs;
+    switch (policy) {
+    case E::Ask:
+        return LibraryBox::Ask;
+    case E::Skip:
+        return LibraryBox::Skip;
+    case E::Overwrite:
+        return LibraryBox::Overwrite;
+    case E::Update:
+        return LibraryBox::Update;
+    default:
+        return LibraryBox::Rename;
+    }
+}
+
 // The entries of cmbReplayGain, in list order: off, track, track and album.
 constexpr int kReplayGainTexts[] = {40876, 40877, 40878};
 
@@ -707,6 +742,14 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.chkSafeNames = m_chkSafeNames->isChecked();
     o.cmbReplayGain = std::max(0, m_cmbReplayGain->currentIndex());
     o.chkReplayGainTruePeak = m_chkReplayGainTruePeak->isChecked();
+    const LibraryBox::Choices library = m_libraryBox->choices();
+    o.existingOutputs = existingOfEntry(library.existing);
+    o.chkPruneOutputs = library.prune;
+    o.chkCopyIfSameFormat = library.copySameFormat;
+    o.chkNeverLossyToLossy = library.neverLossyToLossy;
+    o.chkCoverFiles = library.coverFiles;
+    o.chkPlaylist = library.playlist;
+    o.chkKeepTimes = library.keepTimes;
     return o;
 }
 
@@ -737,6 +780,8 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     m_cmbReplayGain->setCurrentIndex(o.cmbReplayGain >= 0 && o.cmbReplayGain < m_cmbReplayGain->count() ? o.cmbReplayGain : 0);
     m_chkReplayGainTruePeak->setChecked(o.chkReplayGainTruePeak);
     m_chkReplayGainTruePeak->setEnabled(m_cmbReplayGain->currentIndex() > 0);
+    m_libraryBox->apply({entryOfExisting(o.existingOutputs), o.chkPruneOutputs, o.chkCopyIfSameFormat,
+                         o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes});
 
     UpdateFormatDescription();
 }

@@ -43,7 +43,7 @@ const QStringList& oggBitrateItems()
 namespace sw::settings {
 
 namespace {
-constexpr const char* kExistingWords[] = {"rename", "skip", "overwrite", "update"};
+constexpr const char* kExistingWords[] = {"rename", "skip", "overwrite", "update", "ask"};
 }
 
 const char* existingOutputsWord(ExistingOutputs policy)
@@ -53,7 +53,7 @@ const char* existingOutputsWord(ExistingOutputs policy)
 
 std::optional<ExistingOutputs> existingOutputsOfWord(const QString& word)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         if (word.trimmed().compare(QLatin1String(kExistingWords[i]), Qt::CaseInsensitive) == 0)
             return static_cast<ExistingOutputs>(i);
     return std::nullopt;

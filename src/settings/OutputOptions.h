@@ -13,7 +13,8 @@ namespace sw::settings {
 // What a run does when a row's output name is taken: rename (the naming rule: "_Converted", ...),
 // skip (keep it), overwrite (replace it), update (replace it only when it was made from other
 // audio or with other options; re-tag it when only the tags changed).
-enum class ExistingOutputs { Rename, Skip, Overwrite, Update };
+// Ask (the window only) puts the question before a run; a run that meets it renames.
+enum class ExistingOutputs { Rename, Skip, Overwrite, Update, Ask };
 // Their stored (and command-line) words: "rename", "skip", "overwrite", "update".
 const char* existingOutputsWord(ExistingOutputs policy);
 // The policy of a word (any case); empty for an unknown word.
@@ -80,6 +81,8 @@ struct OutputOptions {
     bool chkReplayGainTruePeak = false;
     // What a run does when an output exists (stored as ExistingOutputs).
     ExistingOutputs existingOutputs = ExistingOutputs::Rename;
+    // With Update: after a run, outputs of removed sources (that carry our record) go to the Trash.
+    bool chkPruneOutputs = false;
 };
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).

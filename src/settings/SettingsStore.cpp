@@ -201,6 +201,8 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.chkReplayGainTruePeak = *on;
     if (const auto policy = existingOutputsOfWord(r.text(kExistingOutputsValueName, "rename")))
         o.existingOutputs = *policy;
+    if (const auto on = r.option(kPruneOutputsValueName, "False"))
+        o.chkPruneOutputs = *on;
 }
 
 } // namespace
@@ -244,6 +246,7 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kReplayGainTruePeakValueName), boolText(o.chkReplayGainTruePeak)});
     values.append({QString::fromLatin1(kExistingOutputsValueName),
                    QString::fromLatin1(existingOutputsWord(o.existingOutputs))});
+    values.append({QString::fromLatin1(kPruneOutputsValueName), boolText(o.chkPruneOutputs)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -275,7 +278,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kCopyIfSameFormatValueName) << QString::fromLatin1(kNeverLossyToLossyValueName)
           << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName)
           << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName)
-          << QString::fromLatin1(kExistingOutputsValueName);
+          << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

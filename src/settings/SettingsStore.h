@@ -37,6 +37,8 @@ inline constexpr const char* kReplayGainValueName = "cmbReplayGain";
 inline constexpr const char* kReplayGainTruePeakValueName = "chkReplayGainTruePeak";
 // What a run does when an output exists: "rename", "skip", "overwrite" or "update".
 inline constexpr const char* kExistingOutputsValueName = "ExistingOutputs";
+// With Update, outputs of removed sources go to the Trash after a run.
+inline constexpr const char* kPruneOutputsValueName = "chkPruneOutputs";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

@@ -48,6 +48,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(cmbReplayGain);
     SW_SAME(chkReplayGainTruePeak);
     SW_SAME(existingOutputs);
+    SW_SAME(chkPruneOutputs);
 #undef SW_SAME
 }
 
