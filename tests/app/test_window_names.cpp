@@ -380,7 +380,7 @@ TEST_F(WindowNames, TabWalksThroughTheOpenBoxAfterNames)
         at = at->nextInFocusChain();
     }
     EXPECT_EQ(walked, (QStringList{"cmdNames", "chkNameFromTags", "chkSafeNames", "txtNamePattern", "cmbNamePattern",
-                                   "lstNamePreview", "cmdNamesClose", "cmdChangeFormat"}));
+                                   "lstNamePreview", "cmdNamesClose", "cmdLibrary"}));
 }
 
 } // namespace

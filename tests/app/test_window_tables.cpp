@@ -52,7 +52,7 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
         "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "lblStatusLine", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
         "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
-        "cmdNames",      "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
+        "cmdNames",      "cmdLibrary",      "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
     };
     QWidget* first = w->findChild<QWidget*>(expected.first());
     ASSERT_NE(first, nullptr);

@@ -110,7 +110,7 @@ TEST_F(Keyboard, TabWalksEveryControlInReadingOrderAndShowsTheFocus)
         "cmdAddFile",      "cmdAddFolder", "cmdAddVideoFile",   "cmdAddCdTracks", "chkIncludeSubfolders", "Grid",
         "lblStatusLine",   "chkSelectAll",    "cmdRemove",   "cmdPlay",            "cmdPause",      "cmdStop",
         "cmdPlayPrev",     "cmdPlayNext", "optSameFolder",      "chkKeepFolderStructure", "txtOutPath",
-        "cmdBrowse",       "cmdNames",        "cmdChangeFormat", "cmdConvert",     "cmdConvertSelected", "chkShutdown",
+        "cmdBrowse",       "cmdNames",        "cmdLibrary",      "cmdChangeFormat", "cmdConvert",     "cmdConvertSelected", "chkShutdown",
     };
     child("ComboLang")->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(focused(), QStringLiteral("ComboLang"));

@@ -155,6 +155,13 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id = 40651; id <= 40655; ++id)
         expected.push_back(id);
     expected.push_back(10009);
+    // The library box in the same way; then the loudness row of the formats panel.
+    for (int id : {40850, 40851, 40852})
+        expected.push_back(id);
+    for (int id = 40858; id <= 40863; ++id)
+        expected.push_back(id);
+    for (int id : {10009, 40875, 40886})
+        expected.push_back(id);
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
@@ -175,7 +182,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     EXPECT_EQ(controlsOf(40234), (QStringList{"lblOpusSmaller", "lblAACSmaller"}));
     EXPECT_EQ(controlsOf(40235), (QStringList{"lblOpusBetter", "lblAACBetter"}));
     EXPECT_EQ(controlsOf(10046), (QStringList{"Label34", "optOGGVBR"}));
-    EXPECT_EQ(controlsOf(10009), (QStringList{"cmdCloseHelp", "cmdNamesClose"}));
+    EXPECT_EQ(controlsOf(10009), (QStringList{"cmdCloseHelp", "cmdNamesClose", "cmdLibraryClose"}));
     // The header bar is named twice and the later text decides.
     QString lastHeaderId;
     for (const auto& c : table) {
