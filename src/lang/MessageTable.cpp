@@ -378,7 +378,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40886, "True peak"},
     {40887, "The peak written is the true (inter-sample) peak, measured with oversampling, instead of the highest sample"},
     {40888, "%1 up to date"},
-    {40889, "%1 outputs of removed files moved to the Trash"},
+    {40889, "%1 moved to the Trash"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });
