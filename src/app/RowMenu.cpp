@@ -47,10 +47,12 @@ namespace {
 
 using State = filelist::FileList::RowState;
 
-// Rows that ran to an end of any kind may be converted again.
+// Rows that ran to an end of any kind may be converted again (an up-to-date one too: with
+// Overwrite, say, that makes its output anew).
 bool canConvertAgain(State state)
 {
-    return state == State::Complete || state == State::Error || state == State::Cancelled;
+    return state == State::Complete || state == State::Error || state == State::Cancelled ||
+           state == State::UpToDate;
 }
 
 } // namespace

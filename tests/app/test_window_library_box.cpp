@@ -4,6 +4,7 @@
 // output of a removed source into a Trash of the test's own.
 #include "WindowRig.h"
 #include "app/MainWindow.h"
+#include "app/RowMenu.h"
 #include "convert/ConversionRun.h"
 #include "filelist/FileGrid.h"
 #include "filelist/FileList.h"
@@ -11,7 +12,9 @@
 #include "optionspanel/FormatPanel.h"
 #include "optionspanel/LibraryBox.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -252,6 +255,18 @@ TEST_F(WindowLibraryBox, AnUpdateRunThatPrunesMovesOnlyTheRemovedSourcesOutput)
     EXPECT_TRUE(QFileInfo::exists(outDir() + QStringLiteral("/kept.wav")));
     EXPECT_TRUE(QFileInfo::exists(outDir() + QStringLiteral("/mine.wav")));
     EXPECT_EQ(w->conversionRun()->lastSummary().pruned, 1);
+
+    // The up-to-date row can be converted again from its menu, and its output folder opened.
+    const FileList& list = *w->grid()->fileList();
+    QMenu* menu = w->rowMenu()->popup(w->grid()->visualRect(list.index(0, FileList::ColFilePath)).center());
+    ASSERT_NE(menu, nullptr);
+    auto* again = menu->findChild<QAction*>(QStringLiteral("actConvertAgain"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEnabled());
+    auto* folder = menu->findChild<QAction*>(QStringLiteral("actOpenOutputFolder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isEnabled());
+    menu->close();
 }
 
 } // namespace
