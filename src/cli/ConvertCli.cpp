@@ -293,6 +293,11 @@ int runConvertCli(const QStringList& args)
     filelist::FileAdder adder(list, messages, &dialogs);
     adder.setIncludeSubfolders(cli.recursive);
     adder.setSubfolderHint(filelist::FileAdder::SubfolderHint::CommandLine);
+    // A mirror run mostly finds its outputs up to date: their sources are not opened at all, and
+    // the others are measured when they are converted.
+    const bool keepsOutputs = options.existingOutputs == settings::ExistingOutputs::Update
+                              || options.existingOutputs == settings::ExistingOutputs::Skip;
+    adder.setLengthsLater(keepsOutputs && !cli.dryRun);
 
     Tally tally;
     for (const QString& input : cli.inputs) {

@@ -7,6 +7,7 @@
 #include "convert/PowerOff.h"
 #include "convert/Sink.h"
 #include "filelist/FileList.h"
+#include "filelist/MediaProbe.h"
 #include "lang/MessageTable.h"
 #include "mirror/Decision.h"
 #include "mirror/OutputRecord.h"
@@ -498,6 +499,10 @@ void ConversionRun::startRow(int index)
             break;
         }
     }
+    // A row listed without its playing time is measured now that it is converted; one that does
+    // not decode ends as it would have when it was added.
+    if (m_list.row(index).lengthLater && !measureLengthNow(index))
+        return;
     const OutputPathResult named = GetOutputPath(request);
     if (mode != Mode::Fresh && !named.existed)
         mode = Mode::Fresh;  // gone meanwhile: made as a new output
@@ -665,6 +670,17 @@ void ConversionRun::startRow(int index)
     m_active.emplace(jobId, Active{input, output, options});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
+}
+
+bool ConversionRun::measureLengthNow(int index)
+{
+    const QString input = m_list.row(index).filePath;
+    const double seconds = filelist::probedSeconds(input, filelist::probeLength(input));
+    m_list.setMeasuredLength(index, seconds < 0 ? filelist::FileList::kUnknownLength : seconds);
+    if (seconds >= 0)
+        return true;
+    m_list.setState(index, filelist::FileList::RowState::CodecNotSupported);
+    return false;
 }
 
 void ConversionRun::keepUpToDate(int index, const QString& input, const QString& output)

@@ -264,6 +264,9 @@ private:
     std::shared_ptr<mirror::RecordStore> m_records = std::make_shared<mirror::RecordStore>();
     // A row whose output exists and is kept as it was: ends "Up to date" without a job.
     void keepUpToDate(int index, const QString& input, const QString& output);
+    // Measures the playing time of a row listed without one; false (the row then reads "Codec
+    // Not Supported") when it does not decode.
+    bool measureLengthNow(int index);
 };
 
 } // namespace sw::convert

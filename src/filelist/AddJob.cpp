@@ -49,7 +49,7 @@ ProbedFile failed(ProbedFile f, int error)
 
 } // namespace
 
-ProbedFile probeForAdding(const QString& path, const QSet<QString>* listed)
+ProbedFile probeForAdding(const QString& path, const QSet<QString>* listed, bool measureLength)
 {
     ProbedFile f;
     f.path = normalisePath(path);
@@ -84,7 +84,10 @@ ProbedFile probeForAdding(const QString& path, const QSet<QString>* listed)
             return failed(f, ENODEV);
         f.size = static_cast<qint64>(st.st_size);
     }
-    f.length = probeLength(f.path);
+    if (measureLength)
+        f.length = probeLength(f.path);
+    else
+        f.lengthLater = true;
     f.outcome = ProbedFile::Outcome::Probed;
     return f;
 }

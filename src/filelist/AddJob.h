@@ -51,12 +51,14 @@ struct ProbedFile {
     bool cdTrack = false;
     qint64 size = 0;
     LengthProbe length;
+    bool lengthLater = false;  // not measured: asked for by the adder (FileAdder::setLengthsLater)
 };
 
 // The checks and measurements of the adding gate that need neither the list nor the window: the
 // path normalised, its extension, its length, the file's kind and size, and the engine's probe.
 // `listed`: paths in the list when the batch started, which are not probed again.
-ProbedFile probeForAdding(const QString& path, const QSet<QString>* listed = nullptr);
+// `measureLength` false leaves the engine's probe out (the row's length is measured later).
+ProbedFile probeForAdding(const QString& path, const QSet<QString>* listed = nullptr, bool measureLength = true);
 
 class AddJob : public QObject {
     Q_OBJECT

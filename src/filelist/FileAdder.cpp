@@ -92,7 +92,7 @@ int FileAdder::AddFile2Grid(QString& path)
         refuse(path, RefusalReason::AlreadyListed);
         return 0;
     }
-    return commitProbed(probeForAdding(path));
+    return commitProbed(probeForAdding(path, nullptr, !m_lengthsLater));
 }
 
 int FileAdder::commit(const AddItem& item, const ProbedFile& probed)
@@ -121,7 +121,7 @@ int FileAdder::commitProbed(const ProbedFile& probed)
     switch (probed.outcome) {
     case ProbedFile::Outcome::Listed:
         // Listed when its batch began, removed since: it is probed now after all.
-        return commitProbed(probeForAdding(path));
+        return commitProbed(probeForAdding(path, nullptr, !m_lengthsLater));
     case ProbedFile::Outcome::Refused:
         refuse(path, RefusalReason::NotSupported);
         return 0;
@@ -135,8 +135,19 @@ int FileAdder::commitProbed(const ProbedFile& probed)
         break;
     }
 
-    const double seconds = probedSeconds(path, probed.length);
     const qint64 bytes = probed.cdTrack ? FileList::kCdTrackSize : probed.size;
+    if (probed.lengthLater) {
+        if (!m_list.appendRow(path, FileList::kNoLength, bytes, FileList::RowState::Waiting)) {
+            refuse(path, RefusalReason::Unreadable);
+            reportFailure({EOVERFLOW, errnoText(EOVERFLOW)});
+            return 0;
+        }
+        m_list.setLengthLater(m_list.rowCount() - 1);
+        if (m_rowAdded)
+            m_rowAdded();
+        return 1;
+    }
+    const double seconds = probedSeconds(path, probed.length);
     // A file whose playing time cannot be told does not decode.
     const FileList::RowState state =
         seconds < 0 ? FileList::RowState::CodecNotSupported : FileList::RowState::Waiting;
@@ -370,7 +381,7 @@ void FileAdder::runBatch(Way way, const QStringList& inputs)
         if (m_list.contains(path)) {
             refuse(path, RefusalReason::AlreadyListed);
             anyRefused = true;
-        } else if (commit(item, probeForAdding(path)) == 0) {
+        } else if (commit(item, probeForAdding(path, nullptr, !m_lengthsLater)) == 0) {
             anyRefused = true;
         }
     }
@@ -394,7 +405,9 @@ void FileAdder::startNextJob()
 
     m_job = std::make_unique<AddJob>(
         [batch](const std::atomic<bool>& cancel) { return gather(batch, cancel); },
-        [listed](const AddItem& item) { return probeForAdding(item.path, listed.get()); },
+        [listed, measure = !m_lengthsLater](const AddItem& item) {
+            return probeForAdding(item.path, listed.get(), measure);
+        },
         [this, anyRefused](const AddItem& item, const ProbedFile& probed) {
             if (commit(item, probed) == 0)
                 *anyRefused = true;

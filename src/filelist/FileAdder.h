@@ -84,6 +84,10 @@ public:
     void setSubfolderHint(SubfolderHint hint) { m_subfolderHint = hint; }
     bool includeSubfolders() const { return m_includeSubfolders; }
 
+    // Rows are listed without their playing time, which the run measures when it converts one
+    // (a mirror run, whose sources mostly stay unopened). Off by default.
+    void setLengthsLater(bool on) { m_lengthsLater = on; }
+
     // Called after every added row (the window clears "Select/Unselect All").
     void setRowAddedHook(std::function<void()> hook) { m_rowAdded = std::move(hook); }
     // The locale whose decimal separator size texts use (the user's by default).
@@ -126,6 +130,7 @@ private:
     CaptionLookup m_caption;
     std::function<void()> m_rowAdded;
     bool m_includeSubfolders = false;
+    bool m_lengthsLater = false;
     SubfolderHint m_subfolderHint = SubfolderHint::Window;
 
     QList<Refusal> m_refused;  // since the current batch began

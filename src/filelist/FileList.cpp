@@ -374,6 +374,22 @@ void FileList::setTreeRoot(int row, const QString& root)
         m_rows[size_t(row)].treeRoot = root;
 }
 
+void FileList::setLengthLater(int row)
+{
+    if (row >= 0 && row < rowCount())
+        m_rows[size_t(row)].lengthLater = true;
+}
+
+bool FileList::setMeasuredLength(int row, double seconds)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    m_rows[size_t(row)].seconds = seconds;
+    m_rows[size_t(row)].lengthLater = false;
+    emit dataChanged(index(row, ColDuration), index(row, ColDuration));
+    return true;
+}
+
 void FileList::setAllChecked(bool checked)
 {
     if (m_rows.empty())

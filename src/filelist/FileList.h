@@ -58,6 +58,9 @@ public:
         // added on its own. Outputs may keep the tree below it.
         QString treeRoot;
         QString note;                // what the conversion could not keep
+        // Listed without its playing time, which is measured when the row is converted (a mirror
+        // run, where most outputs are found up to date and their sources are never opened).
+        bool lengthLater = false;
         // What happened to the row's last conversion: where its output went (a finished or
         // stopped row), or why it failed. Shown first in the status tooltip.
         QString output;
@@ -149,6 +152,10 @@ public:
 
     // Records the folder whose tree the row was added from.
     void setTreeRoot(int row, const QString& root);
+    // The row's playing time is measured later (see Row::lengthLater).
+    void setLengthLater(int row);
+    // The playing time measured for a row listed without one; false when the row is gone.
+    bool setMeasuredLength(int row, double seconds);
     // The row's note, shown in its status cell's tooltip; false when the row is gone.
     bool setNoteByPath(const QString& filePath, const QString& note);
     // Where the row's last output went; false when the row is gone.

@@ -158,3 +158,47 @@ TEST_F(RunExistingTest, ADamagedIndexIsSetAsideAndNoOutputIsReplaced)
     EXPECT_EQ(outputs, QStringList({out("Band/One_Converted.wav"), out("Band/Two_Converted.wav"),
                                     out("Band/Three_Converted.wav")}));
 }
+
+// Rows listed without their playing time (the command line's mirror runs): a row found up to
+// date never has its source opened, a row converted is measured first, and one that does not
+// decode ends as adding would have ended it, without an output.
+TEST_F(RunExistingTest, RowsListedWithoutLengthAreMeasuredOnlyWhenConverted)
+{
+    QFile broken(m_in.filePath("Broken.flac"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    const QStringList names{"One.flac", "Two.flac", "Broken.flac"};
+    const auto runListedLater = [&](std::vector<FileList::Row>& rows) {
+        FileList list;
+        for (const QString& name : names) {
+            ASSERT_TRUE(list.appendRow(m_in.filePath(name), FileList::kNoLength, 1024));
+            list.setLengthLater(list.rowCount() - 1);
+        }
+        ConversionRun run(list, [this]() { return options; });
+        QSignalSpy finished(&run, &ConversionRun::finished);
+        ASSERT_TRUE(run.start(false));
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+        rows = list.rows();
+    };
+
+    std::vector<FileList::Row> rows;
+    runListedLater(rows);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].state, State::Complete);
+    EXPECT_FALSE(rows[0].lengthLater);
+    EXPECT_NEAR(rows[0].seconds, 0.3, 0.05);
+    EXPECT_EQ(rows[2].state, State::CodecNotSupported);
+    EXPECT_EQ(rows[2].seconds, FileList::kUnknownLength);
+    EXPECT_EQ(QDir(out("Band")).entryList(QDir::Files).filter(".wav").size(), 2);
+
+    ASSERT_TRUE(testutil::makeAudio(m_in.filePath("Two.flac"), "sine=frequency=880:duration=0.5",
+                                    {"-metadata", "artist=Band", "-metadata", "title=Two"}));
+    runListedLater(rows);
+    EXPECT_EQ(rows[0].state, State::UpToDate);
+    EXPECT_TRUE(rows[0].lengthLater) << "an up-to-date source was opened to be measured";
+    EXPECT_EQ(rows[0].seconds, FileList::kNoLength);
+    EXPECT_EQ(rows[1].state, State::Complete);
+    EXPECT_NEAR(rows[1].seconds, 0.5, 0.05);
+    EXPECT_EQ(rows[2].state, State::CodecNotSupported);
+}
