@@ -8,8 +8,9 @@ copied with its own title per file), converts it to MP3 with `sonwright --conver
   first-run-s <t1>  rerun-s <t2>  ratio <t2/t1 in %>  ms-per-1000-files <t2 per 1000>
 
 with the targets (ratio <= 2 %, <= 1000 ms per 1000 files). SoundConverter's `-e skip` re-run is
-timed beside it when soundconverter is installed; otherwise its figure is reported as not
-available (it is never installed from here).
+timed beside it (first run and re-run, same tree, HOME in the temporary folder) when
+soundconverter is installed; otherwise its figure is reported as not available (it is never
+installed from here).
 """
 import argparse
 import os
@@ -91,12 +92,19 @@ def main():
             log("soundconverter is not installed: its `-e skip` re-run figure is not available")
             return
         sc_out = os.path.join(temp, "sc-out")
-        sc_args = [sc, "-b", "-m", "audio/mpeg", "-s", ".mp3", "-o", sc_out, "-e", "skip", "-r", lib]
-        subprocess.run(sc_args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sc_args = [sc, "-b", "-f", "mp3", "-o", sc_out, "-e", "skip", "-r", lib]
+        sc_env = dict(env, HOME=temp)
         start = time.monotonic()
-        subprocess.run(sc_args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(sc_args, env=sc_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sc_first = time.monotonic() - start
+        made = sum(1 for _, _, names in os.walk(sc_out) for n in names if n.endswith(".mp3"))
+        if made != a.files:
+            log("soundconverter made %d of %d outputs: its figures are not comparable" % (made, a.files))
+        start = time.monotonic()
+        subprocess.run(sc_args, env=sc_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         sc_rerun = time.monotonic() - start
-        log("soundconverter -e skip re-run-s %.3f  ms-per-1000-files %.0f" % (sc_rerun, sc_rerun * 1e6 / a.files))
+        log("soundconverter -e skip: first-run-s %.2f  re-run-s %.3f  ratio %.2f %%  ms-per-1000-files %.0f"
+            % (sc_first, sc_rerun, 100.0 * sc_rerun / sc_first, sc_rerun * 1e6 / a.files))
 
 
 if __name__ == "__main__":

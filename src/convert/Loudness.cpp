@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace sw::convert {
 
@@ -114,22 +118,105 @@ double LoudnessMeasure::albumLufs(const std::vector<const LoudnessMeasure*>& tra
     return lufs;
 }
 
+// Hands copies of the blocks to a thread that meters them. A few blocks may wait (the pump
+// waits when they are all taken), and their buffers are used again, so a long file allocates
+// nothing after its first blocks.
+class LoudnessTap::Feeder {
+public:
+    Feeder(std::shared_ptr<LoudnessMeasure> measure, unsigned sampleBytes)
+        : measure_(std::move(measure)), sampleBytes_(sampleBytes), thread_([this]() { run(); })
+    {
+    }
+    ~Feeder() { finish(); }
+
+    void push(const void* data, size_t bytes)
+    {
+        std::vector<char> buffer;
+        {
+            std::unique_lock lock(mutex_);
+            roomFree_.wait(lock, [this]() { return waiting_.size() < kDepth; });
+            if (!spare_.empty()) {
+                buffer = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        const char* bytesIn = static_cast<const char*>(data);
+        buffer.assign(bytesIn, bytesIn + bytes);
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(buffer));
+        }
+        blockReady_.notify_one();
+    }
+
+    // Returns once every block handed over has been metered.
+    void finish()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        blockReady_.notify_one();
+        thread_.join();
+    }
+
+private:
+    static constexpr size_t kDepth = 8;
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            blockReady_.wait(lock, [this]() { return closed_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;  // closed, and nothing left
+            std::vector<char> buffer = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            roomFree_.notify_one();
+            measure_->add(buffer.data(), static_cast<unsigned>(buffer.size()), sampleBytes_);
+            lock.lock();
+            spare_.push_back(std::move(buffer));
+        }
+    }
+
+    std::shared_ptr<LoudnessMeasure> measure_;
+    const unsigned sampleBytes_;
+    std::mutex mutex_;
+    std::condition_variable blockReady_;
+    std::condition_variable roomFree_;
+    std::deque<std::vector<char>> waiting_;
+    std::vector<std::vector<char>> spare_;
+    bool closed_ = false;
+    std::thread thread_;  // last: it starts once everything above is set up
+};
+
+LoudnessTap::LoudnessTap(bool truePeak) : truePeak_(truePeak) {}
+
+LoudnessTap::~LoudnessTap() = default;  // a conversion ended early: the feeder's thread is joined
+
 void LoudnessTap::start(HSTREAM /*stream*/, const BASS_CHANNELINFO& info)
 {
-    sampleBytes_ = (info.flags & BASS_SW_SAMPLE_32BIT) ? 4u : 2u;
+    feeder_.reset();
+    const unsigned sampleBytes = (info.flags & BASS_SW_SAMPLE_32BIT) ? 4u : 2u;
     measure_ = std::make_shared<LoudnessMeasure>(info.chans, info.freq, truePeak_);
+    if (measure_->valid())
+        feeder_ = std::make_unique<Feeder>(measure_, sampleBytes);
 }
 
 void LoudnessTap::block(const void* data, DWORD bytes)
 {
-    if (measure_)
-        measure_->add(data, bytes, sampleBytes_);
+    if (feeder_ && bytes > 0)
+        feeder_->push(data, bytes);
 }
 
 void LoudnessTap::end(ConversionResult& result)
 {
     if (!measure_ || !measure_->valid())
         return;
+    feeder_.reset();  // every block metered
     measure_->finish();
     result.loudness = std::move(measure_);
 }

@@ -46,18 +46,22 @@ private:
     double peak_ = 0;
 };
 
-// The tap measuring the blocks as the sink gets them; its measure goes into the result.
+// The tap measuring the blocks as the sink gets them; its measure goes into the result. The
+// meter runs on a thread of its own, fed copies of the blocks, so on a machine with a free core
+// measuring adds next to nothing to the conversion's time.
 class LoudnessTap final : public Tap {
 public:
-    explicit LoudnessTap(bool truePeak) : truePeak_(truePeak) {}
+    explicit LoudnessTap(bool truePeak);
+    ~LoudnessTap() override;
     void start(HSTREAM stream, const BASS_CHANNELINFO& info) override;
     void block(const void* data, DWORD bytes) override;
     void end(ConversionResult& result) override;
 
 private:
+    class Feeder;
     bool truePeak_;
-    unsigned sampleBytes_ = 2;
     std::shared_ptr<LoudnessMeasure> measure_;
+    std::unique_ptr<Feeder> feeder_;
 };
 
 // The row's note: "-14.2 LUFS, gain -3.80 dB, peak 0.98", or that nothing could be measured.

@@ -289,8 +289,9 @@ TEST(LoudnessTags, TrackAndAlbumValuesPerContainerMatchFfmpeg)
                 for (const char* n : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
                                       "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_REFERENCE_LOUDNESS"}) {
                     ASSERT_EQ(tags.count(name(n)), 1u) << n;
-                    if (probeReads)
+                    if (probeReads) {
                         EXPECT_EQ(probed.count(n) ? probed.at(n) : QString(), tags.at(name(n))[0]) << n;
+                    }
                 }
                 EXPECT_EQ(tags.size(), 5u);
                 EXPECT_NEAR(gainOf(tags.at(name("REPLAYGAIN_TRACK_GAIN"))[0]), trackGain, 0.1);
