@@ -59,6 +59,12 @@ void applyScreenshotState(MainWindow& window, const QString& state)
             // The "Add CD Tracks..." dialog over the window; its picture is taken instead.
             auto* dialog = new CdTracksDialog(&window);
             dialog->show();
+        } else if (part.startsWith(QLatin1String("replaygain:"))) {
+            // The ReplayGain choice at this entry (0 off .. 3 albums by tags).
+            optionspanel::FormatPanel* panel = window.formatPanel();
+            settings::OutputOptions options = panel->snapshot();
+            options.cmbReplayGain = part.mid(11).toInt();
+            panel->apply(options);
         } else if (part.startsWith(QLatin1String("formats"))) {
             const int format = part.section(QLatin1Char(':'), 1).toInt();
             if (auto* opt = window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format)))

@@ -1,8 +1,10 @@
 #pragma once
 // A hidden aid for documentation and checking the look: after start-up, put the window into a
 // named state, save a picture of it and quit. States: "main", "about", "formats:N" (N = format
-// 0..3), "lang:NAME" (a language of the list), "cd" (the CD tracks dialog), "max" (maximised),
-// "min" (the minimum size), "size:WxH", combinable with "+", e.g. "lang:Arabic+size:1000x700+formats:2".
+// 0..6), "lang:NAME" (a language of the list), "cd" (the CD tracks dialog), "max" (maximised),
+// "min" (the minimum size), "size:WxH", "names[:PATTERN]", "library[:update]", "select:ROW",
+// "replaygain:N" (the ReplayGain entry N, after "formats"), combinable with "+", e.g.
+// "lang:Arabic+size:1000x700+formats:2+replaygain:3".
 #include <QString>
 
 namespace sw::app {

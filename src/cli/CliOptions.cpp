@@ -335,10 +335,11 @@ const std::map<QString, ValueHandler>& valueOptions()
          }},
         {"--replaygain",
          [](const QString&, const QString& v, CliRequest& r) {
-             static const QStringList modes{QStringLiteral("off"), QStringLiteral("track"), QStringLiteral("album")};
+             static const QStringList modes{QStringLiteral("off"), QStringLiteral("track"), QStringLiteral("album"),
+                                            QStringLiteral("album-tags")};
              const qsizetype mode = modes.indexOf(v.toLower());
              if (mode < 0)
-                 return QStringLiteral("unknown ReplayGain mode '%1' (off, track or album)").arg(v);
+                 return QStringLiteral("unknown ReplayGain mode '%1' (off, track, album or album-tags)").arg(v);
              r.replayGain = static_cast<int>(mode);
              return QString();
          }},
@@ -637,11 +638,12 @@ QString cliUsage()
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Loudness:\n"
-        "  --replaygain MODE          off, track or album: measure each output's loudness while\n"
-        "                             converting and tag it with ReplayGain 2.0 (-18 LUFS; Opus:\n"
-        "                             R128 gains); album: the files sharing an output folder,\n"
-        "                             tagged when the run ends. The source's loudness tags are\n"
-        "                             replaced\n"
+        "  --replaygain MODE          off, track, album or album-tags: measure each output's\n"
+        "                             loudness while converting and tag it with ReplayGain 2.0\n"
+        "                             (-18 LUFS; Opus: R128 gains); album: the files sharing an\n"
+        "                             output folder, album-tags: the files sharing album artist\n"
+        "                             (or artist) and album tags, tagged when the run ends. The\n"
+        "                             source's loudness tags are replaced\n"
         "  --true-peak                the peak tags hold the true peak instead of the sample peak\n"
         "Damaged input:\n"
         "  --strict                   a file whose decoding skipped audio or that ended short of\n"

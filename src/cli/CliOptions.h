@@ -39,7 +39,7 @@ struct CliRequest {
     bool neverLossyToLossy = false;  // --never-lossy-to-lossy: chkNeverLossyToLossy
     bool coverFiles = false;         // --cover-files: chkCoverFiles
     bool playlist = false;           // --playlist: chkPlaylist
-    std::optional<int> replayGain;         // --replaygain off|track|album: cmbReplayGain 0..2
+    std::optional<int> replayGain;         // --replaygain off|track|album|album-tags: cmbReplayGain 0..3
     bool truePeak = false;                 // --true-peak: sets chkReplayGainTruePeak
     // --existing rename|skip|overwrite|update: what a run does when an output exists.
     std::optional<settings::ExistingOutputs> existing;

@@ -100,6 +100,26 @@ JobResult retagOutput(const QString& input, const QString& source, const QString
     return result;
 }
 
+
+// The album a finished track's album gain is measured with: its output folder, or with albums
+// told by tags its album artist (else its artist) and album; a track without an album tag goes
+// with its output folder.
+QString albumKeyOf(const QString& input, const QString& output, int replayGainMode)
+{
+    const QString folder = QStringLiteral("folder\n") + QFileInfo(output).absolutePath();
+    if (replayGainMode != 3)
+        return folder;
+    tags::TagNotes notes;
+    const tags::TagRecord tags = tags::readTags(input, notes);
+    const QString album = tags.value(tags::Field::Album).trimmed();
+    if (album.isEmpty())
+        return folder;
+    QString artist = tags.value(tags::Field::AlbumArtist).trimmed();
+    if (artist.isEmpty())
+        artist = tags.value(tags::Field::Artist).trimmed();
+    return QStringLiteral("tags\n") + artist + QLatin1Char('\n') + album;
+}
+
 } // namespace
 
 // The tags of a run's rows, read on a thread of the run's own before any row starts.
@@ -834,7 +854,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         if (result.loudnessTagsFailed)
             notes << lang::caption(40802);
         if (result.loudness && done.options.cmbReplayGain >= 2)
-            m_albums[QFileInfo(done.output).absolutePath()].push_back({done.input, done.output, done.options, result.loudness});
+            m_albums[albumKeyOf(done.input, done.output, done.options.cmbReplayGain)].push_back(
+                {done.input, done.output, done.options, result.loudness});
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
         if (!damageNote.isEmpty()) {
             ++m_summary.damaged;

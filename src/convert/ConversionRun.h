@@ -258,7 +258,7 @@ private:
     std::thread m_tagThread;
     // Cover files and playlists of this run's output folders.
     MirrorExtras m_mirror;
-    // Outputs of this run waiting for their album's values, by output folder.
+    // Outputs of this run waiting for their album's values, by album (albumKeyOf).
     std::map<QString, std::vector<AlbumTrack>> m_albums;
     // The outputs' records; shared with the jobs, which write them.
     std::shared_ptr<mirror::RecordStore> m_records = std::make_shared<mirror::RecordStore>();

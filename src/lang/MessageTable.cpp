@@ -368,7 +368,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40876, "Off"},
     {40877, "Track"},
     {40878, "Track and album"},
-    {40879, "Measures each output's loudness (EBU R128) and writes ReplayGain tags; with albums, the album's too"},
+    {40879, "Measures each output's loudness (EBU R128) and writes ReplayGain tags; with albums, the album's too (an album: the tracks of one output folder, or by tags of one album artist and album)"},
     {40880, "Outputs already exist"},
     {40881, "%1 of the files to convert already have an output. What should happen to these outputs?"},
     {40882, "Skip all"},
@@ -379,6 +379,7 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40887, "The peak written is the true (inter-sample) peak, measured with oversampling, instead of the highest sample"},
     {40888, "%1 up to date"},
     {40889, "%1 moved to the Trash"},
+    {40890, "Track and album by tags"},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -9,6 +9,7 @@ Verdict decide(settings::ExistingOutputs policy, bool outputExists, const std::o
     if (!outputExists)
         return {Decision::Convert};
     switch (policy) {
+    case ExistingOutputs::Ask:  // answered by the window before a run; a run that meets it renames
     case ExistingOutputs::Rename: return {Decision::Rename};
     case ExistingOutputs::Skip: return {Decision::UpToDate};
     case ExistingOutputs::Overwrite: return {Decision::ConvertInPlace};

@@ -78,8 +78,9 @@ int entryOfExisting(settings::ExistingOutputs policy)
     }
 }
 
-// The entries of cmbReplayGain, in list order: off, track, track and album.
-constexpr int kReplayGainTexts[] = {40876, 40877, 40878};
+// The entries of cmbReplayGain, in list order: off, track, track and album (an album: one
+// output folder), track and album by tags (an album: one album artist and album).
+constexpr int kReplayGainTexts[] = {40876, 40877, 40878, 40890};
 
 template <typename W>
 W* make(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {})
@@ -167,8 +168,8 @@ const std::vector<controls::Place>& panelTable()
             {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
             {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
             {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
-            {"cmbReplayGain", 0, {112, 240, 180, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
-            {"chkReplayGainTruePeak", 40886, {300, 242, 218, 18}, KeepLeft | KeepBottom},
+            {"cmbReplayGain", 0, {112, 240, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"chkReplayGainTruePeak", 40886, {336, 242, 182, 18}, KeepLeft | KeepBottom},
             {"lblSimultaneous", 40001, {12, 265, 160, 24}, KeepLeft | KeepBottom},
             {"spnSimultaneous", 40002, {172, 265, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
             {"cmdDefaults", 10012, {250, 263, 130, 26}, KeepRight | KeepBottom},

@@ -75,7 +75,8 @@ struct OutputOptions {
     // After a run, an M3U8 playlist in each output folder that received outputs.
     bool chkPlaylist = false;
     // Loudness tags measured while converting: 0 none, 1 track gain and peak, 2 track and album
-    // (an album: the rows of a run that share an output folder).
+    // (an album: the rows of a run that share an output folder), 3 track and album with the
+    // albums told by their album artist (or artist) and album tags.
     int cmbReplayGain = 0;
     // The peak written is the true (inter-sample) peak instead of the sample peak.
     bool chkReplayGainTruePeak = false;

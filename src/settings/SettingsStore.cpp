@@ -195,7 +195,7 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     for (const auto& [name, field] : mirror)
         if (const auto on = r.option(name, "False"))
             o.*field = *on;
-    if (const auto n = r.whole(kReplayGainValueName, "0"); n && *n >= 0 && *n <= 2)
+    if (const auto n = r.whole(kReplayGainValueName, "0"); n && *n >= 0 && *n <= 3)
         o.cmbReplayGain = *n;
     if (const auto on = r.option(kReplayGainTruePeakValueName, "False"))
         o.chkReplayGainTruePeak = *on;

@@ -250,7 +250,8 @@ TEST_F(Store, RejectedValuesLeaveTheOptionAsItWas)
         {"SimultaneousConversions", "17", &OutputOptions::simultaneousConversions, 2, 2},
         {"SimultaneousConversions", "16", &OutputOptions::simultaneousConversions, 2, 16},
         {"cmbReplayGain", "2", &OutputOptions::cmbReplayGain, 0, 2},
-        {"cmbReplayGain", "3", &OutputOptions::cmbReplayGain, 1, 1},
+        {"cmbReplayGain", "3", &OutputOptions::cmbReplayGain, 1, 3},
+        {"cmbReplayGain", "4", &OutputOptions::cmbReplayGain, 1, 1},
         {"cmbReplayGain", "-1", &OutputOptions::cmbReplayGain, 1, 1},
         {"cmbReplayGain", "album", &OutputOptions::cmbReplayGain, 1, 1},
     };

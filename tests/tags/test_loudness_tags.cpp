@@ -319,6 +319,39 @@ TEST(LoudnessTags, TrackAndAlbumValuesPerContainerMatchFfmpeg)
     }
 }
 
+// Albums told by tags: two tracks of one album artist and album form an album whatever else
+// shares their output folder; a third of another album (an artist, no album artist) is its own.
+// Told by folder, the three are one album.
+TEST(LoudnessTags, AlbumsByTagsOrByFolder)
+{
+    Sources& src = sources();
+    const QDir d(src.dir.path());
+    const auto tagged = [&](const QString& from, const QString& name, const QStringList& metadata) {
+        QStringList args{"-v", "error", "-y", "-i", from};
+        for (const QString& m : metadata)
+            args << "-metadata" << m;
+        EXPECT_EQ(testutil::run("ffmpeg", args << d.filePath(name)), 0);
+        return d.filePath(name);
+    };
+    const QString one = tagged(src.tone, "x1.flac", {"album=X", "album_artist=Y", "artist=Someone"});
+    const QString two = tagged(src.noise, "x2.flac", {"album=X", "album_artist=Y"});
+    const QString other = tagged(src.tone, "z1.flac", {"album=Z", "artist=Y"});
+    const auto albumGain = [](const QString& output) {
+        const auto tags = taglibLoudness(output, "flac");
+        return tags.count("REPLAYGAIN_ALBUM_GAIN") ? gainOf(tags.at("REPLAYGAIN_ALBUM_GAIN").value(0)) : NAN;
+    };
+    const RunOutcome byTags = convertAll({one, other, two}, 4, 3, d.filePath("by-tags"));
+    EXPECT_NEAR(albumGain(byTags.outputs.at(one)), -18.0 - src.albumLufs, 0.1);
+    EXPECT_NEAR(albumGain(byTags.outputs.at(two)), -18.0 - src.albumLufs, 0.1);
+    EXPECT_NEAR(albumGain(byTags.outputs.at(other)), -18.0 - src.toneLevel.lufs, 0.1);
+
+    const RunOutcome byFolder = convertAll({one, other, two}, 4, 2, d.filePath("by-folder"));
+    const double three = 10.0 * std::log10((2 * std::pow(10.0, src.toneLevel.lufs / 10.0)
+                                            + std::pow(10.0, src.noiseLevel.lufs / 10.0)) / 3.0);
+    for (const QString& in : {one, two, other})
+        EXPECT_NEAR(albumGain(byFolder.outputs.at(in)), -18.0 - three, 0.1) << in.toStdString();
+}
+
 TEST(LoudnessTags, WrittenTextsAndOpusGains)
 {
     struct Case {
