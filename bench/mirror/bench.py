@@ -10,7 +10,7 @@ copied with its own title per file), converts it to MP3 with `sonwright --conver
 with the targets (ratio <= 2 %, <= 1000 ms per 1000 files). SoundConverter's `-e skip` re-run is
 timed beside it (first run and re-run, same tree, HOME in the temporary folder) when
 soundconverter is installed; otherwise its figure is reported as not available (it is never
-installed from here).
+installed from here). SW_BENCH_NO_PEER=1 leaves it out (a 10,000-file tree takes it long).
 """
 import argparse
 import os
@@ -88,6 +88,9 @@ def main():
             % ("met" if ratio <= 2.0 else "MISSED", "met" if per_1000 <= 1000.0 else "MISSED"))
 
         sc = shutil.which("soundconverter")
+        if os.environ.get("SW_BENCH_NO_PEER"):
+            log("SW_BENCH_NO_PEER is set: soundconverter is not run")
+            return
         if not sc:
             log("soundconverter is not installed: its `-e skip` re-run figure is not available")
             return
