@@ -145,7 +145,9 @@ ConverterTable ConverterTable::standard()
     table.loudnessTags = [](const QString& out, const settings::OutputOptions& o, const tags::LoudnessValues& values) {
         const settings::OutputFormat* format = settings::formatAt(o.optFileFormat);
         const SinkMaker* sink = format ? sinkMakerFor(*format) : nullptr;
-        return sink && tags::writeLoudnessTags(out, sink->tagContainer, values, o.chkMP3Id3v23);
+        tags::LoudnessValues written = values;
+        written.opusReplayGainToo = o.chkOpusReplayGainTags;
+        return sink && tags::writeLoudnessTags(out, sink->tagContainer, written, o.chkMP3Id3v23);
     };
     return table;
 }

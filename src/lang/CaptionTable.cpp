@@ -127,6 +127,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Loudness tags in the formats panel.
     {40875, "lblReplayGain"},
     {40886, "chkReplayGainTruePeak"},
+    // The Opus options' loudness tag choice.
+    {40891, "chkOpusReplayGainTags"},
 });
 
 } // namespace

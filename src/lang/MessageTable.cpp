@@ -380,6 +380,8 @@ constexpr std::array kMessages = std::to_array<Message>({
     {40888, "%1 up to date"},
     {40889, "%1 moved to the Trash"},
     {40890, "Track and album by tags"},
+    {40891, "Also write ReplayGain tags (for players that do not read R128)"},
+    {40892, "Opus files carry their loudness as R128 gains; players that read only ReplayGain tags level them with these too. Measuring is chosen under ReplayGain."},
     {100016, "Resume"},
     {100024, "Sonwright"},
 });

@@ -184,6 +184,7 @@ const std::array kOpusSettings{
     slider("sliderOpusBitrate", "128", &O::sliderOpusBitrate, 6, 256),
     option("optOpusMusic", "True", &O::optOpusMusic),
     option("optOpusSpeech", "False", &O::optOpusSpeech),
+    check("chkOpusReplayGainTags", "False", &O::chkOpusReplayGainTags),
 };
 
 const std::array kOpusApplications{
@@ -196,6 +197,9 @@ const std::array kOpusCli{
               .help = "VBR bitrate in kbps per stereo pair"},
     CliOption{.name = "--opus-application", .kind = CK::Mode, .words = kOpusApplications,
               .help = "what the encoder is tuned for", .what = "Opus application"},
+    CliOption{.name = "--opus-replaygain-tags", .kind = CK::Flag, .setting = "chkOpusReplayGainTags",
+              .help = "with --replaygain, REPLAYGAIN_* tags too, beside the R128\n"
+                      "gains (for players that read only those)"},
 };
 
 const std::array kAacSettings{

@@ -80,6 +80,8 @@ struct OutputOptions {
     int cmbReplayGain = 0;
     // The peak written is the true (inter-sample) peak instead of the sample peak.
     bool chkReplayGainTruePeak = false;
+    // Opus outputs get REPLAYGAIN_* tags beside their R128 gains (for players that read only those).
+    bool chkOpusReplayGainTags = false;
     // What a run does when an output exists (stored as ExistingOutputs).
     ExistingOutputs existingOutputs = ExistingOutputs::Rename;
     // With Update: after a run, outputs of removed sources (that carry our record) go to the Trash.

@@ -82,7 +82,8 @@ void fillXiph(TagLib::Ogg::XiphComment& comment, const LoudnessValues& v, bool o
             comment.addField(kR128Track, TagLib::String::number(r128Gain(*v.trackGain)), true);
         if (v.albumGain)
             comment.addField(kR128Album, TagLib::String::number(r128Gain(*v.albumGain)), true);
-        return;
+        if (!v.opusReplayGainToo)
+            return;
     }
     for (const auto& [name, text] : replayGainFields(v))
         comment.addField(name, toT(text), true);

@@ -18,6 +18,8 @@ struct LoudnessValues {
     std::optional<double> trackPeak;
     std::optional<double> albumGain;
     std::optional<double> albumPeak;
+    // Opus: the REPLAYGAIN_* fields too, beside the R128 gains.
+    bool opusReplayGainToo = false;
 };
 
 // The texts the tags carry.

@@ -32,7 +32,7 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("tags=%1 [%2] jobs=%3").arg(o.chkWMAFileTags).arg(QStringList(o.txtWMATags.begin(), o.txtWMATags.end()).join('|')).arg(o.simultaneousConversions)
       << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
       << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist)
-      << QStringLiteral("replaygain=%1 truepeak=%2").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak)
+      << QStringLiteral("replaygain=%1 truepeak=%2 opusrg=%3").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak).arg(o.chkOpusReplayGainTags)
       << QStringLiteral("existing=%1").arg(int(o.existingOutputs));
     return f.join('\n').toStdString();
 }
@@ -141,6 +141,7 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--replaygain", "track", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 1; }},
         {{"--replaygain=Album", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 2; }},
         {{"--replaygain", "album-tags", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 3; }},
+        {{"--opus-replaygain-tags", "a"}, [](OutputOptions& o) { o.chkOpusReplayGainTags = true; }},
         {{"--replaygain", "album", "--replaygain", "off", "a"}, [](OutputOptions& o) { o.cmbReplayGain = 0; }},
         {{"--true-peak", "--replaygain", "track", "a"},
          [](OutputOptions& o) { o.cmbReplayGain = 1; o.chkReplayGainTruePeak = true; }},

@@ -47,6 +47,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(chkPlaylist);
     SW_SAME(cmbReplayGain);
     SW_SAME(chkReplayGainTruePeak);
+    SW_SAME(chkOpusReplayGainTags);
     SW_SAME(existingOutputs);
     SW_SAME(chkPruneOutputs);
 #undef SW_SAME
@@ -83,6 +84,7 @@ OutputOptions changedOptions()
     o.chkPlaylist = true;
     o.cmbReplayGain = 2;
     o.chkReplayGainTruePeak = true;
+    o.chkOpusReplayGainTags = true;
     o.existingOutputs = ExistingOutputs::Update;
     return o;
 }

@@ -469,3 +469,34 @@ TEST_F(LoudnessCli, TruePeakOnRequest)
 }
 
 } // namespace
+
+namespace {
+
+// Opus outputs carry R128 gains only, unless asked for the REPLAYGAIN_* tags too; either way the
+// header's output gain stays 0.
+TEST_F(LoudnessCli, OpusReplayGainTagsOnRequest)
+{
+    Sources& src = sources();
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "--opus-replaygain-tags" : "R128 only");
+        QStringList args{"--format", "opus", "--out", m_dir.filePath(both ? "both" : "r128"), "--replaygain", "album"};
+        if (both)
+            args << "--opus-replaygain-tags";
+        const QStringList lines = convert(args << src.tone);
+        ASSERT_EQ(lines.size(), 1);
+        const QString out = lines.at(0).section('\t', 1, 1);
+        const auto tags = taglibLoudness(out, "opus");
+        ASSERT_EQ(tags.count("R128_TRACK_GAIN"), 1u);
+        EXPECT_EQ(tags.count("R128_ALBUM_GAIN"), 1u);
+        EXPECT_EQ(tags.count("REPLAYGAIN_TRACK_GAIN"), both ? 1u : 0u);
+        EXPECT_EQ(tags.count("REPLAYGAIN_ALBUM_PEAK"), both ? 1u : 0u);
+        if (both) {
+            // The same measure in both conventions: 5 dB apart in their references.
+            EXPECT_NEAR(gainOf(tags.at("REPLAYGAIN_TRACK_GAIN")[0]) - 5.0,
+                        tags.at("R128_TRACK_GAIN")[0].toInt() / 256.0, 0.01);
+        }
+        EXPECT_EQ(opusHeaderGain(out), 0);
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "controls/TooltipId.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -21,6 +22,7 @@ constexpr controls::Place kTable[] = {
     {"optOpusMusic", 40229, {160, 66, 130, 20}},
     {"optOpusSpeech", 40230, {300, 66, 130, 20}},
     {"lblOpusNote", 40231, {8, 102, 493, 40}},
+    {"chkOpusReplayGainTags", 40891, {8, 144, 493, 20}},
 };
 
 QString kbps(int value)
@@ -44,6 +46,9 @@ OpusOptions::OpusOptions(QWidget* parent, int index) : FormatOptions(parent, ind
     m_speech = add<QRadioButton>(this, "optOpusSpeech");
     m_speech->setProperty(controls::kTooltipIdProperty, 40333);
     addLabel(this, "lblOpusNote", Qt::AlignLeft | Qt::AlignTop)->setWordWrap(true);
+    // With ReplayGain measured: the REPLAYGAIN_* tags too, beside the R128 gains.
+    m_replayGainTags = add<QCheckBox>(this, "chkOpusReplayGainTags");
+    m_replayGainTags->setProperty(controls::kTooltipIdProperty, 40892);
     place(this, kTable);
     m_group = new QButtonGroup(this);
     m_group->addButton(m_music);
@@ -57,6 +62,7 @@ void OpusOptions::load(const settings::OutputOptions& o)
     m_bitrate->setValue(o.sliderOpusBitrate);
     // Speech only when the store says so; music otherwise (also when neither is set).
     (o.optOpusSpeech && !o.optOpusMusic ? m_speech : m_music)->setChecked(true);
+    m_replayGainTags->setChecked(o.chkOpusReplayGainTags);
 }
 
 void OpusOptions::save(settings::OutputOptions& o) const
@@ -64,6 +70,7 @@ void OpusOptions::save(settings::OutputOptions& o) const
     o.sliderOpusBitrate = m_bitrate->value();
     o.optOpusMusic = m_music->isChecked();
     o.optOpusSpeech = m_speech->isChecked();
+    o.chkOpusReplayGainTags = m_replayGainTags->isChecked();
 }
 
 } // namespace sw::optionspanel

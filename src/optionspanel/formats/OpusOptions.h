@@ -1,8 +1,10 @@
 #pragma once
-// Opus: the VBR bitrate per stereo pair, and whether the encoder is tuned for music or speech.
+// Opus: the VBR bitrate per stereo pair, whether the encoder is tuned for music or speech, and
+// whether measured loudness goes into REPLAYGAIN_* tags too.
 #include "optionspanel/formats/FormatOptions.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QRadioButton;
 
 namespace sw::optionspanel {
@@ -20,6 +22,7 @@ private:
     QRadioButton* m_music = nullptr;
     QRadioButton* m_speech = nullptr;
     QButtonGroup* m_group = nullptr;
+    QCheckBox* m_replayGainTags = nullptr;
 };
 
 } // namespace sw::optionspanel
