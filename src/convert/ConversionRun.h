@@ -167,6 +167,9 @@ signals:
     void rowDamaged(const QString& input, const QString& note);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
+    // A row ending "Complete" whose loudness was measured (ReplayGain asked for): its integrated
+    // loudness in LUFS and its peak (linear, 1.0 = full scale). Emitted before its rowFinished.
+    void rowMeasured(const QString& input, double lufs, double peak);
 
 private:
     enum class Step { Started, Skipped, SlotsBusy, NothingLeft, Stopped, RowGone };
@@ -264,6 +267,10 @@ private:
     std::shared_ptr<mirror::RecordStore> m_records = std::make_shared<mirror::RecordStore>();
     // A row whose output exists and is kept as it was: ends "Up to date" without a job.
     void keepUpToDate(int index, const QString& input, const QString& output);
+    // Rows whose output another process is writing right now: each holds a slot and is started
+    // again once a short wait is over (by then the other output is finished, or still busy).
+    QSet<QString> m_waitingRows;
+    void waitForOtherWriter(const QString& input);
 };
 
 } // namespace sw::convert
