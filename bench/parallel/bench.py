@@ -5,11 +5,12 @@ Makes N FLAC files of 0.3 s (one tone rendered once by ffmpeg, copied), then tim
 
   one run:    sonwright --convert --jobs 2 --base LIB --out OUT1 --files-from LIST --null
   per file:   parallel -0 -j2 sonwright --convert --jobs 1 --base LIB --out OUT2 {}  < LIST
+  batched:    parallel -0 -X -j2 ... (as many files per call as a command line holds)
 
 and, on their own, 50 calls one after another that each find their file up to date (start-up,
 adding the file and reading its output's record: no conversion). Prints
 
-  one-run-s <t1>  per-file-s <t2>  added-ms-per-call <2 * (t2 - t1) / N * 1000>
+  one-run-s <t1>  per-file-s <t2>  batched-s <t3>  added-ms-per-call <2 * (t2 - t1) / N * 1000>
   up-to-date-call-ms <mean wall time of one call>
 
 The added cost is what each call spends that the single run does not (two calls run side by
@@ -87,6 +88,11 @@ def main():
                               + ["--jobs", "1", "--out", os.path.join(temp, "each"), "{}"], env, listing)
         if out.count("Complete\t") != len(names):
             sys.exit("per file: %d of %d complete" % (out.count("Complete\t"), len(names)))
+        # The same with many files per call (parallel -X fills each command line).
+        batched, out = timed(["parallel", "-0", "-X", "-j2", binary] + common
+                             + ["--jobs", "1", "--out", os.path.join(temp, "batched"), "{}"], env, listing)
+        if out.count("Complete\t") != len(names):
+            sys.exit("batched: %d of %d complete" % (out.count("Complete\t"), len(names)))
         calls = names[:50]
         start = time.monotonic()
         for name in calls:
@@ -96,8 +102,8 @@ def main():
         call_ms = (time.monotonic() - start) / len(calls) * 1000
 
     added_ms = 2 * (per_file - one) / len(names) * 1000
-    log("one-run-s %.2f  per-file-s %.2f  added-ms-per-call %.1f  up-to-date-call-ms %.1f"
-        % (one, per_file, added_ms, call_ms))
+    log("one-run-s %.2f  per-file-s %.2f  batched-s %.2f  added-ms-per-call %.1f  up-to-date-call-ms %.1f"
+        % (one, per_file, batched, added_ms, call_ms))
     log("target: added-ms-per-call < 60: %s" % ("met" if added_ms < 60 else "NOT met"))
 
 

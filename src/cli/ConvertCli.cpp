@@ -314,7 +314,14 @@ public:
     // A file or folder that is not converted at all: a message, and with --json an object.
     void refused(const QString& input, const QString& reason)
     {
-        printErr(reason + QStringLiteral(": ") + input);
+        // A byte that is not UTF-8 shows as \xNN on the terminal.
+        QString shown = common::printableText(reason + QStringLiteral(": "));
+        for (const QChar c : input)
+            shown += c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF
+                         ? QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'))
+                         : common::printableText(QString(c));
+        std::fputs((shown + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        std::fflush(stderr);
         if (!m_json)
             return;
         QJsonObject o;
