@@ -13,6 +13,7 @@ PKGS=(
   clang libclang-rt-14-dev llvm
   desktop-file-utils appstream lintian librsvg2-bin dpkg-dev file
   python3 ca-certificates at-spi2-core python3-dbus python3-gi dbus mold
+  openssh-server parallel
 )
 missing=()
 for p in "${PKGS[@]}"; do

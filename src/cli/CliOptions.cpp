@@ -4,6 +4,7 @@
 #include "settings/FormatRegistry.h"
 #include "settings/SettingsStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
@@ -352,6 +353,30 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.existing = *policy;
              return QString();
          }},
+        {"--files-from",
+         [](const QString&, const QString& v, CliRequest& r) {
+             if (v.isEmpty())
+                 return QStringLiteral("--files-from needs a file (- for standard input)");
+             r.filesFrom = v;
+             return QString();
+         }},
+        {"--base",
+         [](const QString&, const QString& v, CliRequest& r) {
+             if (v.isEmpty())
+                 return QStringLiteral("--base needs a folder");
+             r.baseDir = QDir::cleanPath(QFileInfo(v).absoluteFilePath());
+             return QString();
+         }},
+        {"--shard",
+         [](const QString&, const QString& v, CliRequest& r) {
+             const int slash = v.indexOf(QLatin1Char('/'));
+             const auto k = slash > 0 ? wholeNumber(v.left(slash)) : std::nullopt;
+             const auto n = slash > 0 ? wholeNumber(v.mid(slash + 1)) : std::nullopt;
+             if (!k || !n || *n < 1 || *k < 1 || *k > *n)
+                 return QStringLiteral("--shard needs K/N with 1 <= K <= N, not '%1'").arg(v);
+             r.shard = std::make_pair(*k, *n);
+             return QString();
+         }},
     };
     return handlers;
 }
@@ -485,6 +510,14 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.prune = true;
             continue;
         }
+        if (a == QLatin1String("--null")) {
+            r.nullSeparated = true;
+            continue;
+        }
+        if (a == QLatin1String("--json")) {
+            r.json = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const int eq = a.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? a : a.left(eq);
@@ -513,8 +546,12 @@ CliParseResult parseCliArguments(const QStringList& args)
     }
     if (r.outDir && r.sameFolder)
         result.error = QStringLiteral("--out and --same-folder cannot be used together");
-    else if (r.inputs.isEmpty())
+    else if (r.inputs.isEmpty() && !r.filesFrom)
         result.error = QStringLiteral("no file or folder to convert (see --help)");
+    else if (r.nullSeparated && !r.filesFrom)
+        result.error = QStringLiteral("--null needs --files-from");
+    else if (r.baseDir && !r.outDir)
+        result.error = QStringLiteral("--base needs --out");
     return result;
 }
 
@@ -530,9 +567,9 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.optOtherFolder = false;
         o.optSameFolder = true;
     }
-    // A tree walked from the command line keeps its structure in the output folder; without
-    // --recursive every output goes flat into it, whatever the window stored.
-    o.chkKeepFolderStructure = r.recursive;
+    // A tree walked from the command line (or the tree below --base) keeps its structure in the
+    // output folder; without either every output goes flat into it, whatever the window stored.
+    o.chkKeepFolderStructure = r.recursive || r.baseDir.has_value();
 
     // Each format's options in the registry's order (a mode before the values that depend on it).
     for (const OutputFormat& format : settings::outputFormats()) {
@@ -669,6 +706,35 @@ QString cliUsage()
         "                             name in the program's Lang folder)\n"
         "  --help                     show this text\n"
         "  --                         everything after it is a file or folder\n"
+        "Several machines:\n"
+        "  --files-from FILE          convert the files and folders named in FILE too, one a\n"
+        "                             line (- reads standard input); read as a stream and\n"
+        "                             converted 500 names at a time, so any length of list\n"
+        "                             keeps memory flat (with --prune, --playlist or\n"
+        "                             --replaygain album the whole list is one run)\n"
+        "  --null                     the names in FILE end with a NUL byte (find -print0)\n"
+        "  --base DIR                 with --out: every output keeps its path below DIR, as\n"
+        "                             one -r run over DIR would place it\n"
+        "                             (OUT/<name of DIR>/<folders below DIR>/), whatever\n"
+        "                             files are given; a file outside DIR is refused\n"
+        "  --shard K/N                take only the files of shard K of N (1 <= K <= N): the\n"
+        "                             64-bit FNV-1a hash of the bytes of the file's path below\n"
+        "                             --base (without --base: the path as given, \".\" and\n"
+        "                             doubled slashes removed; a folder's files as the folder\n"
+        "                             given joined with their path below it), modulo N, is K-1;\n"
+        "                             the same on every machine, shards 1..N take every file\n"
+        "                             once\n"
+        "  --json                     print one JSON object a line instead of the tab lines:\n"
+        "                             status (complete, up_to_date, error, cancelled,\n"
+        "                             not_started, codec_not_supported, refused, pruned),\n"
+        "                             status_text (in the language of the run), input, output,\n"
+        "                             format, note, reason, audio_seconds, seconds_taken,\n"
+        "                             loudness ({lufs, gain, peak} or null); then\n"
+        "                             {\"summary\": {converted, up_to_date, failed, cancelled,\n"
+        "                             not_started, refused, damaged, text}}. A name that is not\n"
+        "                             valid UTF-8 has each such byte as \\udcXX (XX: the byte,\n"
+        "                             80..ff), as Python's surrogateescape; such a file is\n"
+        "                             refused\n"
         "Options that take a value also accept --name=value. A bitrate must be one of the list\n"
         "of the mode in force (as given, or as stored); --mp3-bitrate needs CBR or ABR,\n"
         "--mp3-vbr needs VBR and --ogg-quality needs Ogg VBR.\n"
@@ -682,7 +748,13 @@ QString cliUsage()
         "\n"
         "Exit status: 0 every file converted or up to date (with --dry-run: every name\n"
         "planned); 1 some file failed, was cancelled, not started, refused or had damaged input;\n"
-        "2 bad arguments or a bad name pattern (nothing is touched).\n")
+        "2 bad arguments or a bad name pattern (nothing is touched); 3 stopped by SIGINT or\n"
+        "SIGTERM.\n"
+        "\n"
+        "Several processes (or hosts sharing the output folder) may convert the same files at\n"
+        "once with --existing update or skip: each output is written once, through a hidden\n"
+        "temporary file the writer holds locked; the others wait for it and report \"Up to\n"
+        "date\". The temporary file of a process that was killed is removed by the next run.\n")
         .arg(formats, formatUsage());
 }
 

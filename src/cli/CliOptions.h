@@ -46,6 +46,12 @@ struct CliRequest {
     // --prune: after an update run, outputs (with this program's record) whose source is gone
     // are moved to the Trash.
     bool prune = false;
+    // Running under GNU parallel, ssh hosts and cluster schedulers.
+    std::optional<QString> filesFrom;      // --files-from FILE: more inputs, one a line ("-": stdin)
+    bool nullSeparated = false;            // --null: the list's names end with NUL, not a newline
+    std::optional<QString> baseDir;        // --base DIR (absolute): outputs keep their path below DIR
+    std::optional<std::pair<int, int>> shard;  // --shard K/N: only the files of shard K (1..N)
+    bool json = false;                     // --json: one JSON object per line on standard output
 };
 
 struct CliParseResult {

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -383,7 +384,7 @@ void ConversionRun::schedule()
     } while (m_scheduleAgain && m_running);
     m_scheduling = false;
 
-    if (m_running && last != Step::SlotsBusy && m_runner.runningCount() == 0)
+    if (m_running && last != Step::SlotsBusy && m_runner.runningCount() == 0 && m_waitingRows.isEmpty())
         endRun();
 }
 
@@ -395,7 +396,7 @@ ConversionRun::Step ConversionRun::step()
         return Step::RowGone;
     if (m_tagReading)
         return Step::SlotsBusy;  // the names are not planned yet
-    if (m_runner.runningCount() >= m_jobsForRun)
+    if (m_runner.runningCount() + int(m_waitingRows.size()) >= m_jobsForRun)
         return Step::SlotsBusy;
     if (m_cursor >= m_rowLimit)
         return Step::NothingLeft;
@@ -526,6 +527,17 @@ void ConversionRun::startRow(int index)
     if (m_list.row(index).lengthLater && !measureLengthNow(index))
         return;
     const OutputPathResult named = GetOutputPath(request);
+    // Another process (another host converting into a shared folder) is writing this output,
+    // or finished it since it was looked at: the row decides again once that one is done.
+    if (named.busy || (!renamePolicy && mode == Mode::Fresh && named.existed)) {
+        m_reservingInput.clear();
+        if (!named.busy) {
+            ::unlink(QFile::encodeName(partPathOf(named.path)).constData());
+            releaseReservation(named.path);
+        }
+        waitForOtherWriter(input);
+        return;
+    }
     if (mode != Mode::Fresh && !named.existed)
         mode = Mode::Fresh;  // gone meanwhile: made as a new output
     m_reservingInput.clear();
@@ -705,6 +717,19 @@ bool ConversionRun::measureLengthNow(int index)
     return false;
 }
 
+void ConversionRun::waitForOtherWriter(const QString& input)
+{
+    constexpr int kWaitMs = 250;
+    m_waitingRows.insert(input);
+    QTimer::singleShot(kWaitMs, this, [this, input]() {
+        m_waitingRows.remove(input);
+        const int index = m_list.findRow(input);
+        if (m_running && !m_runner.stopRequested() && index >= 0)
+            startRow(index);
+        schedule();
+    });
+}
+
 void ConversionRun::keepUpToDate(int index, const QString& input, const QString& output)
 {
     Q_UNUSED(index);
@@ -835,6 +860,7 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         return;
     const Active done = it->second;
     m_active.erase(it);
+    releaseReservation(done.output);
 
     using State = filelist::FileList::RowState;
     const RowOutcome outcome = result.outcome;
@@ -853,6 +879,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             notes << lang::caption(result.copyNoteId);
         if (result.loudness)
             notes << loudnessNote(*result.loudness);
+        if (result.loudness && result.loudness->measured())
+            emit rowMeasured(done.input, result.loudness->lufs(), result.loudness->peak());
         if (result.loudnessTagsFailed)
             notes << lang::caption(40802);
         if (result.loudness && done.options.cmbReplayGain >= 2)

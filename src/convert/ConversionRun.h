@@ -167,6 +167,9 @@ signals:
     void rowDamaged(const QString& input, const QString& note);
     // The run ended; anyConverted: at least one row was handed to a converter.
     void finished(bool anyConverted);
+    // A row ending "Complete" whose loudness was measured (ReplayGain asked for): its integrated
+    // loudness in LUFS and its peak (linear, 1.0 = full scale). Emitted before its rowFinished.
+    void rowMeasured(const QString& input, double lufs, double peak);
 
 private:
     enum class Step { Started, Skipped, SlotsBusy, NothingLeft, Stopped, RowGone };
@@ -267,6 +270,10 @@ private:
     // Measures the playing time of a row listed without one; false (the row then reads "Codec
     // Not Supported") when it does not decode.
     bool measureLengthNow(int index);
+    // Rows whose output another process is writing right now: each holds a slot and is started
+    // again once a short wait is over (by then the other output is finished, or still busy).
+    QSet<QString> m_waitingRows;
+    void waitForOtherWriter(const QString& input);
 };
 
 } // namespace sw::convert

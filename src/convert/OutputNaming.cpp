@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,19 +27,102 @@ bool entryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+bool sameFile(int fd, const QByteArray& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+           && held.st_ino == named.st_ino;
+}
+
+// The temporary files this process holds locked, by path, while their rows write them.
+std::mutex g_heldMutex;
+std::map<QByteArray, int> g_held;
+
+// Lets go of the locks of files that have since taken their output's name or gone.
+void sweepHeldLocked()
+{
+    for (auto it = g_held.begin(); it != g_held.end();) {
+        if (sameFile(it->second, it->first)) {
+            ++it;
+            continue;
+        }
+        ::close(it->second);
+        it = g_held.erase(it);
+    }
+}
+
+void hold(const QByteArray& part, int fd)
+{
+    const std::lock_guard lock(g_heldMutex);
+    sweepHeldLocked();
+    if (const auto old = g_held.find(part); old != g_held.end()) {
+        ::close(old->second);
+        g_held.erase(old);
+    }
+    g_held.emplace(part, fd);
+}
+
 // O_EXCL makes "is it free?" and "it is ours now" one step, so nothing can slip in between.
-// `error` gets the system's error when the file could not be created.
+// `error` gets the system's error when the file could not be created. The new file is locked
+// before anyone else may take it for a leftover; should another process have removed it in
+// that moment, it is not ours.
 Claim claim(const QString& path, int& error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
-        ::close(fd);
         error = 0;
+        // Others hold a lock on it only for a moment (to look, or to remove a leftover).
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0 && !sameFile(fd, name)) {
+            ::close(fd);
+            return Claim::Taken;
+        }
+        hold(name, fd);
         return Claim::Claimed;
     }
     error = errno;
     return error == EEXIST ? Claim::Taken : Claim::Unclaimable;
+}
+
+// A temporary file another process holds locked is being written.
+bool partBusy(const QString& part)
+{
+    const int fd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool busy = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy;
+}
+
+enum class Leftover { Removed, Busy, NotAFile };
+
+// Removes a temporary file no living process holds (the leftover of a stopped row, or of a
+// process that died). It is removed while locked, so nobody can take it over in between.
+Leftover removeLeftover(const QString& part)
+{
+    const QByteArray name = QFile::encodeName(part);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? Leftover::Removed : Leftover::NotAFile;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Leftover::NotAFile;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Leftover::Busy;
+    }
+    if (sameFile(fd, name))
+        ::unlink(name.constData());
+    ::close(fd);
+    return Leftover::Removed;
 }
 
 // True when the candidate is the answer: neither the output nor its temporary file exists (and,
@@ -69,27 +155,40 @@ bool takeCandidate(const QString& path, const NamingRequest& request, int& error
 }
 
 // takeExisting: the planned name, whatever stands under it, as long as that is a plain file
-// other than the input. Its temporary file is claimed afresh (a leftover of a stopped row goes).
-bool takeExistingCandidate(const QString& path, const QString& input, const NamingRequest& request, int& error)
+// other than the input. Its temporary file is claimed afresh (a leftover goes); one that another
+// process is writing makes the name `busy`.
+bool takeExistingCandidate(const QString& path, const QString& input, const NamingRequest& request, int& error,
+                           bool& busy)
 {
     error = 0;
+    const QString part = partPathOf(path);
     struct stat out {};
-    if (::lstat(QFile::encodeName(path).constData(), &out) != 0)
-        return takeCandidate(path, request, error);
+    if (::lstat(QFile::encodeName(path).constData(), &out) != 0) {
+        if (request.reserve && entryExists(part) && removeLeftover(part) == Leftover::Busy) {
+            busy = true;
+            return false;
+        }
+        if (takeCandidate(path, request, error))
+            return true;
+        busy = request.reserve && partBusy(part);
+        return false;
+    }
     struct stat in {};
     if (!S_ISREG(out.st_mode)
         || (::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino))
         return false;
     if (!request.reserve)
         return true;
-    const QString part = partPathOf(path);
-    struct stat partStat {};
-    const QByteArray partName = QFile::encodeName(part);
-    if (::lstat(partName.constData(), &partStat) == 0 && S_ISREG(partStat.st_mode))
-        ::unlink(partName.constData());
+    if (removeLeftover(part) == Leftover::Busy) {
+        busy = true;
+        return false;
+    }
     if (request.beforeReserve)
         request.beforeReserve(path);
-    return claim(part, error) != Claim::Taken;
+    if (claim(part, error) != Claim::Taken)
+        return true;
+    busy = partBusy(part);
+    return false;
 }
 
 } // namespace
@@ -148,11 +247,13 @@ OutputPathResult GetOutputPath(const NamingRequest& original)
         if (candidate.isEmpty())
             continue;
         if (request.takeExisting && index == std::max(0, request.firstCandidate)
-            && takeExistingCandidate(candidate, original.filePath, request, error)) {
+            && takeExistingCandidate(candidate, original.filePath, request, error, result.busy)) {
             result.path = candidate;
             result.existed = entryExists(candidate);
             return result;
         }
+        if (result.busy)
+            return result;
         if (takeCandidate(candidate, request, error)) {
             result.path = candidate;
             return result;
@@ -171,6 +272,19 @@ std::function<bool(const QString&)> existingNameRule(settings::ExistingOutputs p
             return false;
         return !(plainFilesFree && S_ISREG(st.st_mode));
     };
+}
+
+void releaseReservation(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray part = QFile::encodeName(partPathOf(path));
+    const std::lock_guard lock(g_heldMutex);
+    if (const auto held = g_held.find(part); held != g_held.end()) {
+        ::close(held->second);
+        g_held.erase(held);
+    }
+    sweepHeldLocked();
 }
 
 void releaseEmptyReservation(const QString& path)

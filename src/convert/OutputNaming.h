@@ -22,6 +22,10 @@ struct OutputPathResult {
     // for a folder that may not be written, EROFS, ENOSPC, EDQUOT, ...); 0 when it was created.
     int reserveError = 0;
     bool existed = false;       // takeExisting: a file stands under `path` (kept, or replaced)
+    // takeExisting: another process is writing the first candidate's temporary file right now
+    // (a second host converting the same file into a shared folder). No name is given; the row
+    // waits for that one to end and decides again.
+    bool busy = false;
 };
 
 struct NamingRequest {
@@ -47,7 +51,8 @@ struct NamingRequest {
     // The first candidate is the answer even when a file stands under it (a run that skips,
     // overwrites or updates existing outputs): `existed` then says so, and its temporary file
     // (a stopped row's leftover, say) is claimed afresh. Not when that file is the input itself,
-    // a link or no plain file: the naming rule goes on as usual.
+    // a link or no plain file: the naming rule goes on as usual. A temporary file that a living
+    // process holds (see releaseReservation) is no leftover: the answer is then `busy`.
     bool takeExisting = false;
 };
 
@@ -72,5 +77,11 @@ std::function<bool(const QString& path)> existingNameRule(settings::ExistingOutp
 // Removes a reserved output that nothing was ever written to (still 0 bytes), so a row that
 // failed before producing output leaves no empty file behind.
 void releaseEmptyReservation(const QString& path);
+
+// A temporary file this process created stays locked (flock) while its row writes it, so that
+// another process, on this host or another sharing the folder, can tell a file being written
+// from a leftover of a process that died (whose lock the system dropped with it). The lock of
+// the output `path` is let go once its row has ended.
+void releaseReservation(const QString& path);
 
 } // namespace sw::convert

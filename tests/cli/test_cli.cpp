@@ -358,7 +358,7 @@ TEST_F(CliTest, SigintStopsMidFileAndLeavesAValidPartialWav)
     done.store(true);
     interrupter.join();
 
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);  // stopped by a signal
     ASSERT_EQ(r.lines.size(), 2);
     EXPECT_EQ(r.lines.at(0), "Cancelled\t" + wavPath + "\t" + flac + "\t");
     EXPECT_EQ(r.lines.at(1), "Waiting Conversion\t\t" + in("later.flac") + "\t");

@@ -285,7 +285,7 @@ TEST_F(CliExistingTest, UpdateNeverReplacesAFileItDidNotMake)
 TEST_F(CliExistingTest, AStoppedUpdateRunLeavesNoShortFileUnderAnOutputName)
 {
     // Nothing there yet: the stopped row's output name stays free.
-    EXPECT_EQ(convertAndStop(kUpdate), 1);
+    EXPECT_EQ(convertAndStop(kUpdate), 3);
     EXPECT_EQ(statuses.value("01.flac"), "Cancelled");
     for (const QString& name : snapshot(out).keys())
         EXPECT_FALSE(name.endsWith(".mp3")) << name.toStdString();
@@ -298,7 +298,7 @@ TEST_F(CliExistingTest, AStoppedUpdateRunLeavesNoShortFileUnderAnOutputName)
     // Outputs there, to be made again with other options: stopped, they stay as they were.
     QStringList other = kUpdate;
     other.last() = "192";
-    EXPECT_EQ(convertAndStop(other), 1);
+    EXPECT_EQ(convertAndStop(other), 3);
     EXPECT_EQ(statuses.value("01.flac"), "Cancelled");
     auto after = snapshot(out);
     for (auto it = made.cbegin(); it != made.cend(); ++it)

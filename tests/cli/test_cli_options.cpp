@@ -440,6 +440,18 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "--mp3-vbr needs a value"},
         {{"--id3v2.3", "--mp3-quality"},
          "--mp3-quality needs a value"},
+        {{"--shard", "0/3", "a"},
+         "--shard needs K/N with 1 <= K <= N, not '0/3'"},
+        {{"--shard", "4/3", "a"},
+         "--shard needs K/N with 1 <= K <= N, not '4/3'"},
+        {{"--shard=1", "a"},
+         "--shard needs K/N with 1 <= K <= N, not '1'"},
+        {{"--null", "a"},
+         "--null needs --files-from"},
+        {{"--base", "/music", "a"},
+         "--base needs --out"},
+        {{"--files-from="},
+         "--files-from needs a file (- for standard input)"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -549,7 +561,8 @@ TEST(CliOptions, HelpWinsAndDocumentsEveryOption)
           "--wma-tag", "--lang", "--jobs", "--help", "--recursive", "forced-joint", "11.025", "310", "copyright", "Exit status",
           "--flac-level", "--opus-bitrate", "--opus-application", "music|speech", "--aac-bitrate", "flac, opus or m4a", "--strict",
           "--name-pattern PATTERN", "--safe-names", "--dry-run", "Planned<TAB>OUTPUT<TAB>INPUT", "{track:02}", "[ ... ]",
-          "--keep-times", "--copy-if-same-format", "--never-lossy-to-lossy", "--cover-files", "--playlist", "--existing POLICY", "update"})
+          "--keep-times", "--copy-if-same-format", "--never-lossy-to-lossy", "--cover-files", "--playlist", "--existing POLICY", "update",
+          "--files-from FILE", "--null", "--base DIR", "--shard K/N", "FNV-1a", "--json", "\\udcXX", "3 stopped by SIGINT"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
 }
 

@@ -106,7 +106,7 @@ TEST_F(CliProcessTest, SigintWithTwoJobsCancelsBothRunningRows)
         120000);
     ASSERT_TRUE(bothRunning);
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGINT), 0);
-    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(finish(), 3);  // stopped by a signal
 
     const QStringList lines = outLines();
     ASSERT_EQ(lines.size(), 3) << m_out.toStdString();
@@ -134,7 +134,7 @@ TEST_F(CliProcessTest, SigintLeavesAPlayablePartialMp3)
     start({"--format", "mp3", "--jobs", "1", "--out", path("out"), in("long.flac")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(path("out") + "/.long.mp3.part").size() > 100000; }, 120000));
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGINT), 0);
-    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(finish(), 3);
     ASSERT_EQ(outLines().size(), 1);
     EXPECT_EQ(outLines().at(0), "Cancelled\t" + mp3 + "\t" + in("long.flac") + "\t");
 
@@ -240,7 +240,7 @@ TEST_F(CliProcessTest, StopSignalsLeaveOnlyCompleteOrCancelledOutputs)
         ASSERT_TRUE(midRow);
         const pid_t pid = static_cast<pid_t>(m_process.processId());
         ASSERT_EQ(::kill(c.group ? -pid : pid, c.signal), 0);
-        EXPECT_EQ(finish(), 1) << m_err.toStdString();
+        EXPECT_EQ(finish(), 3) << m_err.toStdString();
         EXPECT_EQ(outLines(), (QStringList{"Complete\t" + out + "/short." + format + "\t" + in("short.flac") + "\t",
                                            "Cancelled\t" + out + "/long." + format + "\t" + in("long.flac") + "\t"}));
         // Only the two outputs: no temporary file, nothing half-written under a name.

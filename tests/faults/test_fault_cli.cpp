@@ -443,7 +443,7 @@ TEST_F(FaultCli, StopSignalWithAStuckEncoderStillEndsTheRun)
         }
         breaker.cancel();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(p.exitCode(), 3);  // stopped by a signal
         const QString stdoutText = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(stdoutText.startsWith(kCancelled + u'\t')) << stdoutText.toStdString();
         EXPECT_EQ(livingInGroup(pid), 0);
