@@ -46,6 +46,11 @@ struct CliRequest {
     // --prune: after an update run, outputs (with this program's record) whose source is gone
     // are moved to the Trash.
     bool prune = false;
+    // Output ceilings (0: none), as the stored indexes: --max-rate (cmbMaxRate), --max-bits
+    // (cmbMaxBits), --channels (cmbChannels).
+    std::optional<int> maxRate;
+    std::optional<int> maxBits;
+    std::optional<int> channels;
 };
 
 struct CliParseResult {
