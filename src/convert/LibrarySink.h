@@ -33,7 +33,7 @@ public:
     bool write(const void* data, DWORD bytes, ConversionResult& result) override;
     RowOutcome close(RowOutcome outcome, const PumpEnd& end, ConversionResult& result) override;
     unsigned rateCeiling() const override { return shape_.maxRate; }
-    bool keepsBits() const override { return setup_.format == engine::EncodedFormat::Flac; }
+    unsigned keptBits() const override { return setup_.format == engine::EncodedFormat::Flac ? 24 : 0; }
     void describe(OutputShape& shape) const override;
 
 private:

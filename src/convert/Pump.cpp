@@ -5,6 +5,7 @@
 #include "engine/DecodingStream.h"
 #include "engine/PcmShaper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,8 +90,10 @@ Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilin
     const unsigned inBits = deliveredBits(info);
     unsigned outBits = inBits;
     unsigned outBytes = inBytes;
-    if (sink.keepsBits() && ceilings.maxBits && inBits > ceilings.maxBits) {
-        outBits = ceilings.maxBits;
+    // Under a bit-depth ceiling, what the format keeps is reached here too, with dither.
+    const unsigned limit = std::min(ceilings.maxBits, sink.keptBits());
+    if (ceilings.maxBits && limit && inBits > limit) {
+        outBits = limit;
         outBytes = outBits > 16 ? 4 : 2;
     }
     if (rate == info.freq && chans == info.chans && outBits == inBits)
@@ -116,6 +119,9 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
     DWORD flags = sink.streamFlags();
     if (ceilings.maxChannels)
         flags &= ~static_cast<DWORD>(BASS_SW_DOWNMIX_STEREO);
+    // A bit-depth ceiling reduces with dither from the source's full depth.
+    if (ceilings.maxBits && sink.keptBits())
+        flags |= BASS_SW_SAMPLE_32BIT;
     engine::DecodingStream stream(origfile, flags);
     BASS_CHANNELINFO info;
     if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info)) {

@@ -62,9 +62,9 @@ public:
     // The highest rate the format carries (a higher input is lowered within its family first);
     // 0 when the sink takes any.
     virtual unsigned rateCeiling() const { return 0; }
-    // Whether the output keeps the integer samples it gets (lossless), so a bit-depth ceiling
-    // applies to it.
-    virtual bool keepsBits() const { return false; }
+    // The most bits per sample the output keeps of the integer samples it gets (lossless: a
+    // bit-depth ceiling applies to it); 0 for a lossy format.
+    virtual unsigned keptBits() const { return 0; }
     // After open(): what the output holds, when it differs from what it is fed (`shape` comes
     // filled with that; bits 0 for a lossy format).
     virtual void describe(OutputShape& /*shape*/) const {}

@@ -207,27 +207,31 @@ TEST_F(CeilingsConvert, DitherOnlyWhenBitsAreReduced)
         EXPECT_TRUE(decodeS32(out) == want);
     }
 
-    // About 0.07 of a 16-bit step: plain rounding leaves nothing of it.
+    // About 0.07 of a 16-bit step: plain rounding leaves nothing of it. WAV holds 16 bits, so
+    // any bit-depth ceiling brings a deeper source down with dither too.
     const QString quiet = dir.filePath("quiet24.flac");
     ASSERT_TRUE(testutil::makeAudio(quiet, "aevalsrc=exprs=0.000002*sin(2*PI*1000*t)|0.000002*sin(2*PI*1000*t):sample_rate=44100:duration=1",
                                     {"-sample_fmt", "s32", "-bits_per_raw_sample", "24"}));
-    const QString out = dir.filePath("quiet16.flac");
-    OutputOptions options;
-    options.cmbMaxBits = kBits16;
-    Job job;
-    ASSERT_EQ(convertAs("flac", quiet, out, options, job.ctx).outcome, sw::convert::RowOutcome::Complete);
-    EXPECT_EQ(testutil::probe(out, "stream=sample_fmt"), "s16");
-    const QByteArray pcm = testutil::decodeWithFfmpeg(out);
-    ASSERT_GT(pcm.size(), 1000);
-    const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-    int nonZero = 0;
-    int largest = 0;
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
-        const int v = std::abs(int(qFromLittleEndian(s[i])));
-        nonZero += v != 0;
-        largest = std::max(largest, v);
+    for (const auto& [format, ceiling] : {std::pair{"flac", kBits16}, std::pair{"wav", kBits16}, std::pair{"wav", kBits24}}) {
+        SCOPED_TRACE(QString("%1 under ceiling %2").arg(format).arg(ceiling).toStdString());
+        const QString out = dir.filePath(QString("quiet%1.%2").arg(ceiling).arg(format));
+        OutputOptions options;
+        options.cmbMaxBits = ceiling;
+        Job job;
+        ASSERT_EQ(convertAs(format, quiet, out, options, job.ctx).outcome, sw::convert::RowOutcome::Complete);
+        EXPECT_EQ(testutil::probe(out, "stream=sample_fmt"), "s16");
+        const QByteArray pcm = testutil::decodeWithFfmpeg(out);
+        ASSERT_GT(pcm.size(), 1000);
+        const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
+        int nonZero = 0;
+        int largest = 0;
+        for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
+            const int v = std::abs(int(qFromLittleEndian(s[i])));
+            nonZero += v != 0;
+            largest = std::max(largest, v);
+        }
+        // Triangular dither spans two steps either way: present throughout, and no louder.
+        EXPECT_GT(nonZero, pcm.size() / 2 / 4);
+        EXPECT_LE(largest, 2);
     }
-    // Triangular dither spans two steps either way: present throughout, and no louder.
-    EXPECT_GT(nonZero, pcm.size() / 2 / 4);
-    EXPECT_LE(largest, 2);
 }

@@ -73,7 +73,7 @@ public:
         return true;
     }
 
-    bool keepsBits() const override { return true; }
+    unsigned keptBits() const override { return kBits; }
     void describe(OutputShape& shape) const override { shape.bits = kBits; }
 
     RowOutcome close(RowOutcome outcome, const PumpEnd& end, ConversionResult&) override
