@@ -68,6 +68,9 @@ constexpr Tooltip kTooltips[] = {
     {"cmdLibraryClose", 40872, nullptr},
     {"cmbReplayGain", 40879, nullptr},
     {"chkReplayGainTruePeak", 40887, nullptr},
+    {"cmbMaxRate", 40961, nullptr},
+    {"cmbMaxBits", 40962, nullptr},
+    {"cmbChannels", 40963, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

@@ -344,6 +344,35 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.replayGain = static_cast<int>(mode);
              return QString();
          }},
+        {"--max-rate",
+         [](const QString&, const QString& v, CliRequest& r) {
+             static const QStringList rates{QStringLiteral("off"),  QStringLiteral("44.1"), QStringLiteral("48"),
+                                            QStringLiteral("88.2"), QStringLiteral("96"),   QStringLiteral("176.4"),
+                                            QStringLiteral("192")};
+             const qsizetype rate = rates.indexOf(v.toLower());
+             if (rate < 0)
+                 return QStringLiteral("unknown --max-rate '%1' (44.1, 48, 88.2, 96, 176.4, 192 or off)").arg(v);
+             r.maxRate = static_cast<int>(rate);
+             return QString();
+         }},
+        {"--max-bits",
+         [](const QString&, const QString& v, CliRequest& r) {
+             static const QStringList depths{QStringLiteral("off"), QStringLiteral("16"), QStringLiteral("24")};
+             const qsizetype depth = depths.indexOf(v.toLower());
+             if (depth < 0)
+                 return QStringLiteral("unknown --max-bits '%1' (16, 24 or off)").arg(v);
+             r.maxBits = static_cast<int>(depth);
+             return QString();
+         }},
+        {"--channels",
+         [](const QString&, const QString& v, CliRequest& r) {
+             static const QStringList counts{QStringLiteral("off"), QStringLiteral("1"), QStringLiteral("2")};
+             const qsizetype count = counts.indexOf(v.toLower());
+             if (count < 0)
+                 return QStringLiteral("unknown --channels '%1' (1, 2 or off)").arg(v);
+             r.channels = static_cast<int>(count);
+             return QString();
+         }},
         {"--existing",
          [](const QString&, const QString& v, CliRequest& r) {
              const auto policy = settings::existingOutputsOfWord(v);
@@ -620,6 +649,12 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.cmbReplayGain = *r.replayGain;
     if (r.truePeak)
         o.chkReplayGainTruePeak = true;
+    if (r.maxRate)
+        o.cmbMaxRate = *r.maxRate;
+    if (r.maxBits)
+        o.cmbMaxBits = *r.maxBits;
+    if (r.channels)
+        o.cmbChannels = *r.channels;
     return {};
 }
 
@@ -682,6 +717,19 @@ QString cliUsage()
         "                             (or artist) and album tags, tagged when the run ends. The\n"
         "                             source's loudness tags are replaced\n"
         "  --true-peak                the peak tags hold the true peak instead of the sample peak\n"
+        "Ceilings:\n"
+        "  --max-rate KHZ             44.1, 48, 88.2, 96, 176.4, 192 or off: the highest sample\n"
+        "                             rate; a higher source goes down within its family (88.2\n"
+        "                             and 176.4 to 44.1 multiples, 96 and 192 to 48 multiples;\n"
+        "                             48 family under 44.1 to 44.1), never up. AAC and WMA carry\n"
+        "                             at most 48 kHz anyway; Opus is 48 kHz; --resample wins\n"
+        "                             for MP3\n"
+        "  --max-bits BITS            16, 24 or off: the most bits per sample of FLAC and WAV;\n"
+        "                             deeper samples are reduced with TPDF dither, never raised\n"
+        "  --channels N               1, 2 or off: the most channels; 5.1 and 7.1 are mixed to\n"
+        "                             stereo (ITU-R BS.775, LFE left out), stereo to mono by\n"
+        "                             averaging; never more channels than the source. With a\n"
+        "                             ceiling, each file's note gives its rate, bits, channels\n"
         "Damaged input:\n"
         "  --strict                   a file whose decoding skipped audio or that ended short of\n"
         "                             its length fails (its output is removed) instead of\n"

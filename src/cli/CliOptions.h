@@ -52,6 +52,11 @@ struct CliRequest {
     std::optional<QString> baseDir;        // --base DIR (absolute): outputs keep their path below DIR
     std::optional<std::pair<int, int>> shard;  // --shard K/N: only the files of shard K (1..N)
     bool json = false;                     // --json: one JSON object per line on standard output
+    // Output ceilings (0: none), as the stored indexes: --max-rate (cmbMaxRate), --max-bits
+    // (cmbMaxBits), --channels (cmbChannels).
+    std::optional<int> maxRate;
+    std::optional<int> maxBits;
+    std::optional<int> channels;
 };
 
 struct CliParseResult {

@@ -648,6 +648,7 @@ void ConversionRun::startRow(int index)
         result.reason = converted.reason;
         result.logPath = converted.logPath;
         result.samplesDelivered = converted.samplesDelivered;
+        result.shape = converted.shape;
         // A row whose input lost audio in decoding is no silent success: it gets a note, or
         // with "damaged input is an error" it fails and its output goes.
         if (result.outcome == RowOutcome::Complete && converted.decode) {
@@ -883,6 +884,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             emit rowMeasured(done.input, result.loudness->lufs(), result.loudness->peak());
         if (result.loudnessTagsFailed)
             notes << lang::caption(40802);
+        if (result.shape.shown)
+            notes << outputShapeNote(result.shape);
         if (result.loudness && done.options.cmbReplayGain >= 2)
             m_albums[albumKeyOf(done.input, done.output, done.options.cmbReplayGain)].push_back(
                 {done.input, done.output, done.options, result.loudness});

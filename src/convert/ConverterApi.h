@@ -2,6 +2,7 @@
 // What the conversion run hands a conversion, and what comes back. A conversion runs on a worker
 // thread: it must not touch widgets or the FileList; it reports progress through the callback
 // and returns the row's result as a value.
+#include "convert/Ceilings.h"
 #include "engine/bass.h"
 #include "settings/OutputOptions.h"
 
@@ -42,6 +43,8 @@ struct ConversionResult {
     std::optional<engine::DecodeReport> decode;
     // The output's loudness, when the options asked for loudness tags (convert/Loudness.h).
     std::shared_ptr<LoudnessMeasure> loudness;
+    // What the output holds (its rate, bits and channels), and whether the row's note tells it.
+    OutputShape shape;
 
     ConversionResult() = default;
     ConversionResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -38,6 +38,8 @@ struct JobResult {
     bool loudnessTagsFailed = false;
     // The output was only re-tagged (its audio kept), not converted again.
     bool retagged = false;
+    // What the output holds, for the note when a ceiling was asked for.
+    OutputShape shape;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -52,6 +52,15 @@ bool LibrarySink::write(const void* data, DWORD bytes, ConversionResult& result)
     return false;
 }
 
+void LibrarySink::describe(OutputShape& shape) const
+{
+    if (!encoder_)
+        return;
+    shape.rate = encoder_->outputRate();
+    shape.chans = encoder_->outputChannels();
+    shape.bits = encoder_->outputBits();
+}
+
 RowOutcome LibrarySink::close(RowOutcome outcome, const PumpEnd&, ConversionResult& result)
 {
     // Finished on every way out, so a stopped file is complete and playable; a file that cannot

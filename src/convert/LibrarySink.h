@@ -16,6 +16,7 @@ public:
         DWORD streamFlags = 0;   // BASS_SW_SAMPLE_32BIT for the source's full depth, BASS_SW_DOWNMIX_STEREO
         DWORD blockBytes = 64 * 1024;
         unsigned maxChannels = 8;  // an input with more is decoded again as a stereo downmix
+        unsigned maxRate = 0;      // the highest rate the format carries; 0: any
     };
     // Completes the encoder's setup for the decoded stream (setup.rate, chans and sampleBytes are
     // filled in already); false when the format cannot take this input, with the reason in
@@ -31,6 +32,9 @@ public:
     bool open(const SinkInput& input, ConversionResult& result) override;
     bool write(const void* data, DWORD bytes, ConversionResult& result) override;
     RowOutcome close(RowOutcome outcome, const PumpEnd& end, ConversionResult& result) override;
+    unsigned rateCeiling() const override { return shape_.maxRate; }
+    unsigned keptBits() const override { return setup_.format == engine::EncodedFormat::Flac ? 24 : 0; }
+    void describe(OutputShape& shape) const override;
 
 private:
     Shape shape_;

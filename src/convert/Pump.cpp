@@ -3,7 +3,9 @@
 #include "convert/ConvertSteps.h"
 #include "convert/Loudness.h"
 #include "engine/DecodingStream.h"
+#include "engine/PcmShaper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,11 +22,10 @@ std::vector<const SinkMaker*>& sinkMakers()
     return makers;
 }
 
-// Every tap a conversion runs, one line each.
+// Every tap a conversion runs besides the sample counter, one line each.
 std::vector<std::unique_ptr<Tap>> conversionTaps(const TapChoice& choice)
 {
     std::vector<std::unique_ptr<Tap>> taps;
-    taps.push_back(std::make_unique<SampleCounter>());
     if (choice.loudness)
         taps.push_back(std::make_unique<LoudnessTap>(choice.truePeak));
     return taps;
@@ -59,30 +60,111 @@ void SampleCounter::end(ConversionResult& result)
         result.decode->deliveredSeconds = static_cast<double>(result.samplesDelivered) / rate_;
 }
 
+namespace {
+
+// The bits that carry the signal in what the stream delivers.
+unsigned deliveredBits(const BASS_CHANNELINFO& info)
+{
+    if (!(info.flags & BASS_SW_SAMPLE_32BIT))
+        return 16;
+    return info.origres > 16 && info.origres <= 32 ? info.origres : 32;
+}
+
+// What the sink is fed under the ceilings (and the format's own rate ceiling), and the shaper that
+// makes it; no shaper when the stream's blocks already suit.
+struct Reshape {
+    BASS_CHANNELINFO info{};
+    std::unique_ptr<engine::PcmShaper> shaper;
+    bool failed = false;
+    bool rateLowered = false;
+};
+
+Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilings& ceilings)
+{
+    Reshape plan;
+    plan.info = info;
+    const unsigned rate = ceiledRate(ceiledRate(info.freq, ceilings.maxRate), sink.rateCeiling());
+    const unsigned chans =
+        ceilings.maxChannels && info.chans > ceilings.maxChannels ? ceilings.maxChannels : info.chans;
+    const unsigned inBytes = (info.flags & BASS_SW_SAMPLE_32BIT) ? 4 : 2;
+    const unsigned inBits = deliveredBits(info);
+    unsigned outBits = inBits;
+    unsigned outBytes = inBytes;
+    // Under a bit-depth ceiling, what the format keeps is reached here too, with dither.
+    const unsigned limit = std::min(ceilings.maxBits, sink.keptBits());
+    if (ceilings.maxBits && limit && inBits > limit) {
+        outBits = limit;
+        outBytes = outBits > 16 ? 4 : 2;
+    }
+    if (rate == info.freq && chans == info.chans && outBits == inBits)
+        return plan;
+    plan.rateLowered = rate != info.freq;
+    plan.shaper = engine::PcmShaper::open(engine::PcmShape{info.freq, info.chans, inBytes, inBits},
+                                          engine::PcmShape{rate, chans, outBytes, outBits});
+    plan.failed = !plan.shaper;
+    plan.info.freq = rate;
+    plan.info.chans = chans;
+    plan.info.origres = outBits;
+    plan.info.flags = outBytes == 4 ? (info.flags | BASS_SW_SAMPLE_32BIT) : (info.flags & ~BASS_SW_SAMPLE_32BIT);
+    return plan;
+}
+
+} // namespace
+
 ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
-                      const TapChoice& choice)
+                      const TapChoice& choice, const Ceilings& ceilings)
 {
     ConversionResult result;
-    engine::DecodingStream stream(origfile, sink.streamFlags());
+    // A channel ceiling mixes down here (BS.775), not in the stream.
+    DWORD flags = sink.streamFlags();
+    if (ceilings.maxChannels)
+        flags &= ~static_cast<DWORD>(BASS_SW_DOWNMIX_STEREO);
+    // A bit-depth ceiling reduces with dither from the source's full depth.
+    if (ceilings.maxBits && sink.keptBits())
+        flags |= BASS_SW_SAMPLE_32BIT;
+    engine::DecodingStream stream(origfile, flags);
     BASS_CHANNELINFO info;
     if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info)) {
         result.fail(inputFailureReason(BASS_ErrorGetCode()));
         return result;
     }
-    if (const DWORD again = sink.reopenFlags(info)) {
-        if (!stream.reopen(sink.streamFlags() | again) || !BASS_ChannelGetInfo(stream.handle(), &info)) {
+    BASS_CHANNELINFO asked = info;
+    if (ceilings.maxChannels && asked.chans > ceilings.maxChannels)
+        asked.chans = ceilings.maxChannels;
+    if (const DWORD again = sink.reopenFlags(asked)) {
+        if (!stream.reopen(flags | again) || !BASS_ChannelGetInfo(stream.handle(), &info)) {
             result.fail(inputFailureReason(BASS_ErrorGetCode()));
             return result;
         }
     }
     if (outFile.isEmpty())
         return result;  // never asked by the run, which names every output first
-    if (!sink.open(SinkInput{origfile, outFile, stream.handle(), info, &ctx}, result))
+    Reshape reshape = planReshape(info, sink, ceilings);
+    if (reshape.failed) {
+        result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
         return result;
+    }
+    const BASS_CHANNELINFO& fed = reshape.info;
+    if (!sink.open(SinkInput{origfile, outFile, stream.handle(), fed, &ctx, reshape.shaper != nullptr}, result))
+        return result;
+    result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || reshape.rateLowered};
+    sink.describe(result.shape);
 
+    // The sample counter sees the input as decoded (its count is held against the input's
+    // length); every other tap sees the blocks as the sink gets them.
+    SampleCounter counter;
+    counter.start(stream.handle(), info);
     std::vector<std::unique_ptr<Tap>> taps = conversionTaps(choice);
     for (const auto& tap : taps)
-        tap->start(stream.handle(), info);
+        tap->start(stream.handle(), fed);
+
+    const auto feed = [&](const void* data, DWORD bytes) {
+        if (bytes == 0)
+            return true;
+        for (const auto& tap : taps)
+            tap->block(data, bytes);
+        return sink.write(data, bytes, result);
+    };
 
     const DWORD blockBytes = sink.blockBytes();
     std::vector<char> buffer(blockBytes);
@@ -99,9 +181,15 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
             outcome = RowOutcome::Error;
             break;
         }
-        for (const auto& tap : taps)
-            tap->block(buffer.data(), n);
-        if (!sink.write(buffer.data(), n, result)) {
+        counter.block(buffer.data(), n);
+        bool written = false;
+        if (reshape.shaper) {
+            written = reshape.shaper->convert(buffer.data(), n)
+                      && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size()));
+        } else {
+            written = feed(buffer.data(), n);
+        }
+        if (!written) {
             end = {PumpEnd::Cause::WriteFailed, 0};
             outcome = RowOutcome::Error;
             break;
@@ -117,12 +205,19 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
             break;
         }
     }
+    // The resampler's tail belongs to the end of the input.
+    if (outcome == RowOutcome::Complete && reshape.shaper
+        && !(reshape.shaper->drain() && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size())))) {
+        end = {PumpEnd::Cause::WriteFailed, 0};
+        outcome = RowOutcome::Error;
+    }
     outcome = sink.close(outcome, end, result);
     if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::ReadFailed)
         result.fail(inputFailureReason(end.code));
     else if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::NoLength)
         result.fail(inputFailureReason(end.code > 0 ? end.code : BASS_ERROR_POSITION));
     result.decode = stream.release();
+    counter.end(result);
     for (const auto& tap : taps)
         tap->end(result);
     result.outcome = outcome;
@@ -138,7 +233,7 @@ ConversionResult convertFile(const QString& origfile, const QString& outFile,
     if (!sink)
         return RowOutcome::Error;
     return pump(origfile, outFile, *sink, ctx,
-                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak});
+                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options));
 }
 
 } // namespace sw::convert

@@ -39,7 +39,9 @@ struct TapChoice {
     bool truePeak = false;  // the meter's peak is the true peak
 };
 
+// With ceilings, the blocks are lowered in rate, channels or bits (engine/PcmShaper) between the
+// stream and the sink; the sink and the taps other than the sample counter see them lowered.
 ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
-                      const TapChoice& choice = {});
+                      const TapChoice& choice = {}, const Ceilings& ceilings = {});
 
 } // namespace sw::convert

@@ -3,6 +3,7 @@
 // written here, an encoder process, an encoder of the engine). The pump (convert/Pump.h) feeds
 // it; each output format names the sink that makes its files (SinkMaker, registered by the
 // format's own file under convert/sinks/, found through the format's registry entry).
+#include "convert/Ceilings.h"
 #include "convert/ConverterApi.h"
 #include "engine/bass.h"
 #include "settings/FormatRegistry.h"
@@ -21,6 +22,8 @@ struct SinkInput {
     HSTREAM stream = 0;
     BASS_CHANNELINFO info;
     const JobContext* ctx = nullptr;
+    // `info` describes the blocks after a ceiling changed them, no longer the stream's own.
+    bool reshaped = false;
 };
 
 // Why the pump stopped feeding a sink.
@@ -56,6 +59,15 @@ public:
     // the row's outcome: `outcome` as the pump saw it, or worse when the output could not be
     // finished. A reason it knows better than the pump's goes into `result`.
     virtual RowOutcome close(RowOutcome outcome, const PumpEnd& end, ConversionResult& result) = 0;
+    // The highest rate the format carries (a higher input is lowered within its family first);
+    // 0 when the sink takes any.
+    virtual unsigned rateCeiling() const { return 0; }
+    // The most bits per sample the output keeps of the integer samples it gets (lossless: a
+    // bit-depth ceiling applies to it); 0 for a lossy format.
+    virtual unsigned keptBits() const { return 0; }
+    // After open(): what the output holds, when it differs from what it is fed (`shape` comes
+    // filled with that; bits 0 for a lossy format).
+    virtual void describe(OutputShape& /*shape*/) const {}
 };
 
 // An output format's sink and what its files take after they are closed.

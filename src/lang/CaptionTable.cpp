@@ -127,6 +127,10 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     // Loudness tags in the formats panel.
     {40875, "lblReplayGain"},
     {40886, "chkReplayGainTruePeak"},
+    // Output ceilings in the formats panel.
+    {40955, "lblMaxRate"},
+    {40957, "lblMaxBits"},
+    {40958, "lblChannels"},
     // The Opus options' loudness tag choice.
     {40891, "chkOpusReplayGainTags"},
 });

@@ -210,6 +210,12 @@ QByteArray optionsHashOf(const settings::OutputOptions& o)
             hash.addData(QByteArray(s.name) + '=' + QByteArray::number(value) + '\n');
         }
     }
+    // The output ceilings change the audio too; none set leaves the hash as it always was.
+    const std::pair<const char*, int> ceilings[] = {
+        {"cmbMaxRate", o.cmbMaxRate}, {"cmbMaxBits", o.cmbMaxBits}, {"cmbChannels", o.cmbChannels}};
+    for (const auto& [name, value] : ceilings)
+        if (value != 0)
+            hash.addData(QByteArray(name) + '=' + QByteArray::number(value) + '\n');
     return hex(hash);
 }
 

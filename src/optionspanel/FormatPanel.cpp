@@ -81,6 +81,11 @@ int entryOfExisting(settings::ExistingOutputs policy)
 // The entries of cmbReplayGain, in list order: off, track, track and album (an album: one
 // output folder), track and album by tags (an album: one album artist and album).
 constexpr int kReplayGainTexts[] = {40876, 40877, 40878, 40890};
+// The output ceilings' lists: "As source", then the values (rates in kHz, bits, channels).
+constexpr int kAsSourceText = 40956;
+constexpr const char* kMaxRateValues[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
+constexpr int kMaxBitsValues[] = {16, 24};
+constexpr int kChannelsTexts[] = {40959, 40960};
 
 template <typename W>
 W* make(QWidget* parent, const QString& name, const QRect& geometry, const QString& text = {})
@@ -170,10 +175,16 @@ const std::vector<controls::Place>& panelTable()
             {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
             {"cmbReplayGain", 0, {112, 240, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
             {"chkReplayGainTruePeak", 40886, {336, 242, 182, 18}, KeepLeft | KeepBottom},
-            {"lblSimultaneous", 40001, {12, 265, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 265, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 263, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 263, 132, 26}, KeepRight | KeepBottom},
+            {"lblMaxRate", 40955, {12, 266, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxRate", 0, {78, 266, 98, 22}, KeepLeft | KeepBottom, "lblMaxRate"},
+            {"lblMaxBits", 40957, {182, 266, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxBits", 0, {248, 266, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
+            {"lblChannels", 40958, {352, 266, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbChannels", 0, {418, 266, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
+            {"lblSimultaneous", 40001, {12, 291, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 291, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 289, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 289, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;
@@ -488,8 +499,32 @@ void FormatPanel::syncNamePreset()
     m_cmbNamePattern->setCurrentIndex(index);
 }
 
+void FormatPanel::fillCeilingLists()
+{
+    const auto refill = [](QComboBox* box, const QStringList& items) {
+        const QSignalBlocker quiet(box);
+        const int index = std::max(0, box->currentIndex());
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(std::min(index, int(items.size()) - 1));
+    };
+    QStringList rates{lang::caption(kAsSourceText)};
+    for (const char* rate : kMaxRateValues)
+        rates << lang::caption(40950).arg(QString::fromLatin1(rate));
+    QStringList bits{lang::caption(kAsSourceText)};
+    for (int b : kMaxBitsValues)
+        bits << lang::caption(40951).arg(b);
+    QStringList channels{lang::caption(kAsSourceText)};
+    for (int id : kChannelsTexts)
+        channels << lang::caption(id);
+    refill(m_cmbMaxRate, rates);
+    refill(m_cmbMaxBits, bits);
+    refill(m_cmbChannels, channels);
+}
+
 void FormatPanel::retranslateLists()
 {
+    fillCeilingLists();
     const QSignalBlocker quiet(m_cmbReplayGain);
     for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
         m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
@@ -576,6 +611,14 @@ void FormatPanel::buildPanel()
     connect(m_cmbReplayGain, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_chkReplayGainTruePeak->setEnabled(index > 0); });
     m_chkReplayGainTruePeak->setEnabled(false);
+    // Output ceilings: the highest rate, the most bits, the most channels.
+    label(this, QStringLiteral("lblMaxRate"), {}, QString());
+    m_cmbMaxRate = make<controls::NamedComboBox>(this, QStringLiteral("cmbMaxRate"), {});
+    label(this, QStringLiteral("lblMaxBits"), {}, QString());
+    m_cmbMaxBits = make<controls::NamedComboBox>(this, QStringLiteral("cmbMaxBits"), {});
+    label(this, QStringLiteral("lblChannels"), {}, QString());
+    m_cmbChannels = make<controls::NamedComboBox>(this, QStringLiteral("cmbChannels"), {});
+    fillCeilingLists();
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -743,6 +786,9 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.chkSafeNames = m_chkSafeNames->isChecked();
     o.cmbReplayGain = std::max(0, m_cmbReplayGain->currentIndex());
     o.chkReplayGainTruePeak = m_chkReplayGainTruePeak->isChecked();
+    o.cmbMaxRate = std::max(0, m_cmbMaxRate->currentIndex());
+    o.cmbMaxBits = std::max(0, m_cmbMaxBits->currentIndex());
+    o.cmbChannels = std::max(0, m_cmbChannels->currentIndex());
     const LibraryBox::Choices library = m_libraryBox->choices();
     o.existingOutputs = existingOfEntry(library.existing);
     o.chkPruneOutputs = library.prune;
@@ -781,6 +827,12 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     m_cmbReplayGain->setCurrentIndex(o.cmbReplayGain >= 0 && o.cmbReplayGain < m_cmbReplayGain->count() ? o.cmbReplayGain : 0);
     m_chkReplayGainTruePeak->setChecked(o.chkReplayGainTruePeak);
     m_chkReplayGainTruePeak->setEnabled(m_cmbReplayGain->currentIndex() > 0);
+    const auto pick = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    };
+    pick(m_cmbMaxRate, o.cmbMaxRate);
+    pick(m_cmbMaxBits, o.cmbMaxBits);
+    pick(m_cmbChannels, o.cmbChannels);
     m_libraryBox->apply({entryOfExisting(o.existingOutputs), o.chkPruneOutputs, o.chkCopyIfSameFormat,
                          o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes});
 

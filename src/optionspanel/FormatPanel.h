@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 292;
+    static constexpr int kHeight = 318;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -96,7 +96,7 @@ public:
     void setNamingLocked(bool locked);
     // The preset list and the preview's own texts in the current language.
     void retranslateNames();
-    // The ReplayGain list and the library box's list in the current language.
+    // The ReplayGain list, the ceilings' lists and the library box's list in the current language.
     void retranslateLists();
 
     settings::OutputOptions snapshot() const;
@@ -148,6 +148,8 @@ signals:
     void namesBoxOpened();
 
 private:
+    // The ceilings' lists in the current language, keeping their choices.
+    void fillCeilingLists();
     void buildPanel();
     void buildFolderBox(QWidget* parent);
     void buildFormatOptions();
@@ -176,6 +178,9 @@ private:
     QPushButton* m_cmdLibrary = nullptr;
     controls::NamedComboBox* m_cmbReplayGain = nullptr;
     QCheckBox* m_chkReplayGainTruePeak = nullptr;
+    controls::NamedComboBox* m_cmbMaxRate = nullptr;
+    controls::NamedComboBox* m_cmbMaxBits = nullptr;
+    controls::NamedComboBox* m_cmbChannels = nullptr;
     QPointer<LibraryBox> m_libraryBox;
 
     // The names box.

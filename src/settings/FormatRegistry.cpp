@@ -222,7 +222,7 @@ const std::array kFormats{
     OutputFormat{0, "wav", "WAV", "WAV", "wav", true, ConverterSlot::Wav, TagContainer::Wav,
                  {.maxChannels = 2}, kWavSettings, kWavCli, describeWav},
     OutputFormat{1, "wma", "WMA", "WMA", "wma", false, ConverterSlot::Wma, TagContainer::Wma,
-                 {.maxChannels = 2, .refusesSomeInputs = true}, kWmaSettings, kWmaCli, describeWma},
+                 {.maxChannels = 2, .refusesSomeInputs = true, .maxRate = 48000}, kWmaSettings, kWmaCli, describeWma},
     OutputFormat{2, "mp3", "MP3", "MP3", "mp3", false, ConverterSlot::Mp3Ogg, TagContainer::Mp3,
                  {.maxChannels = 2, .rates = kMp3OutputRates}, kMp3Settings, kMp3Cli, describeMp3},
     OutputFormat{3, "ogg", "OGG", "Ogg Vorbis", "ogg", false, ConverterSlot::Mp3Ogg, TagContainer::Ogg,
@@ -232,7 +232,7 @@ const std::array kFormats{
     OutputFormat{5, "opus", "Opus", "Opus", "opus", false, ConverterSlot::Opus, TagContainer::Opus,
                  {.maxChannels = 8, .fixedRate = 48000}, kOpusSettings, kOpusCli, describeOpus},
     OutputFormat{6, "m4a", "AAC (M4A)", "AAC (M4A)", "m4a", false, ConverterSlot::Aac, TagContainer::M4a,
-                 {.maxChannels = 6, .rates = kAacOutputRates}, kAacSettings, kAacCli, describeAac},
+                 {.maxChannels = 6, .rates = kAacOutputRates, .maxRate = 48000}, kAacSettings, kAacCli, describeAac},
 };
 
 } // namespace

@@ -89,6 +89,9 @@ struct AudioLimits {
     std::span<const int> rates{};  // the only rates the format holds; empty: any
     // The encoder offers no setting for some layouts (WMA's rate table): such a row ends Error.
     bool refusesSomeInputs = false;
+    // The highest rate an output gets without any ceiling (a higher input is lowered within its
+    // family, convert/Ceilings); 0: any.
+    int maxRate = 0;
 };
 
 struct OutputFormat {

@@ -59,4 +59,20 @@ std::optional<ExistingOutputs> existingOutputsOfWord(const QString& word)
     return std::nullopt;
 }
 
+unsigned maxRateHz(int cmbMaxRate)
+{
+    static constexpr unsigned rates[kMaxRateItems] = {0, 44100, 48000, 88200, 96000, 176400, 192000};
+    return cmbMaxRate > 0 && cmbMaxRate < kMaxRateItems ? rates[cmbMaxRate] : 0;
+}
+
+unsigned maxBitsOf(int cmbMaxBits)
+{
+    return cmbMaxBits == 1 ? 16 : cmbMaxBits == 2 ? 24 : 0;
+}
+
+unsigned maxChannelsOf(int cmbChannels)
+{
+    return cmbChannels == 1 || cmbChannels == 2 ? static_cast<unsigned>(cmbChannels) : 0;
+}
+
 } // namespace sw::settings

@@ -86,7 +86,23 @@ struct OutputOptions {
     ExistingOutputs existingOutputs = ExistingOutputs::Rename;
     // With Update: after a run, outputs of removed sources (that carry our record) go to the Trash.
     bool chkPruneOutputs = false;
+    // Output ceilings, each 0 for none (the output as the source and the format allow).
+    // The highest sample rate: 1..6 for 44.1, 48, 88.2, 96, 176.4, 192 kHz; a higher source goes
+    // down within its family (44.1 kHz or 48 kHz multiples), never up.
+    int cmbMaxRate = 0;
+    // The most bits per sample of a lossless output: 1 for 16, 2 for 24 (dithered when reduced).
+    int cmbMaxBits = 0;
+    // The most channels: 1 mono, 2 stereo (a surround source mixed down, LFE dropped).
+    int cmbChannels = 0;
 };
+
+// The ceilings' values: in Hz, in bits, in channels; 0 for none (or an index out of range).
+unsigned maxRateHz(int cmbMaxRate);
+unsigned maxBitsOf(int cmbMaxBits);
+unsigned maxChannelsOf(int cmbChannels);
+inline constexpr int kMaxRateItems = 7;   // none and six rates
+inline constexpr int kMaxBitsItems = 3;   // none, 16, 24
+inline constexpr int kChannelsItems = 3;  // none, mono, stereo
 
 // The panel's list items, in order (item texts are shown and parsed by the command-line builder).
 const QStringList& mp3StereoModeItems();  // "Mono", "Stereo", "Joint Stereo", ...

@@ -203,6 +203,12 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.existingOutputs = *policy;
     if (const auto on = r.option(kPruneOutputsValueName, "False"))
         o.chkPruneOutputs = *on;
+    if (const auto n = r.whole(kMaxRateValueName, "0"); n && *n >= 0 && *n < kMaxRateItems)
+        o.cmbMaxRate = *n;
+    if (const auto n = r.whole(kMaxBitsValueName, "0"); n && *n >= 0 && *n < kMaxBitsItems)
+        o.cmbMaxBits = *n;
+    if (const auto n = r.whole(kChannelsValueName, "0"); n && *n >= 0 && *n < kChannelsItems)
+        o.cmbChannels = *n;
 }
 
 } // namespace
@@ -247,6 +253,9 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kExistingOutputsValueName),
                    QString::fromLatin1(existingOutputsWord(o.existingOutputs))});
     values.append({QString::fromLatin1(kPruneOutputsValueName), boolText(o.chkPruneOutputs)});
+    values.append({QString::fromLatin1(kMaxRateValueName), num(o.cmbMaxRate)});
+    values.append({QString::fromLatin1(kMaxBitsValueName), num(o.cmbMaxBits)});
+    values.append({QString::fromLatin1(kChannelsValueName), num(o.cmbChannels)});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -278,7 +287,9 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kCopyIfSameFormatValueName) << QString::fromLatin1(kNeverLossyToLossyValueName)
           << QString::fromLatin1(kCoverFilesValueName) << QString::fromLatin1(kPlaylistValueName)
           << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName)
-          << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName);
+          << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName)
+          << QString::fromLatin1(kMaxRateValueName) << QString::fromLatin1(kMaxBitsValueName)
+          << QString::fromLatin1(kChannelsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

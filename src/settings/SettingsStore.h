@@ -39,6 +39,10 @@ inline constexpr const char* kReplayGainTruePeakValueName = "chkReplayGainTruePe
 inline constexpr const char* kExistingOutputsValueName = "ExistingOutputs";
 // With Update, outputs of removed sources go to the Trash after a run.
 inline constexpr const char* kPruneOutputsValueName = "chkPruneOutputs";
+// Output ceilings: the highest sample rate, the most bits, the most channels (0: none).
+inline constexpr const char* kMaxRateValueName = "cmbMaxRate";
+inline constexpr const char* kMaxBitsValueName = "cmbMaxBits";
+inline constexpr const char* kChannelsValueName = "cmbChannels";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

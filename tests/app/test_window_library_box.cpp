@@ -105,12 +105,25 @@ TEST_F(WindowLibraryBox, TheChoicesAreStoredRestoredAndReset)
         }
         child<QComboBox>(*w, "cmbReplayGain")->setCurrentIndex(2);
         child<QCheckBox>(*w, "chkReplayGainTruePeak")->click();
+        // The ceilings' row: 48 kHz, 16 bit, stereo.
+        auto* rate = child<QComboBox>(*w, "cmbMaxRate");
+        ASSERT_EQ(rate->count(), 7);
+        EXPECT_EQ(rate->itemText(0), "As source");
+        EXPECT_EQ(rate->itemText(1), "44.1 kHz");
+        rate->setCurrentIndex(2);
+        auto* bits = child<QComboBox>(*w, "cmbMaxBits");
+        EXPECT_EQ(bits->itemText(1), "16 bit");
+        bits->setCurrentIndex(1);
+        auto* channels = child<QComboBox>(*w, "cmbChannels");
+        EXPECT_EQ(channels->itemText(2), "Stereo");
+        channels->setCurrentIndex(2);
         w->close();
     }
     const std::pair<const char*, const char*> stored[] = {
         {"ExistingOutputs", "update"}, {"chkPruneOutputs", "True"}, {"chkCopyIfSameFormat", "True"},
         {"chkNeverLossyToLossy", "True"}, {"chkCoverFiles", "True"}, {"chkPlaylist", "True"},
         {"chkKeepTimes", "True"}, {"cmbReplayGain", "2"}, {"chkReplayGainTruePeak", "True"},
+        {"cmbMaxRate", "2"}, {"cmbMaxBits", "1"}, {"cmbChannels", "2"},
     };
     for (const auto& [name, value] : stored)
         EXPECT_EQ(storedSetting(QString::fromLatin1(name)), QString::fromLatin1(value)) << name;
@@ -123,6 +136,9 @@ TEST_F(WindowLibraryBox, TheChoicesAreStoredRestoredAndReset)
                 o.chkPlaylist && o.chkKeepTimes);
     EXPECT_EQ(o.cmbReplayGain, 2);
     EXPECT_TRUE(o.chkReplayGainTruePeak);
+    EXPECT_EQ(o.cmbMaxRate, 2);
+    EXPECT_EQ(o.cmbMaxBits, 1);
+    EXPECT_EQ(o.cmbChannels, 2);
 
     child<QPushButton>(*w, "cmdDefaults")->click();
     const sw::settings::OutputOptions d = w->formatPanel()->snapshot();
@@ -132,6 +148,8 @@ TEST_F(WindowLibraryBox, TheChoicesAreStoredRestoredAndReset)
                   d.chkPlaylist || d.chkKeepTimes || d.chkReplayGainTruePeak,
               false);
     EXPECT_EQ(d.cmbReplayGain, 0);
+    EXPECT_EQ(d.cmbMaxRate + d.cmbMaxBits + d.cmbChannels, 0);
+    EXPECT_EQ(child<QComboBox>(*w, "cmbMaxRate")->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(*w, "cmbExistingOutputs")->currentIndex(), int(LibraryBox::Rename));
     // What only counts with another choice is off with it.
     EXPECT_FALSE(child<QCheckBox>(*w, "chkPruneOutputs")->isEnabled());

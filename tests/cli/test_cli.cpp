@@ -181,6 +181,35 @@ TEST_F(CliTest, ConvertsFlacToWavAndReportsEachRow)
     EXPECT_TRUE(again.lines.at(0).startsWith("Complete\t" + out + "/tone é_Converted.wav\t"));
 }
 
+// With a ceiling, each row's note says what its output holds; AAC's own 48 kHz limit is told too,
+// and a row nothing lowered (and no ceiling asked) keeps an empty note.
+TEST_F(CliTest, CeilingsLowerTheOutputAndTheNoteSaysWhatItHolds)
+{
+    const QString hi = in("hi.flac");
+    ASSERT_TRUE(testutil::makeAudio(hi, "sine=frequency=440:duration=1:sample_rate=96000",
+                                    {"-ac", "2", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}));
+    struct Case {
+        QStringList args;
+        QString output;
+        QString note;
+    };
+    const Case cases[] = {
+        {{"--format", "flac", "--max-rate", "48", "--max-bits", "16"}, "hi.flac", "48 kHz, 16 bit, stereo"},
+        {{"--format", "wav", "--max-rate", "44.1", "--channels", "1"}, "hi.wav", "44.1 kHz, 16 bit, mono"},
+        {{"--format", "m4a"}, "hi.m4a", "48 kHz, stereo"},
+        {{"--format", "flac"}, "hi.flac", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString out = path(QString("out%1").arg(n++));
+        const CliResult r = runCli(c.args + QStringList{"--out", out, hi});
+        EXPECT_EQ(r.status, 0);
+        ASSERT_EQ(r.lines.size(), 1);
+        EXPECT_EQ(r.lines.at(0), "Complete\t" + out + "/" + c.output + "\t" + hi + "\t" + c.note);
+    }
+}
+
 TEST_F(CliTest, SameFolderAndFolderInput)
 {
     ASSERT_TRUE(testutil::makeAudio(in("a.flac"), "sine=frequency=300:duration=1", {}));

@@ -33,7 +33,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("names=%1 pattern=%2 safe=%3").arg(o.chkNameFromTags).arg(o.txtNamePattern).arg(o.chkSafeNames)
       << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist)
       << QStringLiteral("replaygain=%1 truepeak=%2 opusrg=%3").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak).arg(o.chkOpusReplayGainTags)
-      << QStringLiteral("existing=%1").arg(int(o.existingOutputs));
+      << QStringLiteral("existing=%1").arg(int(o.existingOutputs))
+      << QStringLiteral("maxrate=%1 maxbits=%2 channels=%3").arg(o.cmbMaxRate).arg(o.cmbMaxBits).arg(o.cmbChannels);
     return f.join('\n').toStdString();
 }
 
@@ -150,6 +151,16 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--existing", "overwrite", "a"},
          [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Overwrite; }},
         {{"--existing", "rename", "a"}, [](OutputOptions& o) { o.existingOutputs = sw::settings::ExistingOutputs::Rename; }},
+        {{"--max-rate", "44.1", "a"}, [](OutputOptions& o) { o.cmbMaxRate = 1; }},
+        {{"--max-rate=48", "a"}, [](OutputOptions& o) { o.cmbMaxRate = 2; }},
+        {{"--max-rate", "88.2", "a"}, [](OutputOptions& o) { o.cmbMaxRate = 3; }},
+        {{"--max-rate", "176.4", "a"}, [](OutputOptions& o) { o.cmbMaxRate = 5; }},
+        {{"--max-rate", "192", "--max-rate", "off", "a"}, [](OutputOptions& o) { o.cmbMaxRate = 0; }},
+        {{"--max-bits", "16", "a"}, [](OutputOptions& o) { o.cmbMaxBits = 1; }},
+        {{"--max-bits=24", "a"}, [](OutputOptions& o) { o.cmbMaxBits = 2; }},
+        {{"--channels", "1", "a"}, [](OutputOptions& o) { o.cmbChannels = 1; }},
+        {{"--channels", "2", "--max-bits", "16", "--max-rate", "96", "a"},
+         [](OutputOptions& o) { o.cmbChannels = 2; o.cmbMaxBits = 1; o.cmbMaxRate = 4; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -287,6 +298,12 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         {"--replaygain", "loud", "a"},
         {"--replaygain=", "a"},
         {"--true-peak=1", "a"},
+        {"--max-rate", "44100", "a"},
+        {"--max-rate", "32", "a"},
+        {"--max-bits", "8", "a"},
+        {"--max-bits", "32", "a"},
+        {"--channels", "6", "a"},
+        {"--channels=", "a"},
     };
     for (const QStringList& args : cases) {
         const auto parsed = parseCliArguments(args);
@@ -368,6 +385,12 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "unknown option --dry-run (see --help)"},
         {{"--replaygain", "loud", "a"},
          "unknown ReplayGain mode 'loud' (off, track, album or album-tags)"},
+        {{"--max-rate", "44100", "a"},
+         "unknown --max-rate '44100' (44.1, 48, 88.2, 96, 176.4, 192 or off)"},
+        {{"--max-bits", "20", "a"},
+         "unknown --max-bits '20' (16, 24 or off)"},
+        {{"--channels", "6", "a"},
+         "unknown --channels '6' (1, 2 or off)"},
         {{"--existing", "replace", "a"},
          "unknown --existing 'replace' (rename, skip, overwrite or update)"},
         {{"--existing"},

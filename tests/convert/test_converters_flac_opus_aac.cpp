@@ -203,7 +203,9 @@ TEST_F(NewFormatsTest, AacKeepsAllowedRatesMixesDownAbove6ChannelsAndTheLengthWi
         const QString m4a = convert("m4a", s, "m4a");
         const Stream st = stream(m4a);
         EXPECT_EQ(st.codec, "aac");
-        EXPECT_EQ(st.rate, s.rate == 50000 ? 64000 : s.rate);  // 50 kHz is no AAC rate
+        // AAC carries at most 48 kHz (96 kHz plays on few car units and phones): 96 kHz and
+        // 50 kHz (no AAC rate) are lowered to 48 kHz; the allowed rates under it stay.
+        EXPECT_EQ(st.rate, s.rate > 48000 ? 48000 : s.rate);
         EXPECT_EQ(st.chans, std::min(s.chans, 6));
         ASSERT_GT(st.rate, 0);
         EXPECT_NEAR(double(decodedFrames(m4a)) / st.rate, sourceSeconds(s), 1024.0 / st.rate);

@@ -99,9 +99,16 @@ TEST_F(WmaConverterTest, Failures)
     EXPECT_EQ(convtest::convertAs("wma", in, "/dev/full", o, job.ctx).outcome, RowOutcome::Error);
     EXPECT_EQ(convtest::convertAs("wma", in, dir.filePath("missing/x.wma"), o, job.ctx).outcome, RowOutcome::Error);
     EXPECT_EQ(convtest::convertAs("wma", in, QString(), o, job.ctx).outcome, RowOutcome::Error);
-    // 96 kHz is beyond what the encoder offers rates for.
+}
+
+TEST_F(WmaConverterTest, ARateBeyondTheEncodersTableIsLoweredTo48kHz)
+{
+    OutputOptions o;
+    Job job;
+    // The encoder offers no bitrate for 96 kHz; the output gets the highest rate of its table.
     const QString hi = makeInput("hi.flac", 96000, 2, 0.3);
-    EXPECT_EQ(convtest::convertAs("wma", hi, dir.filePath("hi.wma"), o, job.ctx).outcome, RowOutcome::Error);
+    ASSERT_EQ(convtest::convertAs("wma", hi, dir.filePath("hi.wma"), o, job.ctx).outcome, RowOutcome::Complete);
+    EXPECT_EQ(testutil::probe(dir.filePath("hi.wma"), "stream=sample_rate"), "48000");
 }
 
 TEST_F(WmaConverterTest, OutputBitrateFollowsTheQualitySlider)

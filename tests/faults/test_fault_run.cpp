@@ -2,6 +2,7 @@
 // change or break after they were added, unusual and damaged inputs, output folders that cannot
 // be used, and an output name that would be the input itself. Every case checks the row's end
 // status, that nothing outside the row's own output changed, and that no descriptor leaked.
+#include "convert/Ceilings.h"
 #include "FaultSupport.h"
 
 #include "engine/bass.h"
@@ -310,8 +311,10 @@ TEST_F(FaultRun, UnusualInputsConvertToEveryFormat)
                 EXPECT_TRUE(std::find(limits.rates.begin(), limits.rates.end(), rate) != limits.rates.end())
                     << rate;
             } else {
-                EXPECT_EQ(rate, c.rate);
+                EXPECT_EQ(rate, int(sw::convert::ceiledRate(unsigned(c.rate), unsigned(limits.maxRate))));
             }
+            if (limits.maxRate)
+                EXPECT_LE(rate, limits.maxRate);
         }
     }
 }

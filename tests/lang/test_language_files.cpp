@@ -162,6 +162,9 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     for (int id : {10009, 40875, 40886})
         expected.push_back(id);
+    // The output ceilings' row below it.
+    for (int id : {40955, 40957, 40958})
+        expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
     EXPECT_EQ(ids, expected);
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +141,15 @@ TEST(OptionsHash, FollowsTheFormatAndItsSettingsButNotTheFolder)
     sw::settings::OutputOptions format = o;
     format.optFileFormat = sw::settings::formatById("ogg")->index;
     EXPECT_NE(optionsHashOf(format), base);
+    // Each output ceiling changes the audio, so each changes the hash (and differently).
+    std::set<QByteArray> seen{base};
+    for (int sw::settings::OutputOptions::*field : {&sw::settings::OutputOptions::cmbMaxRate,
+                                                    &sw::settings::OutputOptions::cmbMaxBits,
+                                                    &sw::settings::OutputOptions::cmbChannels}) {
+        sw::settings::OutputOptions ceiling = o;
+        ceiling.*field = 1;
+        EXPECT_TRUE(seen.insert(optionsHashOf(ceiling)).second);
+    }
 }
 
 class RecordStoreTest : public ::testing::Test {

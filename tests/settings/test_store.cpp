@@ -50,6 +50,9 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(chkOpusReplayGainTags);
     SW_SAME(existingOutputs);
     SW_SAME(chkPruneOutputs);
+    SW_SAME(cmbMaxRate);
+    SW_SAME(cmbMaxBits);
+    SW_SAME(cmbChannels);
 #undef SW_SAME
 }
 
@@ -86,6 +89,9 @@ OutputOptions changedOptions()
     o.chkReplayGainTruePeak = true;
     o.chkOpusReplayGainTags = true;
     o.existingOutputs = ExistingOutputs::Update;
+    o.cmbMaxRate = 5;
+    o.cmbMaxBits = 1;
+    o.cmbChannels = 2;
     return o;
 }
 
@@ -256,6 +262,13 @@ TEST_F(Store, RejectedValuesLeaveTheOptionAsItWas)
         {"cmbReplayGain", "4", &OutputOptions::cmbReplayGain, 1, 1},
         {"cmbReplayGain", "-1", &OutputOptions::cmbReplayGain, 1, 1},
         {"cmbReplayGain", "album", &OutputOptions::cmbReplayGain, 1, 1},
+        {"cmbMaxRate", "6", &OutputOptions::cmbMaxRate, 0, 6},
+        {"cmbMaxRate", "7", &OutputOptions::cmbMaxRate, 2, 2},
+        {"cmbMaxRate", "-1", &OutputOptions::cmbMaxRate, 2, 2},
+        {"cmbMaxBits", "2", &OutputOptions::cmbMaxBits, 0, 2},
+        {"cmbMaxBits", "3", &OutputOptions::cmbMaxBits, 1, 1},
+        {"cmbChannels", "1", &OutputOptions::cmbChannels, 0, 1},
+        {"cmbChannels", "stereo", &OutputOptions::cmbChannels, 2, 2},
     };
     for (const Case& c : cases) {
         reg.REGDeleteSetting(RegRoot::LocalMachine, kSection, "");

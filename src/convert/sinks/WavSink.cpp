@@ -36,7 +36,7 @@ public:
             return false;
         }
         float attribRate = 0.0f;
-        rate_ = BASS_ChannelGetAttribute(input.stream, BASS_ATTRIB_FREQ, &attribRate) && attribRate > 0.0f
+        rate_ = !input.reshaped && BASS_ChannelGetAttribute(input.stream, BASS_ATTRIB_FREQ, &attribRate) && attribRate > 0.0f
                     ? static_cast<quint32>(std::lround(attribRate))
                     : input.info.freq;
         // Should a back-end ignore the downmix request, the header carries the true channel count
@@ -72,6 +72,9 @@ public:
         written_ += bytes;
         return true;
     }
+
+    unsigned keptBits() const override { return kBits; }
+    void describe(OutputShape& shape) const override { shape.bits = kBits; }
 
     RowOutcome close(RowOutcome outcome, const PumpEnd& end, ConversionResult&) override
     {

@@ -12,6 +12,9 @@ namespace sw::convert {
 
 namespace {
 
+// The highest rate of the WMA v2 encoder's rate table.
+constexpr unsigned kWmaMaxRate = 48000;
+
 // The panel's tag names, index i for txtWMATags(i).
 const std::array<QString, 8>& wmaTagNames()
 {
@@ -50,7 +53,7 @@ std::unique_ptr<Sink> makeWmaSink(const settings::OutputOptions& options)
         return true;
     };
     // The encoder takes 16-bit samples and at most two channels, so larger inputs are mixed down.
-    return std::make_unique<LibrarySink>(LibrarySink::Shape{BASS_SW_DOWNMIX_STEREO, 20000, 2}, setup, prepare);
+    return std::make_unique<LibrarySink>(LibrarySink::Shape{BASS_SW_DOWNMIX_STEREO, 20000, 2, kWmaMaxRate}, setup, prepare);
 }
 
 void wmaTagOverrides(const settings::OutputOptions& options, tags::CopyRequest& request)
