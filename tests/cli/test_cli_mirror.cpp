@@ -284,8 +284,9 @@ TEST_F(CliMirrorTest, OutputsKeepTheirSourcesModificationTimes)
         for (const char* output : {"lib/conv.mp3", "lib/copy.mp3"}) {
             const struct stat st = statOf(out + "/" + output);
             EXPECT_EQ(st.st_mtim.tv_sec == 1234567890, c.kept) << output;
-            if (c.kept)
+            if (c.kept) {
                 EXPECT_EQ(st.st_mtim.tv_nsec, 987654321) << output;
+            }
         }
     }
 }

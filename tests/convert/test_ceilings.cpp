@@ -122,8 +122,9 @@ TEST_F(CeilingsConvert, EachFormatGetsTheRateBitsAndChannelsItsCeilingsAndLimits
         ASSERT_EQ(result.outcome, sw::convert::RowOutcome::Complete) << result.reason.toStdString();
         EXPECT_EQ(testutil::probe(out, "stream=sample_rate"), c.rateOut);
         EXPECT_EQ(testutil::probe(out, "stream=channels"), QString::number(c.chansOut));
-        if (c.sampleFmt)
+        if (c.sampleFmt) {
             EXPECT_EQ(testutil::probe(out, "stream=sample_fmt"), c.sampleFmt);
+        }
         EXPECT_EQ(result.shape.rate, c.shape.rate);
         EXPECT_EQ(result.shape.chans, c.shape.chans);
         EXPECT_EQ(result.shape.bits, c.shape.bits);

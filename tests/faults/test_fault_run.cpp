@@ -313,8 +313,9 @@ TEST_F(FaultRun, UnusualInputsConvertToEveryFormat)
             } else {
                 EXPECT_EQ(rate, int(sw::convert::ceiledRate(unsigned(c.rate), unsigned(limits.maxRate))));
             }
-            if (limits.maxRate)
+            if (limits.maxRate) {
                 EXPECT_LE(rate, limits.maxRate);
+            }
         }
     }
 }
