@@ -82,15 +82,7 @@ protected:
         }
         return byInput;
     }
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next().mid(folder.size() + 1);
-        files.sort();
-        return files;
-    }
+    static QStringList filesBelow(const QString& folder) { return testutil::filesBelow(folder); }
 
     QTemporaryDir m_dir;
     QString m_binary;

@@ -53,16 +53,7 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QByteArray bytes(const QString& name) const { return QFile::encodeName(lib + "/" + name); }
 
-    // Every file below `folder`, by its path below it.
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next().mid(folder.size() + 1);
-        files.sort();
-        return files;
-    }
+    static QStringList filesBelow(const QString& folder) { return testutil::filesBelow(folder); }
 
     QTemporaryDir m_dir;
     testutil::CliProgram cli{m_dir.path()};

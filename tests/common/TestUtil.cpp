@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QFile>
 #include <QElapsedTimer>
@@ -16,6 +17,16 @@
 #include <unistd.h>
 
 namespace testutil {
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
 
 // Children are started with fork and exec rather than QProcess: QProcess starts them with a
 // clone that shares the parent's memory until exec, which ThreadSanitizer cannot follow (it then

@@ -10,6 +10,9 @@ namespace testutil {
 int run(const QString& program, const QStringList& args, QByteArray* stdoutData = nullptr,
         int timeoutMs = 120000);
 
+// Every file below `folder` (hidden ones too), by its path below it, sorted.
+QStringList filesBelow(const QString& folder);
+
 // Makes an audio file with ffmpeg from a lavfi source description, e.g.
 // makeAudio(path, "sine=frequency=440:duration=2:sample_rate=44100", {"-ac", "2"}).
 // Returns true when ffmpeg succeeded.
