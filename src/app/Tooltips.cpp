@@ -71,6 +71,8 @@ constexpr Tooltip kTooltips[] = {
     {"cmbMaxRate", 40961, nullptr},
     {"cmbMaxBits", 40962, nullptr},
     {"cmbChannels", 40963, nullptr},
+    {"cmbNormalize", 40898, nullptr},
+    {"spnNormalizeLufs", 40898, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

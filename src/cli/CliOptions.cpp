@@ -355,6 +355,19 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.maxRate = static_cast<int>(rate);
              return QString();
          }},
+        {"--normalize",
+         [](const QString& option, const QString& v, CliRequest& r) {
+             if (v.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+                 r.normalizeLufs = 0;
+                 return QString();
+             }
+             const auto lufs = wholeNumber(v);
+             if (!lufs || *lufs < settings::kNormalizeLufsLowest || *lufs > settings::kNormalizeLufsHighest)
+                 return rangeError(option, settings::kNormalizeLufsLowest, settings::kNormalizeLufsHighest)
+                        + QStringLiteral(" (LUFS) or off, not '%1'").arg(v);
+             r.normalizeLufs = *lufs;
+             return QString();
+         }},
         {"--max-bits",
          [](const QString&, const QString& v, CliRequest& r) {
              static const QStringList depths{QStringLiteral("off"), QStringLiteral("16"), QStringLiteral("24")};
@@ -535,6 +548,10 @@ CliParseResult parseCliArguments(const QStringList& args)
             r.truePeak = true;
             continue;
         }
+        if (a == QLatin1String("--normalize-album")) {
+            r.normalizeAlbum = true;
+            continue;
+        }
         if (a == QLatin1String("--prune")) {
             r.prune = true;
             continue;
@@ -655,6 +672,15 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
         o.cmbMaxBits = *r.maxBits;
     if (r.channels)
         o.cmbChannels = *r.channels;
+    if (r.normalizeAlbum && !r.normalizeLufs && o.cmbNormalize == 0)
+        return QStringLiteral("--normalize-album needs --normalize LUFS");
+    if (r.normalizeLufs) {
+        o.cmbNormalize = *r.normalizeLufs == 0 ? 0 : (r.normalizeAlbum ? 2 : 1);
+        if (*r.normalizeLufs != 0)
+            o.spnNormalizeLufs = *r.normalizeLufs;
+    } else if (r.normalizeAlbum) {
+        o.cmbNormalize = 2;
+    }
     return {};
 }
 
@@ -717,6 +743,14 @@ QString cliUsage()
         "                             (or artist) and album tags, tagged when the run ends. The\n"
         "                             source's loudness tags are replaced\n"
         "  --true-peak                the peak tags hold the true peak instead of the sample peak\n"
+        "  --normalize LUFS           change the audio: raise or lower each file to this\n"
+        "                             integrated loudness (-30..-5, or off), with a look-ahead\n"
+        "                             limiter that keeps the true peak at or under -1 dBTP;\n"
+        "                             each file is read once more first to measure it. Its\n"
+        "                             note gives the gain\n"
+        "  --normalize-album          with --normalize: level each album as a whole (its files\n"
+        "                             keep their levels to each other); albums as --replaygain\n"
+        "                             tells them (the files of an output folder, or album-tags)\n"
         "Ceilings:\n"
         "  --max-rate KHZ             44.1, 48, 88.2, 96, 176.4, 192 or off: the highest sample\n"
         "                             rate; a higher source goes down within its family (88.2\n"

@@ -57,6 +57,9 @@ struct CliRequest {
     std::optional<int> maxRate;
     std::optional<int> maxBits;
     std::optional<int> channels;
+    // --normalize LUFS (0 for off: cmbNormalize 0) and --normalize-album (cmbNormalize 2).
+    std::optional<int> normalizeLufs;
+    bool normalizeAlbum = false;
 };
 
 struct CliParseResult {

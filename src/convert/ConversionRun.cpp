@@ -649,6 +649,7 @@ void ConversionRun::startRow(int index)
         result.logPath = converted.logPath;
         result.samplesDelivered = converted.samplesDelivered;
         result.shape = converted.shape;
+        result.leveling = converted.leveling;
         // A row whose input lost audio in decoding is no silent success: it gets a note, or
         // with "damaged input is an error" it fails and its output goes.
         if (result.outcome == RowOutcome::Complete && converted.decode) {
@@ -878,6 +879,8 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             notes << tags::noteText(result.tagNotes);
         if (result.copyNoteId != 0)
             notes << lang::caption(result.copyNoteId);
+        if (result.leveling)
+            notes << levelingNote(*result.leveling);
         if (result.loudness)
             notes << loudnessNote(*result.loudness);
         if (result.loudness && result.loudness->measured())

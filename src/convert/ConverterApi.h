@@ -28,6 +28,19 @@ struct JobContext {
     // Percentage done (0..100) after each block, on the worker thread. May be empty.
     std::function<void(float percent)> progress;
     bool stopped() const { return stopRequested && stopRequested->load(); }
+    // With album normalisation: the loudness (LUFS) of the row's album, its tracks taken
+    // together, as the run measured it before converting them. Unset: the row measures its own.
+    std::optional<double> levelFrom;
+};
+
+// What loudness normalisation did to a row: the gain it applied (dB) to the loudness it found
+// (LUFS), and the most the true-peak limiter took off after it. A silent input gets no gain.
+struct LevelingReport {
+    double targetLufs = 0;
+    double foundLufs = 0;   // -infinity: silent, or shorter than one gating block
+    double gainDb = 0;
+    double limitedDb = 0;
+    bool silent() const { return !(foundLufs > -1e300); }
 };
 
 // How one file's conversion ended.
@@ -45,6 +58,8 @@ struct ConversionResult {
     std::shared_ptr<LoudnessMeasure> loudness;
     // What the output holds (its rate, bits and channels), and whether the row's note tells it.
     OutputShape shape;
+    // Set when the options asked for loudness normalisation.
+    std::optional<LevelingReport> leveling;
 
     ConversionResult() = default;
     ConversionResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -40,6 +40,8 @@ struct JobResult {
     bool retagged = false;
     // What the output holds, for the note when a ceiling was asked for.
     OutputShape shape;
+    // What loudness normalisation did, when it was asked for.
+    std::optional<LevelingReport> leveling;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

@@ -231,4 +231,18 @@ QString loudnessNote(const LoudnessMeasure& measure)
              c.toString(measure.peak(), 'f', 2));
 }
 
+QString levelingNote(const LevelingReport& report)
+{
+    if (report.silent())
+        return lang::caption(40965);
+    const QLocale c = QLocale::c();
+    const auto signedDb = [&c](double db) {
+        return (db > 0 ? QStringLiteral("+") : QString()) + c.toString(db, 'f', 2);
+    };
+    const QString target = c.toString(report.targetLufs, 'f', 0);
+    if (report.limitedDb >= 0.01)
+        return lang::caption(40964).arg(target, signedDb(report.gainDb), c.toString(report.limitedDb, 'f', 2));
+    return lang::caption(40899).arg(target, signedDb(report.gainDb));
+}
+
 } // namespace sw::convert

@@ -66,5 +66,8 @@ private:
 
 // The row's note: "-14.2 LUFS, gain -3.80 dB, peak 0.98", or that nothing could be measured.
 QString loudnessNote(const LoudnessMeasure& measure);
+// "Normalised to -18 LUFS: gain +4.20 dB" (and how far the limiter went), or that a silent
+// input was left as it was.
+QString levelingNote(const LevelingReport& report);
 
 } // namespace sw::convert

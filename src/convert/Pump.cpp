@@ -111,31 +111,110 @@ Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilin
 
 } // namespace
 
-ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
-                      const TapChoice& choice, const Ceilings& ceilings)
+namespace {
+
+// The part of a levelled row's bar that its measuring read takes.
+constexpr float kMeasureShare = 0.2f;
+
+// The flags the input is decoded with for this sink under these ceilings.
+DWORD inputFlags(const Sink& sink, const Ceilings& ceilings)
 {
-    ConversionResult result;
-    // A channel ceiling mixes down here (BS.775), not in the stream.
     DWORD flags = sink.streamFlags();
+    // A channel ceiling mixes down here (BS.775), not in the stream.
     if (ceilings.maxChannels)
         flags &= ~static_cast<DWORD>(BASS_SW_DOWNMIX_STEREO);
     // A bit-depth ceiling reduces with dither from the source's full depth.
     if (ceilings.maxBits && sink.keptBits())
         flags |= BASS_SW_SAMPLE_32BIT;
-    engine::DecodingStream stream(origfile, flags);
-    BASS_CHANNELINFO info;
-    if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info)) {
-        result.fail(inputFailureReason(BASS_ErrorGetCode()));
-        return result;
-    }
+    return flags;
+}
+
+// Describes the open stream, opening it again when what it decodes to does not suit the sink;
+// false when it cannot be read (the thread's error code says why).
+bool describeInput(engine::DecodingStream& stream, DWORD flags, const Sink& sink, const Ceilings& ceilings,
+                   BASS_CHANNELINFO& info)
+{
+    if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info))
+        return false;
     BASS_CHANNELINFO asked = info;
     if (ceilings.maxChannels && asked.chans > ceilings.maxChannels)
         asked.chans = ceilings.maxChannels;
-    if (const DWORD again = sink.reopenFlags(asked)) {
-        if (!stream.reopen(flags | again) || !BASS_ChannelGetInfo(stream.handle(), &info)) {
+    if (const DWORD again = sink.reopenFlags(asked))
+        return stream.reopen(flags | again) && BASS_ChannelGetInfo(stream.handle(), &info);
+    return true;
+}
+
+unsigned sampleBytesOf(const BASS_CHANNELINFO& info)
+{
+    return (info.flags & BASS_SW_SAMPLE_32BIT) ? 4u : 2u;
+}
+
+} // namespace
+
+std::optional<double> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
+                                   JobContext& ctx, ConversionResult& result)
+{
+    const DWORD flags = inputFlags(sink, ceilings);
+    engine::DecodingStream stream(origfile, flags);
+    BASS_CHANNELINFO info;
+    if (!describeInput(stream, flags, sink, ceilings, info)) {
+        result.fail(inputFailureReason(BASS_ErrorGetCode()));
+        return std::nullopt;
+    }
+    Reshape reshape = planReshape(info, sink, ceilings);
+    if (reshape.failed) {
+        result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
+        return std::nullopt;
+    }
+    const BASS_CHANNELINFO& fed = reshape.info;
+    LoudnessMeasure meter(fed.chans, fed.freq, false);
+    const unsigned sampleBytes = sampleBytesOf(fed);
+    const auto add = [&](const void* data, std::size_t bytes) {
+        meter.add(data, static_cast<unsigned>(bytes), sampleBytes);
+    };
+    constexpr DWORD kBlock = 1 << 16;
+    std::vector<char> buffer(kBlock);
+    for (;;) {
+        if (BASS_ChannelIsActive(stream.handle()) == BASS_ACTIVE_STOPPED)
+            break;
+        const DWORD n = BASS_ChannelGetData(stream.handle(), buffer.data(), kBlock);
+        if (n == kReadFailed && BASS_ErrorGetCode() == BASS_ERROR_ENDED)
+            break;
+        if (n == 0 || n == kReadFailed) {
             result.fail(inputFailureReason(BASS_ErrorGetCode()));
-            return result;
+            return std::nullopt;
         }
+        if (reshape.shaper) {
+            if (!reshape.shaper->convert(buffer.data(), n)) {
+                result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
+                return std::nullopt;
+            }
+            add(reshape.shaper->data(), reshape.shaper->size());
+        } else {
+            add(buffer.data(), n);
+        }
+        reportProgress(stream.handle(), ctx, false);
+        if (ctx.stopped()) {
+            result.outcome = RowOutcome::Cancelled;
+            return std::nullopt;
+        }
+    }
+    if (reshape.shaper && reshape.shaper->drain())
+        add(reshape.shaper->data(), reshape.shaper->size());
+    meter.finish();
+    return meter.lufs();
+}
+
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& outerCtx,
+                      const TapChoice& choice, const Ceilings& ceilings, const Normalisation& normalisation)
+{
+    ConversionResult result;
+    const DWORD flags = inputFlags(sink, ceilings);
+    engine::DecodingStream stream(origfile, flags);
+    BASS_CHANNELINFO info;
+    if (!describeInput(stream, flags, sink, ceilings, info)) {
+        result.fail(inputFailureReason(BASS_ErrorGetCode()));
+        return result;
     }
     if (outFile.isEmpty())
         return result;  // never asked by the run, which names every output first
@@ -145,6 +224,35 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
         return result;
     }
     const BASS_CHANNELINFO& fed = reshape.info;
+
+    // A levelled row's bar: its measuring read first, then the conversion.
+    const bool measuring = normalisation.on && !normalisation.knownLufs;
+    JobContext ctx{outerCtx.stopRequested, outerCtx.progress, outerCtx.levelFrom};
+    if (measuring && outerCtx.progress) {
+        ctx.progress = [&outerCtx](float percent) { outerCtx.progress(100.0f * kMeasureShare + percent * (1.0f - kMeasureShare)); };
+    }
+    std::unique_ptr<Leveler> leveler;
+    if (normalisation.on) {
+        std::optional<double> lufs = normalisation.knownLufs;
+        if (measuring) {
+            JobContext measureCtx{outerCtx.stopRequested, {}, {}};
+            if (outerCtx.progress)
+                measureCtx.progress = [&outerCtx](float percent) { outerCtx.progress(percent * kMeasureShare); };
+            lufs = measureInput(origfile, sink, ceilings, measureCtx, result);
+            if (!lufs) {
+                if (result.outcome != RowOutcome::Cancelled)
+                    result.outcome = RowOutcome::Error;
+                return result;
+            }
+        }
+        LevelingReport report{normalisation.targetLufs, *lufs, 0.0, 0.0};
+        if (!report.silent()) {
+            report.gainDb = normalisation.targetLufs - *lufs;
+            leveler = std::make_unique<Leveler>(fed.chans, fed.freq, sampleBytesOf(fed), deliveredBits(fed), report.gainDb);
+        }
+        result.leveling = report;
+    }
+
     if (!sink.open(SinkInput{origfile, outFile, stream.handle(), fed, &ctx, reshape.shaper != nullptr}, result))
         return result;
     result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || reshape.rateLowered};
@@ -158,12 +266,18 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
     for (const auto& tap : taps)
         tap->start(stream.handle(), fed);
 
-    const auto feed = [&](const void* data, DWORD bytes) {
+    const auto deliver = [&](const void* data, DWORD bytes) {
         if (bytes == 0)
             return true;
         for (const auto& tap : taps)
             tap->block(data, bytes);
         return sink.write(data, bytes, result);
+    };
+    const auto feed = [&](const void* data, DWORD bytes) {
+        if (!leveler)
+            return deliver(data, bytes);
+        leveler->process(data, bytes);
+        return deliver(leveler->data(), static_cast<DWORD>(leveler->size()));
     };
 
     const DWORD blockBytes = sink.blockBytes();
@@ -211,6 +325,16 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
         end = {PumpEnd::Cause::WriteFailed, 0};
         outcome = RowOutcome::Error;
     }
+    // So is what the limiter still holds back; a stopped file ends where its input stopped.
+    if (leveler && outcome != RowOutcome::Error) {
+        leveler->drain();
+        if (!deliver(leveler->data(), static_cast<DWORD>(leveler->size()))) {
+            end = {PumpEnd::Cause::WriteFailed, 0};
+            outcome = RowOutcome::Error;
+        }
+    }
+    if (leveler && result.leveling)
+        result.leveling->limitedDb = leveler->largestReductionDb();
     outcome = sink.close(outcome, end, result);
     if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::ReadFailed)
         result.fail(inputFailureReason(end.code));
@@ -233,7 +357,8 @@ ConversionResult convertFile(const QString& origfile, const QString& outFile,
     if (!sink)
         return RowOutcome::Error;
     return pump(origfile, outFile, *sink, ctx,
-                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options));
+                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options),
+                Normalisation{options.cmbNormalize > 0, double(options.spnNormalizeLufs), ctx.levelFrom});
 }
 
 } // namespace sw::convert

@@ -4,6 +4,7 @@
 // reason. A tap sees every decoded block without changing it (a sample counter, a loudness
 // meter); adding one is a Tap class and one line in Pump.cpp's tap list.
 #include "convert/ConverterApi.h"
+#include "convert/Leveler.h"
 #include "convert/Sink.h"
 
 namespace sw::convert {
@@ -41,7 +42,17 @@ struct TapChoice {
 
 // With ceilings, the blocks are lowered in rate, channels or bits (engine/PcmShaper) between the
 // stream and the sink; the sink and the taps other than the sample counter see them lowered.
+// With normalisation, the input is read once first (decoded only, as fast as it goes) to measure
+// its loudness, unless the run knows it; a gain and the true-peak limiter (convert/Leveler) then
+// sit between the ceilings and the sink, and the taps see the levelled blocks.
 ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
-                      const TapChoice& choice = {}, const Ceilings& ceilings = {});
+                      const TapChoice& choice = {}, const Ceilings& ceilings = {},
+                      const Normalisation& normalisation = {});
+
+// The loudness (LUFS) of an input as `sink` would be fed it under `ceilings`, read once without
+// encoding; -infinity when silent. Unset when it cannot be read, or Stop was pressed
+// (`result` then says which).
+std::optional<double> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
+                                   JobContext& ctx, ConversionResult& result);
 
 } // namespace sw::convert

@@ -131,6 +131,9 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40955, "lblMaxRate"},
     {40957, "lblMaxBits"},
     {40958, "lblChannels"},
+    // Loudness normalisation below them.
+    {40893, "lblNormalize"},
+    {40897, "lblNormalizeChanges"},
     // The Opus options' loudness tag choice.
     {40891, "chkOpusReplayGainTags"},
 });

@@ -216,6 +216,10 @@ QByteArray optionsHashOf(const settings::OutputOptions& o)
     for (const auto& [name, value] : ceilings)
         if (value != 0)
             hash.addData(QByteArray(name) + '=' + QByteArray::number(value) + '\n');
+    // So does normalisation, with its target.
+    if (o.cmbNormalize != 0)
+        hash.addData("cmbNormalize=" + QByteArray::number(o.cmbNormalize) + " spnNormalizeLufs="
+                     + QByteArray::number(o.spnNormalizeLufs) + '\n');
     return hex(hash);
 }
 

@@ -81,6 +81,8 @@ int entryOfExisting(settings::ExistingOutputs policy)
 // The entries of cmbReplayGain, in list order: off, track, track and album (an album: one
 // output folder), track and album by tags (an album: one album artist and album).
 constexpr int kReplayGainTexts[] = {40876, 40877, 40878, 40890};
+// Loudness normalisation: off, each track, each album.
+constexpr int kNormalizeTexts[] = {40876, 40894, 40895};
 // The output ceilings' lists: "As source", then the values (rates in kHz, bits, channels).
 constexpr int kAsSourceText = 40956;
 constexpr const char* kMaxRateValues[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
@@ -181,10 +183,14 @@ const std::vector<controls::Place>& panelTable()
             {"cmbMaxBits", 0, {248, 266, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
             {"lblChannels", 40958, {352, 266, 66, 22}, KeepLeft | KeepBottom},
             {"cmbChannels", 0, {418, 266, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
-            {"lblSimultaneous", 40001, {12, 291, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 291, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 289, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 289, 132, 26}, KeepRight | KeepBottom},
+            {"lblNormalize", 40893, {12, 291, 150, 22}, KeepLeft | KeepBottom},
+            {"cmbNormalize", 0, {162, 291, 124, 22}, KeepLeft | KeepBottom, "lblNormalize"},
+            {"spnNormalizeLufs", 0, {292, 291, 84, 22}, KeepLeft | KeepBottom, "lblNormalize"},
+            {"lblNormalizeChanges", 40897, {382, 291, 136, 22}, KeepLeft | KeepBottom},
+            {"lblSimultaneous", 40001, {12, 316, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 316, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 314, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 314, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;
@@ -528,6 +534,10 @@ void FormatPanel::retranslateLists()
     const QSignalBlocker quiet(m_cmbReplayGain);
     for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
         m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
+    const QSignalBlocker quietNormalize(m_cmbNormalize);
+    for (int i = 0; i < m_cmbNormalize->count() && i < int(std::size(kNormalizeTexts)); ++i)
+        m_cmbNormalize->setItemText(i, lang::caption(kNormalizeTexts[i]));
+    m_spnNormalizeLufs->setSuffix(QLatin1Char(' ') + lang::caption(40896));
     if (m_libraryBox)
         m_libraryBox->retranslate();
 }
@@ -619,6 +629,19 @@ void FormatPanel::buildPanel()
     label(this, QStringLiteral("lblChannels"), {}, QString());
     m_cmbChannels = make<controls::NamedComboBox>(this, QStringLiteral("cmbChannels"), {});
     fillCeilingLists();
+    // Loudness normalisation, which changes the audio (the label beside it says so).
+    label(this, QStringLiteral("lblNormalize"), {}, QString());
+    m_cmbNormalize = make<controls::NamedComboBox>(this, QStringLiteral("cmbNormalize"), {});
+    for (int id : kNormalizeTexts)
+        m_cmbNormalize->addItem(lang::caption(id));
+    m_spnNormalizeLufs = make<QSpinBox>(this, QStringLiteral("spnNormalizeLufs"), {});
+    m_spnNormalizeLufs->setRange(settings::kNormalizeLufsLowest, settings::kNormalizeLufsHighest);
+    m_spnNormalizeLufs->setValue(settings::OutputOptions{}.spnNormalizeLufs);
+    m_spnNormalizeLufs->setSuffix(QLatin1Char(' ') + lang::caption(40896));
+    label(this, QStringLiteral("lblNormalizeChanges"), {}, QString());
+    connect(m_cmbNormalize, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_spnNormalizeLufs->setEnabled(index > 0); });
+    m_spnNormalizeLufs->setEnabled(false);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -789,6 +812,8 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.cmbMaxRate = std::max(0, m_cmbMaxRate->currentIndex());
     o.cmbMaxBits = std::max(0, m_cmbMaxBits->currentIndex());
     o.cmbChannels = std::max(0, m_cmbChannels->currentIndex());
+    o.cmbNormalize = std::max(0, m_cmbNormalize->currentIndex());
+    o.spnNormalizeLufs = m_spnNormalizeLufs->value();
     const LibraryBox::Choices library = m_libraryBox->choices();
     o.existingOutputs = existingOfEntry(library.existing);
     o.chkPruneOutputs = library.prune;
@@ -833,6 +858,9 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     pick(m_cmbMaxRate, o.cmbMaxRate);
     pick(m_cmbMaxBits, o.cmbMaxBits);
     pick(m_cmbChannels, o.cmbChannels);
+    pick(m_cmbNormalize, o.cmbNormalize);
+    m_spnNormalizeLufs->setValue(qBound(settings::kNormalizeLufsLowest, o.spnNormalizeLufs, settings::kNormalizeLufsHighest));
+    m_spnNormalizeLufs->setEnabled(m_cmbNormalize->currentIndex() > 0);
     m_libraryBox->apply({entryOfExisting(o.existingOutputs), o.chkPruneOutputs, o.chkCopyIfSameFormat,
                          o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes});
 

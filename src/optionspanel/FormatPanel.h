@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 318;
+    static constexpr int kHeight = 343;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -181,6 +181,8 @@ private:
     controls::NamedComboBox* m_cmbMaxRate = nullptr;
     controls::NamedComboBox* m_cmbMaxBits = nullptr;
     controls::NamedComboBox* m_cmbChannels = nullptr;
+    controls::NamedComboBox* m_cmbNormalize = nullptr;
+    QSpinBox* m_spnNormalizeLufs = nullptr;
     QPointer<LibraryBox> m_libraryBox;
 
     // The names box.

@@ -94,7 +94,17 @@ struct OutputOptions {
     int cmbMaxBits = 0;
     // The most channels: 1 mono, 2 stereo (a surround source mixed down, LFE dropped).
     int cmbChannels = 0;
+    // Loudness normalisation (it changes the audio): 0 off, 1 each track to the target, 2 each
+    // album to the target as a whole (its tracks keep their levels to each other; albums as
+    // cmbReplayGain tells them, by output folder unless it asks for tags).
+    int cmbNormalize = 0;
+    // The target's integrated loudness in LUFS, kNormalizeLufsLowest..kNormalizeLufsHighest.
+    int spnNormalizeLufs = -18;
 };
+
+inline constexpr int kNormalizeItems = 3;  // off, each track, each album
+inline constexpr int kNormalizeLufsLowest = -30;
+inline constexpr int kNormalizeLufsHighest = -5;
 
 // The ceilings' values: in Hz, in bits, in channels; 0 for none (or an index out of range).
 unsigned maxRateHz(int cmbMaxRate);

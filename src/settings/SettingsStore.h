@@ -43,6 +43,9 @@ inline constexpr const char* kPruneOutputsValueName = "chkPruneOutputs";
 inline constexpr const char* kMaxRateValueName = "cmbMaxRate";
 inline constexpr const char* kMaxBitsValueName = "cmbMaxBits";
 inline constexpr const char* kChannelsValueName = "cmbChannels";
+// Loudness normalisation: off, each track, each album (0..2), and its target in LUFS.
+inline constexpr const char* kNormalizeValueName = "cmbNormalize";
+inline constexpr const char* kNormalizeLufsValueName = "spnNormalizeLufs";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

@@ -34,7 +34,8 @@ std::string describe(const OutputOptions& o)
       << QStringLiteral("times=%1 copy=%2 lossy=%3 covers=%4 playlist=%5").arg(o.chkKeepTimes).arg(o.chkCopyIfSameFormat).arg(o.chkNeverLossyToLossy).arg(o.chkCoverFiles).arg(o.chkPlaylist)
       << QStringLiteral("replaygain=%1 truepeak=%2 opusrg=%3").arg(o.cmbReplayGain).arg(o.chkReplayGainTruePeak).arg(o.chkOpusReplayGainTags)
       << QStringLiteral("existing=%1").arg(int(o.existingOutputs))
-      << QStringLiteral("maxrate=%1 maxbits=%2 channels=%3").arg(o.cmbMaxRate).arg(o.cmbMaxBits).arg(o.cmbChannels);
+      << QStringLiteral("maxrate=%1 maxbits=%2 channels=%3").arg(o.cmbMaxRate).arg(o.cmbMaxBits).arg(o.cmbChannels)
+      << QStringLiteral("normalize=%1 lufs=%2").arg(o.cmbNormalize).arg(o.spnNormalizeLufs);
     return f.join('\n').toStdString();
 }
 
@@ -161,6 +162,9 @@ TEST(CliOptions, EachOptionReachesItsField)
         {{"--channels", "1", "a"}, [](OutputOptions& o) { o.cmbChannels = 1; }},
         {{"--channels", "2", "--max-bits", "16", "--max-rate", "96", "a"},
          [](OutputOptions& o) { o.cmbChannels = 2; o.cmbMaxBits = 1; o.cmbMaxRate = 4; }},
+        {{"--normalize", "-14", "a"}, [](OutputOptions& o) { o.cmbNormalize = 1; o.spnNormalizeLufs = -14; }},
+        {{"--normalize=-30", "--normalize-album", "a"}, [](OutputOptions& o) { o.cmbNormalize = 2; o.spnNormalizeLufs = -30; }},
+        {{"--normalize", "-5", "--normalize", "off", "a"}, [](OutputOptions& o) { o.cmbNormalize = 0; }},
     };
     for (const GoodCase& c : cases) {
         const auto parsed = parseCliArguments(c.args);
@@ -304,6 +308,10 @@ TEST(CliOptions, BadArgumentsGiveOneLineErrors)
         {"--max-bits", "32", "a"},
         {"--channels", "6", "a"},
         {"--channels=", "a"},
+        {"--normalize", "-31", "a"},
+        {"--normalize", "-4", "a"},
+        {"--normalize", "-14.5", "a"},
+        {"--normalize", "loud", "a"},
     };
     for (const QStringList& args : cases) {
         const auto parsed = parseCliArguments(args);
@@ -391,6 +399,8 @@ TEST(CliOptions, BadArgumentsGiveTheirExactMessage)
          "unknown --max-bits '20' (16, 24 or off)"},
         {{"--channels", "6", "a"},
          "unknown --channels '6' (1, 2 or off)"},
+        {{"--normalize", "0", "a"},
+         "--normalize needs a whole number from -30 to -5 (LUFS) or off, not '0'"},
         {{"--existing", "replace", "a"},
          "unknown --existing 'replace' (rename, skip, overwrite or update)"},
         {{"--existing"},

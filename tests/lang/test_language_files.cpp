@@ -165,6 +165,9 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     // The output ceilings' row below it.
     for (int id : {40955, 40957, 40958})
         expected.push_back(id);
+    // Loudness normalisation below them.
+    for (int id : {40893, 40897})
+        expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
     EXPECT_EQ(ids, expected);
 
