@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Loudness measuring's cost: each format's batch converted with --replaygain off and with
---replaygain track, interleaved (alternating which goes first), N rounds; the best wall and CPU
-time of each side are kept and their ratios reported. Target: measuring adds at most 3 % to the
-batch's wall time."""
+"""Loudness measuring's cost: each format's batch converted with --replaygain off, with
+--replaygain track and with --normalize -18 (a measuring read of each file, then the levelled
+conversion), interleaved (rotating which goes first), N rounds; the best wall and CPU time of each
+side are kept and their ratios to "off" reported. Target: measuring adds at most 3 % to the
+batch's wall time; normalising's cost is stated."""
 import argparse
 import os
 import resource
@@ -50,7 +51,8 @@ def make_fixtures(cache, quick):
 def convert(binary, fmt, files, out, mode, jobs):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    cmd = [binary, "--convert", "--format", fmt, "--jobs", str(jobs), "--out", out, "--replaygain", mode]
+    cmd = [binary, "--convert", "--format", fmt, "--jobs", str(jobs), "--out", out]
+    cmd += ["--normalize", "-18"] if mode == "normalize" else ["--replaygain", mode]
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
@@ -65,6 +67,8 @@ def convert(binary, fmt, files, out, mode, jobs):
         raise RuntimeError(f"conversion failed: {r.returncode}\n{r.stdout}\n{r.stderr[-2000:]}")
     measured = [l for l in lines if "LUFS" in l.split("\t")[3]]
     if len(measured) != (len(files) if mode != "off" else 0):
+        raise RuntimeError(f"loudness missing or unexpected: {lines}")
+    if mode == "normalize" and any("Normalised to -18 LUFS" not in l for l in lines):
         raise RuntimeError(f"loudness missing or unexpected: {lines}")
     return wall, cpu
 
@@ -83,19 +87,21 @@ def main():
     binary = os.path.join(a.build, "sonwright")
     log(f"batch: {len(files)} files, {runs} rounds, --jobs {a.jobs}")
     with tempfile.TemporaryDirectory() as tmp:
-        print("format  wall_off_s  wall_track_s  wall_ratio  cpu_off_s  cpu_track_s  cpu_ratio")
+        print("format  wall_off_s  wall_track_s  wall_ratio  cpu_off_s  cpu_track_s  cpu_ratio"
+              "  wall_norm_s  norm_wall_ratio  cpu_norm_s  norm_cpu_ratio")
+        modes = ("off", "track", "normalize")
         for fmt in a.formats.split(","):
-            best = {m: [float("inf"), float("inf")] for m in ("off", "track")}
+            best = {m: [float("inf"), float("inf")] for m in modes}
             for rnd in range(runs):
-                order = ("off", "track") if rnd % 2 == 0 else ("track", "off")
+                order = modes[rnd % 3:] + modes[:rnd % 3]
                 for mode in order:
                     wall, cpu = convert(binary, fmt, files, os.path.join(tmp, fmt), mode, a.jobs)
                     log(f"  {fmt} round {rnd + 1} {mode}: {wall:.2f} s wall, {cpu:.2f} s cpu")
                     best[mode][0] = min(best[mode][0], wall)
                     best[mode][1] = min(best[mode][1], cpu)
-            o, t = best["off"], best["track"]
-            print(f"{fmt:6}  {o[0]:10.2f}  {t[0]:12.2f}  {t[0] / o[0]:10.4f}  {o[1]:9.2f}  {t[1]:11.2f}  {t[1] / o[1]:9.4f}",
-                  flush=True)
+            o, t, n = best["off"], best["track"], best["normalize"]
+            print(f"{fmt:6}  {o[0]:10.2f}  {t[0]:12.2f}  {t[0] / o[0]:10.4f}  {o[1]:9.2f}  {t[1]:11.2f}  {t[1] / o[1]:9.4f}"
+                  f"  {n[0]:11.2f}  {n[0] / o[0]:15.4f}  {n[1]:10.2f}  {n[1] / o[1]:14.4f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -533,7 +533,8 @@ int runConvertCli(const QStringList& args)
     // A list is converted in chunks of rows, each a run of its own whose list is dropped once its
     // lines are printed, so a list of any length keeps memory flat. What a run does when it ends
     // over all of its rows (an album's loudness, the playlists, pruning) needs them in one run.
-    const bool oneRun = !cli.filesFrom || cli.prune || options.chkPlaylist || options.cmbReplayGain >= 2;
+    const bool oneRun = !cli.filesFrom || cli.prune || options.chkPlaylist || options.cmbReplayGain >= 2
+                        || options.cmbNormalize == 2;
     const int chunkInputs = oneRun ? std::numeric_limits<int>::max() : kChunkInputs;
     QStringList pruneRoots;
     for (const QString& input : cli.inputs)

@@ -105,13 +105,14 @@ JobResult retagOutput(const QString& input, const QString& source, const QString
 // The album a finished track's album gain is measured with: its output folder, or with albums
 // told by tags its album artist (else its artist) and album; a track without an album tag goes
 // with its output folder.
-QString albumKeyOf(const QString& input, const QString& output, int replayGainMode)
+QString albumKeyOf(const QString& input, const QString& output, int replayGainMode,
+                   const std::optional<tags::TagRecord>& known = std::nullopt)
 {
     const QString folder = QStringLiteral("folder\n") + QFileInfo(output).absolutePath();
     if (replayGainMode != 3)
         return folder;
     tags::TagNotes notes;
-    const tags::TagRecord tags = tags::readTags(input, notes);
+    const tags::TagRecord tags = known ? *known : tags::readTags(input, notes);
     const QString album = tags.value(tags::Field::Album).trimmed();
     if (album.isEmpty())
         return folder;
@@ -127,12 +128,18 @@ QString albumKeyOf(const QString& input, const QString& output, int replayGainMo
 struct ConversionRun::TagReading {
     std::vector<naming::PlanRow> rows;
     std::atomic<bool> cancel{false};
+    bool names = false;   // the rows' tags for their names
+    bool albums = false;  // each row's album (keys, in the order of rows)
+    bool levels = false;  // each album's loudness, for album normalisation
+    std::vector<QString> keys;
+    std::vector<std::shared_ptr<LoudnessMeasure>> measures;
 };
 
 ConverterTable ConverterTable::standard()
 {
     ConverterTable table;
     table.convert = convertFile;
+    table.measure = measureFile;
     table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
         const settings::OutputFormat* format = settings::formatAt(o.optFileFormat);
         const SinkMaker* sink = format ? sinkMakerFor(*format) : nullptr;
@@ -568,6 +575,7 @@ void ConversionRun::startRow(int index)
                            ? failureText(noRoom)
                            : outputFailureReason(QString::fromLocal8Bit(std::strerror(named.reserveError))));
         emit rowFinished(input, RowOutcome::Error);
+        albumRowEnded(input, RowOutcome::Error);
         if (noRoom != OutputFailure::None)
             stopForNoRoom(noRoom, named.path);
         return;
@@ -593,6 +601,7 @@ void ConversionRun::startRow(int index)
             failRow(input, {});
         }
         emit rowFinished(input, RowOutcome::Error);
+        albumRowEnded(input, RowOutcome::Error);
         return;
     }
 
@@ -605,8 +614,9 @@ void ConversionRun::startRow(int index)
     const auto tagger = m_converters.tags;
     const auto loudnessTagger = m_converters.loudnessTags;
     const std::shared_ptr<mirror::RecordStore> records = m_records;
+    const std::optional<double> levelFrom = m_albumBook.levelOf(input);
     const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, source, output, part, options, mode,
-                                      renamePolicy, records, copy](JobContext& ctx) {
+                                      renamePolicy, records, copy, levelFrom](JobContext& ctx) {
         if (mode == Mode::Retag)
             return retagOutput(input, source, output, part, options, tagger, *records);
         ConversionResult converted;
@@ -628,6 +638,7 @@ void ConversionRun::startRow(int index)
             {
                 EarlyWriteback writeback(part);
                 JobContext job = ctx;
+                job.levelFrom = levelFrom;
                 job.progress = [report = ctx.progress, &writeback](float percent) {
                     writeback.poke();
                     if (report)
@@ -743,6 +754,7 @@ void ConversionRun::keepUpToDate(int index, const QString& input, const QString&
     m_list.setOutputByPath(input, output);
     m_list.setStateByPath(input, filelist::FileList::RowState::UpToDate);
     emit rowFinished(input, RowOutcome::UpToDate);
+    albumRowEnded(input, RowOutcome::UpToDate);
 }
 
 void ConversionRun::removeCancelledOutput(const QString& input, const QString& output)
@@ -775,7 +787,10 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     cancelTagReading();
     m_plans.clear();
     m_planner.reset();
-    if (!options.chkNameFromTags)
+    m_albumBook.clear();
+    // Album values written as each album ends, and album levels, need the albums first.
+    const bool albums = options.cmbReplayGain >= 2 || options.cmbNormalize == 2;
+    if (!options.chkNameFromTags && !albums)
         return;
     // A stopped row's partial output is removed when the row starts again and takes its name
     // back, so it does not count as a name that exists.
@@ -793,16 +808,43 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     naming::PlanEnvironment environment;
     environment.maxNumber = m_maxOutputNumber;
     environment.exists = existingNameRule(options.existingOutputs, replaced);
-    m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
+    if (options.chkNameFromTags)
+        m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
     if (reading->rows.empty())
         return;
+    reading->names = options.chkNameFromTags;
+    reading->albums = albums;
+    reading->levels = options.cmbNormalize == 2 && m_converters.measure;
     m_tagReading = reading;
-    m_tagThread = std::thread([this, reading]() {
+    m_tagThread = std::thread([this, reading, options, measure = m_converters.measure]() {
+        const bool tagsNeeded = reading->names || (reading->albums && options.cmbReplayGain == 3);
         for (naming::PlanRow& row : reading->rows) {
-            if (reading->cancel.load())
+            if (reading->cancel.load() || !tagsNeeded)
                 break;
             tags::TagNotes notes;
             row.tags = tags::readTags(row.input, notes);
+        }
+        // An album is the rows of one output folder (the folder is what the planner gives
+        // whatever the name), or of one album by tags.
+        if (reading->albums) {
+            naming::OutputPlanner folders(options);
+            for (const naming::PlanRow& row : reading->rows) {
+                if (reading->cancel.load())
+                    break;
+                const naming::PlannedOutput planned = folders.plan(row);
+                const QString output = planned.output.isEmpty() ? planned.folder : planned.output;
+                reading->keys.push_back(albumKeyOf(row.input, output, options.cmbReplayGain, row.tags));
+            }
+        }
+        // Each album's loudness, its tracks read once without converting them.
+        if (reading->levels) {
+            JobContext ctx;
+            ctx.stopRequested = &reading->cancel;
+            for (const naming::PlanRow& row : reading->rows) {
+                if (reading->cancel.load())
+                    break;
+                reading->measures.push_back(measure(row.input, options, ctx));
+            }
         }
         // Delivered on the run's thread; dropped if the run is gone by then.
         QMetaObject::invokeMethod(this, [this, reading]() { onTagsRead(reading); }, Qt::QueuedConnection);
@@ -819,6 +861,20 @@ void ConversionRun::onTagsRead(const std::shared_ptr<TagReading>& reading)
     if (m_planner && !reading->cancel.load()) {
         for (const naming::PlanRow& row : reading->rows)
             m_plans.insert(row.input, m_planner->plan(row));
+    }
+    if (reading->albums && !reading->cancel.load() && reading->keys.size() == reading->rows.size()) {
+        std::map<QString, std::vector<const LoudnessMeasure*>> measured;
+        for (size_t i = 0; i < reading->rows.size(); ++i) {
+            m_albumBook.expect(reading->rows[i].input, reading->keys[i]);
+            if (i < reading->measures.size() && reading->measures[i])
+                measured[reading->keys[i]].push_back(reading->measures[i].get());
+        }
+        // A silent album gets no level: each track measures (and keeps) its own.
+        for (const auto& [key, measures] : measured) {
+            const double lufs = LoudnessMeasure::albumLufs(measures);
+            if (std::isfinite(lufs))
+                m_albumBook.setLevel(key, lufs);
+        }
     }
     if (m_running)
         schedule();
@@ -889,9 +945,12 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             notes << lang::caption(40802);
         if (result.shape.shown)
             notes << outputShapeNote(result.shape);
-        if (result.loudness && done.options.cmbReplayGain >= 2)
-            m_albums[albumKeyOf(done.input, done.output, done.options.cmbReplayGain)].push_back(
-                {done.input, done.output, done.options, result.loudness});
+        if (result.loudness && done.options.cmbReplayGain >= 2) {
+            QString album = m_albumBook.keyOf(done.input);
+            if (album.isEmpty())
+                album = albumKeyOf(done.input, done.output, done.options.cmbReplayGain);
+            m_albums[album].push_back({done.input, done.output, done.options, result.loudness});
+        }
         m_list.setNoteByPath(done.input, notes.join(QLatin1Char(' ')));
         if (!damageNote.isEmpty()) {
             ++m_summary.damaged;
@@ -937,6 +996,7 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
     }
     }
     emit rowFinished(done.input, outcome);
+    albumRowEnded(done.input, outcome);
     if (noRoom == OutputFailure::DiskFull || noRoom == OutputFailure::QuotaExceeded)
         stopForNoRoom(noRoom, done.output);
     schedule();
@@ -1015,46 +1075,62 @@ void ConversionRun::endRun()
     emit finished(any);
 }
 
+void ConversionRun::albumRowEnded(const QString& input, RowOutcome outcome)
+{
+    const std::optional<QString> album = m_albumBook.ended(input, outcome);
+    if (!album)
+        return;
+    const auto tracks = m_albums.find(*album);
+    if (tracks == m_albums.end())
+        return;  // no track of it was measured (all failed, or no album values asked for)
+    writeAlbum(tracks->second);
+    m_albums.erase(tracks);
+}
+
 void ConversionRun::writeAlbumGains()
+{
+    for (const auto& [album, tracks] : m_albums)
+        writeAlbum(tracks);
+}
+
+void ConversionRun::writeAlbum(const std::vector<AlbumTrack>& tracks)
 {
     if (!m_converters.loudnessTags)
         return;
-    for (const auto& [folder, tracks] : m_albums) {
-        std::vector<const LoudnessMeasure*> measures;
-        double albumPeak = 0;
-        for (const AlbumTrack& track : tracks) {
-            measures.push_back(track.loudness.get());
-            if (track.loudness->measured())
-                albumPeak = std::max(albumPeak, track.loudness->peak());
+    std::vector<const LoudnessMeasure*> measures;
+    double albumPeak = 0;
+    for (const AlbumTrack& track : tracks) {
+        measures.push_back(track.loudness.get());
+        if (track.loudness->measured())
+            albumPeak = std::max(albumPeak, track.loudness->peak());
+    }
+    const double albumLufs = LoudnessMeasure::albumLufs(measures);
+    if (!std::isfinite(albumLufs))
+        return;  // a silent album: its tracks were told so
+    for (const AlbumTrack& track : tracks) {
+        tags::LoudnessValues values;
+        if (track.loudness->measured()) {
+            values.trackGain = track.loudness->gain();
+            values.trackPeak = track.loudness->peak();
         }
-        const double albumLufs = LoudnessMeasure::albumLufs(measures);
-        if (!std::isfinite(albumLufs))
-            continue;  // a silent album: its tracks were told so
-        for (const AlbumTrack& track : tracks) {
-            tags::LoudnessValues values;
-            if (track.loudness->measured()) {
-                values.trackGain = track.loudness->gain();
-                values.trackPeak = track.loudness->peak();
-            }
-            values.albumGain = kReplayGainReference - albumLufs;
-            values.albumPeak = albumPeak;
-            // The output already has its name and may be played meanwhile: it is changed as a
-            // copy that then takes its place.
-            const auto write = m_converters.loudnessTags;
-            // The copy is a new file: the record of what the output was made from and the
-            // source's time it may carry are given to it again.
-            const std::optional<mirror::OutputRecord> record = m_records->read(track.output);
-            if (rewriteThroughCopy(track.output, [&](const QString& copy) { return write(copy, track.options, values); })) {
-                if (record)
-                    m_records->store(track.output, *record);
-                keepSourceTime(track.input, track.output, track.options);
-                continue;
-            }
-            const int index = m_list.findRow(track.input);
-            if (index >= 0) {
-                const QString note = m_list.row(index).note;
-                m_list.setNoteByPath(track.input, (note.isEmpty() ? note : note + QLatin1Char(' ')) + lang::caption(40802));
-            }
+        values.albumGain = kReplayGainReference - albumLufs;
+        values.albumPeak = albumPeak;
+        // The output already has its name and may be played meanwhile: it is changed as a
+        // copy that then takes its place.
+        const auto write = m_converters.loudnessTags;
+        // The copy is a new file: the record of what the output was made from and the
+        // source's time it may carry are given to it again.
+        const std::optional<mirror::OutputRecord> record = m_records->read(track.output);
+        if (rewriteThroughCopy(track.output, [&](const QString& copy) { return write(copy, track.options, values); })) {
+            if (record)
+                m_records->store(track.output, *record);
+            keepSourceTime(track.input, track.output, track.options);
+            continue;
+        }
+        const int index = m_list.findRow(track.input);
+        if (index >= 0) {
+            const QString note = m_list.row(index).note;
+            m_list.setNoteByPath(track.input, (note.isEmpty() ? note : note + QLatin1Char(' ')) + lang::caption(40802));
         }
     }
 }

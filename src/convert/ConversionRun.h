@@ -4,6 +4,7 @@
 // (JobRunner), writes the statuses back into the FileList, and tells the window which controls
 // and button captions to show. It lives on the user-interface thread and never blocks it;
 // the window (or the command line) only wires hooks and signals.
+#include "convert/AlbumBook.h"
 #include "convert/ConverterApi.h"
 #include "convert/InputDamage.h"
 #include "convert/JobRunner.h"
@@ -50,6 +51,10 @@ struct ConverterTable {
     // album, into a finished one); false when it could not. May be empty.
     std::function<bool(const QString& outFile, const settings::OutputOptions& options,
                        const tags::LoudnessValues& values)> loudnessTags;
+    // Measures a row's loudness without converting it (measureFile), for album normalisation;
+    // runs on a thread of the run's own before the album's rows start. May be empty.
+    std::function<std::shared_ptr<LoudnessMeasure>(const QString& origfile, const settings::OutputOptions& options,
+                                                   JobContext& ctx)> measure;
     // convertFile and the format's tag step.
     static ConverterTable standard();
 };
@@ -214,8 +219,12 @@ private:
     // source below the list's folders is gone go to the Trash.
     void pruneOutputs();
     mirror::Trash* m_trash = nullptr;
-    // The album values of every album this run finished, into each of its outputs.
+    // The album values of every album this run finished and has not tagged yet, into each of
+    // its outputs; writeAlbum for one album.
     void writeAlbumGains();
+    void writeAlbum(const std::vector<AlbumTrack>& tracks);
+    // A row ended: when it was its album's last, the album's values go in now.
+    void albumRowEnded(const QString& input, RowOutcome outcome);
 
     filelist::FileList& m_list;
     std::function<settings::OutputOptions()> m_options;
@@ -258,6 +267,7 @@ private:
     std::unique_ptr<naming::OutputPlanner> m_planner;
     QHash<QString, naming::PlannedOutput> m_plans;
     std::shared_ptr<TagReading> m_tagReading;  // the reading in progress, if any
+    AlbumBook m_albumBook;  // the albums of the run's rows, when album values or levels are asked for
     std::thread m_tagThread;
     // Cover files and playlists of this run's output folders.
     MirrorExtras m_mirror;

@@ -74,6 +74,10 @@ struct ConversionResult {
 // decoded block by block into that format's encoder (convert/Pump.h).
 ConversionResult convertFile(const QString& origfile, const QString& outFile,
                              const settings::OutputOptions& options, JobContext& ctx);
+// Measures the loudness `origfile` would have converted with these options (their ceilings
+// applied), reading it once without encoding; null when it cannot be read or Stop was pressed.
+std::shared_ptr<LoudnessMeasure> measureFile(const QString& origfile, const settings::OutputOptions& options,
+                                             JobContext& ctx);
 
 // The percentage as the status cell shows it: single precision, up to seven significant
 // digits, no trailing zeros, the locale's decimal separator ("33.33333", "50").

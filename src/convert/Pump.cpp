@@ -151,7 +151,7 @@ unsigned sampleBytesOf(const BASS_CHANNELINFO& info)
 
 } // namespace
 
-std::optional<double> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
+std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
                                    JobContext& ctx, ConversionResult& result)
 {
     const DWORD flags = inputFlags(sink, ceilings);
@@ -159,15 +159,16 @@ std::optional<double> measureInput(const QString& origfile, const Sink& sink, co
     BASS_CHANNELINFO info;
     if (!describeInput(stream, flags, sink, ceilings, info)) {
         result.fail(inputFailureReason(BASS_ErrorGetCode()));
-        return std::nullopt;
+        return nullptr;
     }
     Reshape reshape = planReshape(info, sink, ceilings);
     if (reshape.failed) {
         result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
-        return std::nullopt;
+        return nullptr;
     }
     const BASS_CHANNELINFO& fed = reshape.info;
-    LoudnessMeasure meter(fed.chans, fed.freq, false);
+    auto measure = std::make_shared<LoudnessMeasure>(fed.chans, fed.freq, false);
+    LoudnessMeasure& meter = *measure;
     const unsigned sampleBytes = sampleBytesOf(fed);
     const auto add = [&](const void* data, std::size_t bytes) {
         meter.add(data, static_cast<unsigned>(bytes), sampleBytes);
@@ -182,12 +183,12 @@ std::optional<double> measureInput(const QString& origfile, const Sink& sink, co
             break;
         if (n == 0 || n == kReadFailed) {
             result.fail(inputFailureReason(BASS_ErrorGetCode()));
-            return std::nullopt;
+            return nullptr;
         }
         if (reshape.shaper) {
             if (!reshape.shaper->convert(buffer.data(), n)) {
                 result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
-                return std::nullopt;
+                return nullptr;
             }
             add(reshape.shaper->data(), reshape.shaper->size());
         } else {
@@ -196,13 +197,13 @@ std::optional<double> measureInput(const QString& origfile, const Sink& sink, co
         reportProgress(stream.handle(), ctx, false);
         if (ctx.stopped()) {
             result.outcome = RowOutcome::Cancelled;
-            return std::nullopt;
+            return nullptr;
         }
     }
     if (reshape.shaper && reshape.shaper->drain())
         add(reshape.shaper->data(), reshape.shaper->size());
     meter.finish();
-    return meter.lufs();
+    return measure;
 }
 
 ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& outerCtx,
@@ -238,12 +239,13 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
             JobContext measureCtx{outerCtx.stopRequested, {}, {}};
             if (outerCtx.progress)
                 measureCtx.progress = [&outerCtx](float percent) { outerCtx.progress(percent * kMeasureShare); };
-            lufs = measureInput(origfile, sink, ceilings, measureCtx, result);
-            if (!lufs) {
+            const std::shared_ptr<LoudnessMeasure> measure = measureInput(origfile, sink, ceilings, measureCtx, result);
+            if (!measure) {
                 if (result.outcome != RowOutcome::Cancelled)
                     result.outcome = RowOutcome::Error;
                 return result;
             }
+            lufs = measure->lufs();
         }
         LevelingReport report{normalisation.targetLufs, *lufs, 0.0, 0.0};
         if (!report.silent()) {
@@ -346,6 +348,18 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
         tap->end(result);
     result.outcome = outcome;
     return result;
+}
+
+std::shared_ptr<LoudnessMeasure> measureFile(const QString& origfile, const settings::OutputOptions& options,
+                                             JobContext& ctx)
+{
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    const SinkMaker* maker = format ? sinkMakerFor(*format) : nullptr;
+    const std::unique_ptr<Sink> sink = maker ? maker->make(options) : nullptr;
+    if (!sink)
+        return nullptr;
+    ConversionResult ignored;
+    return measureInput(origfile, *sink, Ceilings::of(options), ctx, ignored);
 }
 
 ConversionResult convertFile(const QString& origfile, const QString& outFile,

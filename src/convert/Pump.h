@@ -7,6 +7,8 @@
 #include "convert/Leveler.h"
 #include "convert/Sink.h"
 
+#include <memory>
+
 namespace sw::convert {
 
 class Tap {
@@ -49,10 +51,9 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
                       const TapChoice& choice = {}, const Ceilings& ceilings = {},
                       const Normalisation& normalisation = {});
 
-// The loudness (LUFS) of an input as `sink` would be fed it under `ceilings`, read once without
-// encoding; -infinity when silent. Unset when it cannot be read, or Stop was pressed
-// (`result` then says which).
-std::optional<double> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
+// The loudness of an input as `sink` would be fed it under `ceilings`, read once without
+// encoding. Null when it cannot be read, or Stop was pressed (`result` then says which).
+std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
                                    JobContext& ctx, ConversionResult& result);
 
 } // namespace sw::convert

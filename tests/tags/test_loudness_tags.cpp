@@ -210,7 +210,8 @@ struct RunOutcome {
     std::map<QString, QString> tips;     // source -> the status cell's tooltip
 };
 
-RunOutcome convertAll(const QStringList& inputs, int format, int replayGain, const QString& outDir)
+RunOutcome convertAll(const QStringList& inputs, int format, int replayGain, const QString& outDir,
+                      int normalize = 0, int target = -18)
 {
     sw::engine::InitEngineForProbing();
     sw::filelist::FileList list;
@@ -222,6 +223,8 @@ RunOutcome convertAll(const QStringList& inputs, int format, int replayGain, con
     o.optSameFolder = false;
     o.txtOutPath = outDir;
     o.cmbReplayGain = replayGain;
+    o.cmbNormalize = normalize;
+    o.spnNormalizeLufs = target;
     sw::convert::ConversionRun run(list, [o]() { return o; });
     run.setMaxJobs(2);  // the album is whole only when the last of two parallel rows ends
     QSignalSpy finished(&run, &sw::convert::ConversionRun::finished);
@@ -350,6 +353,73 @@ TEST(LoudnessTags, AlbumsByTagsOrByFolder)
                                             + std::pow(10.0, src.noiseLevel.lufs / 10.0)) / 3.0);
     for (const QString& in : {one, two, other})
         EXPECT_NEAR(albumGain(byFolder.outputs.at(in)), -18.0 - three, 0.1) << in.toStdString();
+}
+
+// An album's values go into its outputs as soon as its last track ends, while the run goes on
+// with the next album (played from the output folder meanwhile, it is levelled already).
+TEST(LoudnessTags, AnAlbumIsTaggedWhenItsLastTrackEnds)
+{
+    Sources& src = sources();
+    const QDir d(src.dir.path());
+    QStringList inputs;
+    for (const char* album : {"first", "second"}) {
+        ASSERT_TRUE(d.mkpath(album));
+        for (const QString& from : {src.tone, src.noise}) {
+            const QString to = d.filePath(QString("%1/%2").arg(album, QFileInfo(from).fileName()));
+            QFile::remove(to);
+            ASSERT_TRUE(QFile::copy(from, to));
+            inputs << to;
+        }
+    }
+    sw::engine::InitEngineForProbing();
+    sw::filelist::FileList list;
+    for (const QString& in : inputs)
+        ASSERT_TRUE(list.appendRow(in, "0:04", "1 KB", "Waiting Conversion"));
+    sw::settings::OutputOptions o;
+    o.optFileFormat = 4;  // FLAC, beside each source: one album per folder
+    o.optOtherFolder = false;
+    o.optSameFolder = true;
+    o.cmbReplayGain = 2;
+    sw::convert::ConversionRun run(list, [o]() { return o; });
+    run.setMaxJobs(1);
+    const auto albumGain = [](const QString& output) {
+        const auto tags = taglibLoudness(output, "flac");
+        return tags.count("REPLAYGAIN_ALBUM_GAIN") ? gainOf(tags.at("REPLAYGAIN_ALBUM_GAIN").value(0)) : NAN;
+    };
+    std::map<QString, double> seenWhenStarting;  // the first album's gain as each row started
+    QObject::connect(&run, &sw::convert::ConversionRun::rowStarted, [&](int, const QString& input, const QString&) {
+        const QString firstOut = run.outputPathOf(inputs[0]);
+        seenWhenStarting[input] = firstOut.isEmpty() ? NAN : albumGain(firstOut);
+    });
+    QSignalSpy finished(&run, &sw::convert::ConversionRun::finished);
+    ASSERT_TRUE(run.start(false));
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_TRUE(std::isnan(seenWhenStarting[inputs[1]]));  // its album not whole yet
+    EXPECT_NEAR(seenWhenStarting[inputs[2]], -18.0 - src.albumLufs, 0.1);
+    for (const QString& in : inputs)
+        EXPECT_NEAR(albumGain(run.outputPathOf(in)), -18.0 - src.albumLufs, 0.1) << in.toStdString();
+}
+
+// Album normalisation gives every track of an album one gain, from the album's loudness
+// measured before its first track converts: the tracks keep their levels to each other.
+TEST(LoudnessTags, AlbumNormalisationKeepsTheTracksLevelsToEachOther)
+{
+    Sources& src = sources();
+    const QDir d(src.dir.path());
+    // Lowered, so the limiter has nothing to do and the levels can be held to 0.3 LU.
+    const int target = int(std::floor(src.albumLufs)) - 4;
+    const RunOutcome album = convertAll({src.tone, src.noise}, 4, 0, d.filePath("album-level"), 2, target);
+    const RunOutcome track = convertAll({src.tone, src.noise}, 4, 0, d.filePath("track-level"), 1, target);
+    const double albumGain = target - src.albumLufs;
+    EXPECT_NEAR(ffmpegMeasure(album.outputs.at(src.tone)).lufs, src.toneLevel.lufs + albumGain, 0.3);
+    EXPECT_NEAR(ffmpegMeasure(album.outputs.at(src.noise)).lufs, src.noiseLevel.lufs + albumGain, 0.3);
+    for (const QString& in : {src.tone, src.noise}) {
+        EXPECT_NEAR(ffmpegMeasure(track.outputs.at(in)).lufs, target, 0.3) << in.toStdString();
+        const QRegularExpressionMatch note =
+            QRegularExpression(QString("^Normalised to %1 LUFS: gain ([-+0-9.]+) dB").arg(target)).match(album.notes.at(in));
+        ASSERT_TRUE(note.hasMatch()) << album.notes.at(in).toStdString();
+        EXPECT_NEAR(note.captured(1).toDouble(), albumGain, 0.1);
+    }
 }
 
 TEST(LoudnessTags, WrittenTextsAndOpusGains)
