@@ -71,6 +71,11 @@ struct Leveler::State {
     int lookAhead = 1;
     float release = 1.0f;
     PhaseTaps taps = interpolationTaps();
+    // Under this level no point between samples can reach the ceiling (the ceiling over the
+    // largest sum of a phase's taps' magnitudes); spans whose samples all stay under it are
+    // not interpolated.
+    float quiet = 0.0f;
+    std::int64_t lastLoud = -(std::int64_t(1) << 40);  // the last frame with a sample at or over `quiet`
 
     // The gained input: the last `ringFrames` frames, frame n at (n % ringFrames).
     std::vector<float> ring;
@@ -110,6 +115,14 @@ Leveler::Leveler(unsigned channels, unsigned rate, unsigned sampleBytes, unsigne
     s.ceiling = float(std::pow(10.0, (ceilingDbtp - kMarginDb) / 20.0));
     s.lookAhead = std::max(1, int(std::lround(kLookAheadSeconds * std::max(1u, rate))));
     s.release = float(1.0 - std::exp(-1.0 / (kReleaseSeconds * std::max(1u, rate))));
+    float widest = 1.0f;
+    for (const auto& phase : s.taps) {
+        float sum = 0.0f;
+        for (float w : phase)
+            sum += std::fabs(w);
+        widest = std::max(widest, sum);
+    }
+    s.quiet = s.ceiling / widest;
     s.ringFrames = 2 * kHalfTaps + s.lookAhead + 2;
     s.ring.assign(size_t(s.ringFrames * s.chans), 0.0f);
     s.boxcar.assign(size_t(s.lookAhead), 1.0f);
@@ -182,13 +195,21 @@ void Leveler::push(const float* frame, bool real)
     if (real)
         ++s.realIn;
     std::memcpy(&s.ring[size_t((n % s.ringFrames) * s.chans)], frame, s.chans * sizeof(float));
+    for (unsigned ch = 0; ch < s.chans; ++ch) {
+        if (std::fabs(frame[ch]) >= s.quiet) {
+            s.lastLoud = n;
+            break;
+        }
+    }
 
     // The span from frame c to c + 1, now that every tap around it is in.
     const std::int64_t c = n - kHalfTaps;
     if (c < 0)
         return;
     float peak = 0.0f;
-    for (unsigned ch = 0; ch < s.chans; ++ch) {
+    // Every tap around the span is quiet: nothing between its samples can reach the ceiling.
+    const bool quiet = n - s.lastLoud >= 2 * kHalfTaps;
+    for (unsigned ch = 0; ch < s.chans && !quiet; ++ch) {
         peak = std::max({peak, std::fabs(s.at(c, ch)), std::fabs(s.at(c + 1, ch))});
         for (const auto& phase : s.taps) {
             float v = 0.0f;
