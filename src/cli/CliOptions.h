@@ -57,6 +57,8 @@ struct CliRequest {
     std::optional<int> maxRate;
     std::optional<int> maxBits;
     std::optional<int> channels;
+    // --sources keep|trash: what happens to a source once every output of it is complete.
+    std::optional<bool> sourcesToTrash;
 };
 
 struct CliParseResult {

@@ -94,6 +94,9 @@ struct OutputOptions {
     int cmbMaxBits = 0;
     // The most channels: 1 mono, 2 stereo (a surround source mixed down, LFE dropped).
     int cmbChannels = 0;
+    // What happens to a source once every output made from it is complete: false keeps it,
+    // true moves it to the desktop's Trash (never a plain delete).
+    bool sourcesToTrash = false;
 };
 
 // The ceilings' values: in Hz, in bits, in channels; 0 for none (or an index out of range).

@@ -209,6 +209,9 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.cmbMaxBits = *n;
     if (const auto n = r.whole(kChannelsValueName, "0"); n && *n >= 0 && *n < kChannelsItems)
         o.cmbChannels = *n;
+    const QString sourcesAfter = r.text(kSourcesAfterValueName, "keep");
+    if (sourcesAfter == QLatin1String("trash") || sourcesAfter == QLatin1String("keep"))
+        o.sourcesToTrash = sourcesAfter == QLatin1String("trash");
 }
 
 } // namespace
@@ -256,6 +259,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kMaxRateValueName), num(o.cmbMaxRate)});
     values.append({QString::fromLatin1(kMaxBitsValueName), num(o.cmbMaxBits)});
     values.append({QString::fromLatin1(kChannelsValueName), num(o.cmbChannels)});
+    values.append({QString::fromLatin1(kSourcesAfterValueName),
+                   o.sourcesToTrash ? QStringLiteral("trash") : QStringLiteral("keep")});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -289,7 +294,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName)
           << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName)
           << QString::fromLatin1(kMaxRateValueName) << QString::fromLatin1(kMaxBitsValueName)
-          << QString::fromLatin1(kChannelsValueName);
+          << QString::fromLatin1(kChannelsValueName) << QString::fromLatin1(kSourcesAfterValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);
