@@ -287,6 +287,7 @@ void MainWindow::watchOptions()
     m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
+    m_autosave->watch(m_panel->sourcesBox());
     m_autosave->watch(m_panel->namesBox());
     m_autosave->watch(m_panel->libraryBox());
     // The names preview follows the same controls, and the list.
@@ -614,6 +615,7 @@ void MainWindow::wireConversion()
     if (!m_seams.trash)
         m_userTrash = std::make_unique<mirror::UserTrash>();
     m_run->setTrash(m_seams.trash ? m_seams.trash : m_userTrash.get());
+    m_run->setSourceTrash(m_seams.trash ? m_seams.trash : m_userTrash.get());
     m_run->setShutdownTicked([shutdown = m_ui.shutdown] { return shutdown->isChecked(); });
     m_run->setStopPreview([this] { m_player->stop(); });
     m_run->setMessageHandler([this](convert::MessageIcon icon, const QString& text) {

@@ -71,6 +71,7 @@ constexpr Tooltip kTooltips[] = {
     {"cmbMaxRate", 40961, nullptr},
     {"cmbMaxBits", 40962, nullptr},
     {"cmbChannels", 40963, nullptr},
+    {"cmbSourcesAfter", 40939, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)
