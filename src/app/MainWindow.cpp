@@ -694,6 +694,9 @@ void MainWindow::wireListJournal()
     filelist::FileList& list = *m_ui.grid->fileList();
     filelist::ListRecovery::Hooks hooks = RestoreQuestion(*m_register, m_seams.askChoice, this).hooks();
     hooks.partPathOf = &convert::partPathOf;
+    hooks.trash = [trash = m_seams.trash ? m_seams.trash : m_userTrash.get()](const QString& file) {
+        return trash && trash->moveToTrash(file);
+    };
     const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
     if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
@@ -724,6 +727,14 @@ void MainWindow::wireListJournal()
     // Written before the rows in flight hear of Stop: a partial output that then takes its name
     // comes back "Cancelled" after a crash, not "Complete".
     connect(m_run, &convert::ConversionRun::stopping, m_journal, [this] { m_journal->writeNow(); });
+    // A source's move to the Trash is written before it begins and dropped once it is over: a
+    // session that dies in between has it finished (or left) at the next start.
+    connect(m_run, &convert::ConversionRun::sourceTrashing, m_journal,
+            [this](const QStringList& rows, const QStringList& files, const QStringList& outputs) {
+                m_journal->sourceMoving({rows, files, outputs});
+            });
+    connect(m_run, &convert::ConversionRun::sourceTrashed, m_journal,
+            [this](const QStringList& files, bool) { m_journal->sourceMoved(files); });
     m_journal->writeNow();
 }
 

@@ -1041,7 +1041,7 @@ void ConversionRun::disposeSource(const Active& done, const JobResult& result)
     for (const QString& row : decision.unit.rows)
         if (const QString output = m_outputs.value(row); !output.isEmpty())
             outputs << output;
-    emit sourceTrashing(decision.unit.files, outputs);
+    emit sourceTrashing(decision.unit.rows, decision.unit.files, outputs);
     // The audio first: a sheet left behind still names it, an audio file never needs its sheet.
     bool moved = true;
     for (const QString& file : decision.unit.files)

@@ -174,10 +174,11 @@ signals:
     // A row ending "Complete" whose loudness was measured (ReplayGain asked for): its integrated
     // loudness in LUFS and its peak (linear, 1.0 = full scale). Emitted before its rowFinished.
     void rowMeasured(const QString& input, double lufs, double peak);
-    // A converted source is about to go to the Trash: its files (an album: its audio files and
-    // its sheet) and the outputs made from it. A handler that records it durably (the list
-    // journal) lets the next start finish the move if the program dies meanwhile.
-    void sourceTrashing(const QStringList& files, const QStringList& outputs);
+    // A converted source is about to go to the Trash: the rows it was converted for, its files
+    // (an album: its audio files and its sheet) and the outputs made from it. A handler that
+    // records it durably (the list journal) lets the next start finish the move if the program
+    // dies meanwhile.
+    void sourceTrashing(const QStringList& rows, const QStringList& files, const QStringList& outputs);
     // The move is over: `moved` says whether the files are in the Trash now.
     void sourceTrashed(const QStringList& files, bool moved);
 
