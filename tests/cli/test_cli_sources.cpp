@@ -76,8 +76,9 @@ protected:
         QProcessEnvironment env = testutil::CliProgram(home()).environment();
         env.insert("HOME", home());
         process.setProcessEnvironment(env);
+        const QStringList where = args.contains("--same-folder") ? QStringList{} : QStringList{"--out", out()};
         process.start(testutil::CliProgram(home()).binary(),
-                      QStringList{"--convert", "--lang", "English.ini", "--jobs", "2", "--out", out()} + args);
+                      QStringList{"--convert", "--lang", "English.ini", "--jobs", "2"} + where + args);
     }
     testutil::CliOutcome convert(const QStringList& args) const
     {
@@ -243,6 +244,24 @@ TEST_F(CliSourcesTest, CueAlbumGoesAfterItsLastTrack)
     EXPECT_TRUE(QFileInfo::exists(trash() + "/info/album.flac.trashinfo"));
     EXPECT_TRUE(QFileInfo::exists(trash() + "/info/album.cue.trashinfo"));
     EXPECT_TRUE(all.err.contains(", 1 sources trashed")) << all.err.toStdString();
+}
+
+// WAV to WAV beside the source, replacing existing outputs: the output never takes the source's
+// own name, so the source goes and the output beside it stays whole.
+TEST_F(CliSourcesTest, SameFolderSameFormatNeverTrashesTheOutput)
+{
+    const QString input = source("tone.wav", "take.wav");
+    const QByteArray pcm = testutil::decodeWithFfmpeg(input);
+    const testutil::CliOutcome run =
+        convert({"--format", "wav", "--same-folder", "--existing", "overwrite", "--sources", "trash", input});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList f = lineOf(run, input);
+    ASSERT_EQ(f.size(), 4) << run.out.toStdString();
+    EXPECT_NE(QFileInfo(f[1]).absoluteFilePath(), QFileInfo(input).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(f[1]).absolutePath(), sources());
+    EXPECT_EQ(testutil::decodeWithFfmpeg(f[1]), pcm);
+    EXPECT_EQ(f[3], "Source moved to the Trash.");
+    EXPECT_EQ(testutil::decodeWithFfmpeg(trash() + "/files/take.wav"), pcm);
 }
 
 // Stopped (SIGINT, as the Stop button): the row ends "Cancelled" and its source stays.

@@ -166,6 +166,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id : {40955, 40957, 40958})
         expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
+    expected.push_back(40936);  // "Sources after conversion:" beside step 2's heading
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
