@@ -61,7 +61,8 @@ constexpr Place kMainFrame[] = {
     {"Line1", 0, {10, 354, 708, 2}, L | R | B},
     // Step 2: output folder and format (the folder box belongs to the formats panel).
     {"Label3", 0, {10, 360, 24, 34}, L | B},
-    {"Label4", 10050, {36, 362, 420, 22}, L | B},
+    {"Label4", 10050, {36, 362, 356, 22}, L | B},
+    {"sourcesBox", 0, {396, 361, 322, 24}, R | B},
     {"folderBox", 0, {36, 386, 682, 96}, L | R | B},
     {"Line2", 0, {10, 482, 708, 2}, L | R | B},
     // Step 3: converting.

@@ -287,6 +287,7 @@ void MainWindow::watchOptions()
     m_autosave = new SettingsAutosave([this] { saveOptions(); }, [this] { return !m_loading && !m_unloaded; }, this);
     m_autosave->watch(m_panel);
     m_autosave->watch(m_panel->folderBox());
+    m_autosave->watch(m_panel->sourcesBox());
     m_autosave->watch(m_panel->namesBox());
     m_autosave->watch(m_panel->libraryBox());
     // The names preview follows the same controls, and the list.
@@ -614,6 +615,7 @@ void MainWindow::wireConversion()
     if (!m_seams.trash)
         m_userTrash = std::make_unique<mirror::UserTrash>();
     m_run->setTrash(m_seams.trash ? m_seams.trash : m_userTrash.get());
+    m_run->setSourceTrash(m_seams.trash ? m_seams.trash : m_userTrash.get());
     m_run->setShutdownTicked([shutdown = m_ui.shutdown] { return shutdown->isChecked(); });
     m_run->setStopPreview([this] { m_player->stop(); });
     m_run->setMessageHandler([this](convert::MessageIcon icon, const QString& text) {
@@ -692,6 +694,9 @@ void MainWindow::wireListJournal()
     filelist::FileList& list = *m_ui.grid->fileList();
     filelist::ListRecovery::Hooks hooks = RestoreQuestion(*m_register, m_seams.askChoice, this).hooks();
     hooks.partPathOf = &convert::partPathOf;
+    hooks.trash = [trash = m_seams.trash ? m_seams.trash : m_userTrash.get()](const QString& file) {
+        return trash && trash->moveToTrash(file);
+    };
     const filelist::ListRecovery::Outcome recovered = filelist::ListRecovery(std::move(hooks)).recover(path, list);
     if (recovered.found == filelist::JournalRead::Unreadable) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
@@ -722,6 +727,14 @@ void MainWindow::wireListJournal()
     // Written before the rows in flight hear of Stop: a partial output that then takes its name
     // comes back "Cancelled" after a crash, not "Complete".
     connect(m_run, &convert::ConversionRun::stopping, m_journal, [this] { m_journal->writeNow(); });
+    // A source's move to the Trash is written before it begins and dropped once it is over: a
+    // session that dies in between has it finished (or left) at the next start.
+    connect(m_run, &convert::ConversionRun::sourceTrashing, m_journal,
+            [this](const QStringList& rows, const QStringList& files, const QStringList& outputs) {
+                m_journal->sourceMoving({rows, files, outputs});
+            });
+    connect(m_run, &convert::ConversionRun::sourceTrashed, m_journal,
+            [this](const QStringList& files, bool) { m_journal->sourceMoved(files); });
     m_journal->writeNow();
 }
 

@@ -73,6 +73,7 @@ constexpr Tooltip kTooltips[] = {
     {"cmbChannels", 40963, nullptr},
     {"cmbNormalize", 40898, nullptr},
     {"spnNormalizeLufs", 40898, nullptr},
+    {"cmbSourcesAfter", 40939, nullptr},
 };
 
 QKeySequence sequenceOf(const Tooltip& t)

@@ -386,6 +386,13 @@ const std::map<QString, ValueHandler>& valueOptions()
              r.channels = static_cast<int>(count);
              return QString();
          }},
+        {"--sources",
+         [](const QString&, const QString& v, CliRequest& r) {
+             if (v.toLower() != QLatin1String("keep") && v.toLower() != QLatin1String("trash"))
+                 return QStringLiteral("unknown --sources '%1' (keep or trash)").arg(v);
+             r.sourcesToTrash = v.toLower() == QLatin1String("trash");
+             return QString();
+         }},
         {"--existing",
          [](const QString&, const QString& v, CliRequest& r) {
              const auto policy = settings::existingOutputsOfWord(v);
@@ -681,6 +688,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
     } else if (r.normalizeAlbum) {
         o.cmbNormalize = 2;
     }
+    if (r.sourcesToTrash)
+        o.sourcesToTrash = *r.sourcesToTrash;
     return {};
 }
 
@@ -733,6 +742,13 @@ QString cliUsage()
         "                             exists to the Trash\n"
         "                             (only files this program made; each is printed as\n"
         "                             \"Pruned<TAB>OUTPUT<TAB>SOURCE<TAB>\")\n"
+        "Sources:\n"
+        "  --sources WHAT             keep (default) or trash: move each source to the desktop's\n"
+        "                             Trash once every output of it is complete (never one that\n"
+        "                             failed, was stopped or had damaged input, nor one an output\n"
+        "                             replaced; a cue album's audio file and sheet after its\n"
+        "                             last track); its note says so, the summary counts them.\n"
+        "                             Where there is no Trash the source is kept with a note\n"
         "Tags:\n"
         "  --no-tags                  do not copy the source's tags and cover into the outputs\n"
         "Loudness:\n"

@@ -60,6 +60,8 @@ struct CliRequest {
     // --normalize LUFS (0 for off: cmbNormalize 0) and --normalize-album (cmbNormalize 2).
     std::optional<int> normalizeLufs;
     bool normalizeAlbum = false;
+    // --sources keep|trash: what happens to a source once every output of it is complete.
+    std::optional<bool> sourcesToTrash;
 };
 
 struct CliParseResult {

@@ -414,6 +414,7 @@ struct Tally {
     int damaged = 0;  // converted, but their input lost audio in decoding
     int upToDate = 0; // kept as they were (--existing)
     int pruned = -1;  // outputs of removed sources moved to the Trash (--prune); -1: not asked
+    int trashed = -1; // sources moved to the Trash (--sources trash); -1: not asked
 };
 
 QString summaryLine(const Tally& t)
@@ -426,6 +427,8 @@ QString summaryLine(const Tally& t)
         line += QStringLiteral(", %1 up to date").arg(t.upToDate);
     if (t.pruned >= 0)
         line += QStringLiteral(", %1 pruned").arg(t.pruned);
+    if (t.trashed >= 0)
+        line += QStringLiteral(", %1 sources trashed").arg(t.trashed);
     return line;
 }
 
@@ -443,6 +446,8 @@ void Report::summary(const Tally& t)
     counts.insert(QStringLiteral("damaged"), t.damaged);
     if (t.pruned >= 0)
         counts.insert(QStringLiteral("pruned"), t.pruned);
+    if (t.trashed >= 0)
+        counts.insert(QStringLiteral("trashed"), t.trashed);
     counts.insert(QStringLiteral("text"), summaryLine(t));
     QJsonObject o;
     o.insert(QStringLiteral("summary"), counts);
@@ -515,6 +520,9 @@ int runConvertCli(const QStringList& args)
                                || options.existingOutputs == settings::ExistingOutputs::Skip)
                               && !cli.dryRun;
     Tally tally;
+    if (options.sourcesToTrash)
+        tally.trashed = 0;
+    mirror::UserTrash sourceTrash;
 
     // The inputs: the arguments, then the names of the list, read as they are needed.
     qsizetype nextArgument = 0;
@@ -647,6 +655,7 @@ int runConvertCli(const QStringList& args)
         run.setMaxJobs(options.simultaneousConversions);
         run.setConverters(reportingConverters(progress));
         run.setMessageHandler([&message](convert::MessageIcon, const QString& text) { message(text); });
+        run.setSourceTrash(&sourceTrash);
         progress.setRowCount(list.rowCount());
         QObject::connect(&run, &convert::ConversionRun::runStarted, &progress,
                          [&progress, &list](const QStringList& inputs) {
@@ -692,6 +701,8 @@ int runConvertCli(const QStringList& args)
                 loop.exec();
         }
         progress.clearLine();
+        if (tally.trashed >= 0)
+            tally.trashed += run.lastSummary().trashed;
 
         for (const filelist::FileList::Row& row : list.rows()) {
             report.row(row, run.outputPathOf(row.filePath));

@@ -180,6 +180,8 @@ QString outcomeText(const RunSummary& summary, qint64 elapsedMs)
         text += QStringLiteral("; ") + lang::caption(40888).arg(summary.upToDate);
     if (summary.pruned > 0)
         text += QStringLiteral("; ") + lang::caption(40889).arg(summary.pruned);
+    if (summary.trashed > 0)
+        text += QStringLiteral("; ") + lang::caption(40940).arg(summary.trashed);
     return text;
 }
 

@@ -615,6 +615,10 @@ void ConversionRun::startRow(int index)
     const auto loudnessTagger = m_converters.loudnessTags;
     const std::shared_ptr<mirror::RecordStore> records = m_records;
     const std::optional<double> levelFrom = m_albumBook.levelOf(input);
+    // Registered before the job can end, so a source never goes before all of its tasks did.
+    const bool disposal = options.sourcesToTrash && mode != Mode::Retag;
+    if (disposal)
+        m_disposal.taskStarting(input, QString());
     const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, source, output, part, options, mode,
                                       renamePolicy, records, copy, levelFrom](JobContext& ctx) {
         if (mode == Mode::Retag)
@@ -714,7 +718,7 @@ void ConversionRun::startRow(int index)
         }
         return result;
     });
-    m_active.emplace(jobId, Active{input, output, options});
+    m_active.emplace(jobId, Active{input, output, options, disposal});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -995,6 +999,7 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         break;
     }
     }
+    disposeSource(done, result);
     emit rowFinished(done.input, outcome);
     albumRowEnded(done.input, outcome);
     if (noRoom == OutputFailure::DiskFull || noRoom == OutputFailure::QuotaExceeded)
@@ -1067,6 +1072,7 @@ void ConversionRun::endRun()
     }
     if (!m_summary.stopped && !m_closing && m_trash)
         pruneOutputs();
+    keepWaitingSources();
     const bool any = m_any;
     // The close path never powers off: the program is going away anyway.
     if (any && !m_closing && m_powerOff && m_shutdownTicked && m_shutdownTicked())
@@ -1085,6 +1091,60 @@ void ConversionRun::albumRowEnded(const QString& input, RowOutcome outcome)
         return;  // no track of it was measured (all failed, or no album values asked for)
     writeAlbum(tracks->second);
     m_albums.erase(tracks);
+}
+
+void ConversionRun::disposeSource(const Active& done, const JobResult& result)
+{
+    if (!done.disposal)
+        return;
+    SourceDisposal::TaskEnd end;
+    end.complete = result.outcome == RowOutcome::Complete;
+    end.damaged = result.damage.damaged;
+    end.output = done.output;
+    const SourceDisposal::Decision decision = m_disposal.taskEnded(done.input, QString(), end);
+    if (decision.verdict == SourceDisposal::Verdict::Pending)
+        return;
+    if (decision.verdict == SourceDisposal::Verdict::Keep) {
+        noteSourceRows(decision.unit, decision.reasonId);
+        return;
+    }
+    if (!m_sourceTrash) {
+        noteSourceRows(decision.unit, 40931);
+        return;
+    }
+    QStringList outputs;
+    for (const QString& row : decision.unit.rows)
+        if (const QString output = m_outputs.value(row); !output.isEmpty())
+            outputs << output;
+    emit sourceTrashing(decision.unit.rows, decision.unit.files, outputs);
+    // The audio first: a sheet left behind still names it, an audio file never needs its sheet.
+    bool moved = true;
+    for (const QString& file : decision.unit.files)
+        moved = moved && m_sourceTrash->moveToTrash(file);
+    emit sourceTrashed(decision.unit.files, moved);
+    if (moved)
+        ++m_summary.trashed;
+    noteSourceRows(decision.unit, moved ? 40930 : 40932);
+}
+
+void ConversionRun::keepWaitingSources()
+{
+    for (const SourceDisposal::Decision& decision : m_disposal.leftOver())
+        noteSourceRows(decision.unit, decision.reasonId);
+}
+
+void ConversionRun::noteSourceRows(const SourceUnit& unit, int messageId)
+{
+    if (messageId == 0)
+        return;
+    // Only rows that ended complete: a failed or stopped one already says why.
+    for (const QString& input : unit.rows) {
+        const int index = m_list.findRow(input);
+        if (index < 0 || m_list.row(index).state != filelist::FileList::RowState::Complete)
+            continue;
+        const QString note = m_list.row(index).note;
+        m_list.setNoteByPath(input, (note.isEmpty() ? note : note + QLatin1Char(' ')) + lang::caption(messageId));
+    }
 }
 
 void ConversionRun::writeAlbumGains()

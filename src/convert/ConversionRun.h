@@ -11,6 +11,7 @@
 #include "convert/MirrorExtras.h"
 #include "convert/PowerOff.h"
 #include "convert/SleepInhibitor.h"
+#include "convert/SourceDisposal.h"
 #include "mirror/Prune.h"
 #include "mirror/RecordStore.h"
 #include "naming/OutputPlan.h"
@@ -93,6 +94,9 @@ public:
     // Where outputs of removed sources go when a run with Update and chkPruneOutputs ends; not
     // owned; null: nothing is pruned (the command line prunes by itself).
     void setTrash(mirror::Trash* trash) { m_trash = trash; }
+    // Where sources go when the options say "Move to the Trash" (sourcesToTrash) and every output
+    // of theirs is complete; not owned; null: no Trash, such sources are kept with a note.
+    void setSourceTrash(mirror::Trash* trash) { m_sourceTrash = trash; }
     // Where the outputs' records are kept (what each output was made from).
     mirror::RecordStore& records() { return *m_records; }
 
@@ -175,6 +179,13 @@ signals:
     // A row ending "Complete" whose loudness was measured (ReplayGain asked for): its integrated
     // loudness in LUFS and its peak (linear, 1.0 = full scale). Emitted before its rowFinished.
     void rowMeasured(const QString& input, double lufs, double peak);
+    // A converted source is about to go to the Trash: the rows it was converted for, its files
+    // (an album: its audio files and its sheet) and the outputs made from it. A handler that
+    // records it durably (the list journal) lets the next start finish the move if the program
+    // dies meanwhile.
+    void sourceTrashing(const QStringList& rows, const QStringList& files, const QStringList& outputs);
+    // The move is over: `moved` says whether the files are in the Trash now.
+    void sourceTrashed(const QStringList& files, bool moved);
 
 private:
     enum class Step { Started, Skipped, SlotsBusy, NothingLeft, Stopped, RowGone };
@@ -182,6 +193,7 @@ private:
         QString input;
         QString output;
         settings::OutputOptions options;  // the row's snapshot
+        bool disposal = false;            // a task of its source's move to the Trash
     };
     // A finished output of an album (the rows of a run sharing an output folder) with its measure.
     struct AlbumTrack {
@@ -284,6 +296,14 @@ private:
     // again once a short wait is over (by then the other output is finished, or still busy).
     QSet<QString> m_waitingRows;
     void waitForOtherWriter(const QString& input);
+    // Sources after conversion: a row's task ended; its source goes to the Trash when it was the
+    // last of the source's tasks and all ended clean.
+    void disposeSource(const Active& done, const JobResult& result);
+    // The run ended: sources still waiting for tasks (an album's other tracks) are kept.
+    void keepWaitingSources();
+    void noteSourceRows(const SourceUnit& unit, int messageId);
+    SourceDisposal m_disposal;
+    mirror::Trash* m_sourceTrash = nullptr;
 };
 
 } // namespace sw::convert

@@ -12,6 +12,7 @@ struct RunSummary {
     bool stopped = false;  // Stop was pressed during the run
     int upToDate = 0;
     int pruned = 0;        // outputs of removed sources moved to the Trash after the run      // rows whose output was kept as it was
+    int trashed = 0;       // sources moved to the Trash once every output of theirs was complete
 
     // Every row taken ended "Complete" or "Up to date" and nobody pressed Stop.
     bool allComplete() const

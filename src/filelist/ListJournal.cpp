@@ -138,7 +138,22 @@ JournalContent ListJournal::capture() const
         row.treeRoot = r.treeRoot;
         content.rows.push_back(row);
     }
+    content.moves = m_moves;
     return content;
+}
+
+void ListJournal::sourceMoving(const JournalMove& move)
+{
+    m_moves.push_back(move);
+    if (!m_closed)
+        writeNow();
+}
+
+void ListJournal::sourceMoved(const QStringList& files)
+{
+    std::erase_if(m_moves, [&files](const JournalMove& move) { return move.files == files; });
+    if (!m_closed)
+        writeNow();
 }
 
 bool ListJournal::writeNow()
@@ -189,6 +204,17 @@ QByteArray ListJournal::serialize(const JournalContent& content)
     root.insert(kMagic, kFormatVersion);
     root.insert(QStringLiteral("cleanEnd"), content.cleanEnd);
     root.insert(QStringLiteral("rows"), rows);
+    if (!content.moves.empty()) {
+        QJsonArray moves;
+        for (const JournalMove& move : content.moves) {
+            QJsonObject o;
+            o.insert(QStringLiteral("rows"), QJsonArray::fromStringList(move.rows));
+            o.insert(QStringLiteral("files"), QJsonArray::fromStringList(move.files));
+            o.insert(QStringLiteral("outputs"), QJsonArray::fromStringList(move.outputs));
+            moves.append(o);
+        }
+        root.insert(QStringLiteral("sourceMoves"), moves);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -266,6 +292,20 @@ bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* w
         r.note = o.value(QStringLiteral("note")).toString();
         r.treeRoot = o.value(QStringLiteral("treeRoot")).toString();
         content.rows.push_back(r);
+    }
+    const auto strings = [](const QJsonValue& v) {
+        QStringList list;
+        for (const QJsonValue& item : v.toArray())
+            if (item.isString() && !item.toString().isEmpty())
+                list << item.toString();
+        return list;
+    };
+    for (const QJsonValue& v : root.value(QStringLiteral("sourceMoves")).toArray()) {
+        const QJsonObject o = v.toObject();
+        JournalMove move{strings(o.value(QStringLiteral("rows"))), strings(o.value(QStringLiteral("files"))),
+                         strings(o.value(QStringLiteral("outputs")))};
+        if (!move.files.isEmpty())
+            content.moves.push_back(std::move(move));
     }
     out = std::move(content);
     return true;

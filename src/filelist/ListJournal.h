@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -31,11 +32,22 @@ struct JournalRow {
     QString treeRoot;       // the folder a recursive add started from (outputs may keep its tree)
 };
 
+// A converted source on its way to the Trash: recorded before the move and dropped after it, so
+// a session that dies in between has it finished at the next start (while its outputs are all
+// there) or left as it is.
+struct JournalMove {
+    QStringList rows;     // the rows it was converted for
+    QStringList files;    // what goes, in order (an album: its audio files, then its sheet)
+    QStringList outputs;  // the complete outputs made from it
+};
+
 struct JournalContent {
     // True when the window closed normally and wrote this last; false while it runs, so a
     // journal found at start with false means the program did not end cleanly.
     bool cleanEnd = false;
     std::vector<JournalRow> rows;
+    // Sources being moved to the Trash when this was written.
+    std::vector<JournalMove> moves;
 };
 
 enum class JournalRead { Missing, Ok, Unreadable };
@@ -69,6 +81,10 @@ public:
     // The window closes normally: an empty list removes the journal, otherwise it is written
     // marked as a clean end. Nothing is written after this.
     void closeNormally();
+
+    // A source is about to go to the Trash / its move is over: written at once.
+    void sourceMoving(const JournalMove& move);
+    void sourceMoved(const QStringList& files);
 
     // The list as the journal stores it.
     JournalContent capture() const;
@@ -112,6 +128,7 @@ private:
     std::function<bool()> m_isStopping;
     QTimer m_timer;
     bool m_closed = false;
+    std::vector<JournalMove> m_moves;
 };
 
 } // namespace sw::filelist

@@ -1,6 +1,7 @@
 #include "filelist/ListRecovery.h"
 
 #include "filelist/FileList.h"
+#include "lang/MessageTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@ namespace {
 
 const QString kAlways = QStringLiteral("Always");
 const QString kNever = QStringLiteral("Never");
+// "Source moved to the Trash."
+constexpr int kTrashedNote = 40930;
 
 } // namespace
 
@@ -31,6 +34,30 @@ bool ListRecovery::shouldRestore(bool cleanEnd) const
     return answer == Answer::Restore || answer == Answer::Always;
 }
 
+void ListRecovery::finishSourceMoves(const JournalContent& content, Outcome& outcome) const
+{
+    for (const JournalMove& move : content.moves) {
+        QStringList present;
+        for (const QString& file : move.files)
+            if (QFileInfo::exists(file))
+                present << file;
+        // Every file gone: the move was done before the end (it is never done twice).
+        if (present.isEmpty())
+            continue;
+        // Only while every output it was made into is still there; else the source stays.
+        bool outputsThere = !move.outputs.isEmpty();
+        for (const QString& output : move.outputs)
+            outputsThere = outputsThere && QFileInfo(output).isFile() && QFileInfo(output).size() > 0;
+        if (!outputsThere || !m_hooks.trash)
+            continue;
+        bool moved = true;
+        for (const QString& file : std::as_const(present))
+            moved = moved && m_hooks.trash(file);
+        if (moved)
+            outcome.trashedRows << move.rows;
+    }
+}
+
 ListRecovery::Outcome ListRecovery::recover(const QString& path, FileList& list) const
 {
     Outcome outcome;
@@ -49,9 +76,19 @@ ListRecovery::Outcome ListRecovery::recover(const QString& path, FileList& list)
         if (!part.isEmpty() && !QFile::remove(part) && QFileInfo::exists(part))
             outcome.leftoverParts << part;
     }
+    finishSourceMoves(content, outcome);
     if (!content.rows.empty() && shouldRestore(content.cleanEnd)) {
         outcome.outputs = ListJournal::restore(content, list, {});
         outcome.restored = true;
+        // A restored row whose source went now says so, as it would have.
+        for (const QString& row : std::as_const(outcome.trashedRows)) {
+            const int index = list.findRow(row);
+            if (index < 0)
+                continue;
+            const QString note = list.row(index).note;
+            if (!note.contains(lang::caption(kTrashedNote)))
+                list.setNoteByPath(row, (note.isEmpty() ? note : note + QLatin1Char(' ')) + lang::caption(kTrashedNote));
+        }
     }
     return outcome;
 }

@@ -28,6 +28,9 @@ public:
         std::function<void(const QString& answer)> remember;
         // Asks the user whether the list comes back; called only when the user decides.
         std::function<Answer()> ask;
+        // Moves a file to the Trash (a source whose move the last session did not finish);
+        // empty: such sources stay.
+        std::function<bool(const QString& file)> trash;
     };
 
     struct Outcome {
@@ -37,6 +40,7 @@ public:
         QStringList leftoverParts;    // temporary files that could not be removed now
         bool restored = false;
         QHash<QString, QString> outputs;   // the outputs of the restored rows, by input
+        QStringList trashedRows;      // rows whose source's unfinished move to the Trash was finished
     };
 
     explicit ListRecovery(Hooks hooks);
@@ -52,6 +56,8 @@ public:
     bool shouldRestore(bool cleanEnd) const;
 
 private:
+    // The moves to the Trash the last session began and did not finish.
+    void finishSourceMoves(const JournalContent& content, Outcome& outcome) const;
     Hooks m_hooks;
 };
 

@@ -136,6 +136,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40897, "lblNormalizeChanges"},
     // The Opus options' loudness tag choice.
     {40891, "chkOpusReplayGainTags"},
+    // What happens to the sources after conversion, beside step 2's heading.
+    {40936, "lblSourcesAfter"},
 });
 
 } // namespace

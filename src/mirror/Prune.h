@@ -26,8 +26,10 @@ public:
     virtual bool moveToTrash(const QString& path) = 0;
 };
 
-// The desktop's Trash of the user (QFile::moveToTrash: the Trash in $XDG_DATA_HOME, or the one
-// at the top of the file system the file is on).
+// The desktop's Trash of the user, as the freedesktop Trash works: the Trash in $XDG_DATA_HOME
+// for a file on its file system, else the one at the top of the file system the file is on
+// (".Trash/$uid" or ".Trash-$uid"); each file with its ".trashinfo" (the original path,
+// percent-encoded, and the time). Never a copy: a file that cannot be renamed there stays.
 class UserTrash final : public Trash {
 public:
     bool moveToTrash(const QString& path) override;

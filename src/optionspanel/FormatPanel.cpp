@@ -215,6 +215,7 @@ FormatPanel::~FormatPanel()
 {
     // The folder box lives in the main frame; it goes with the panel that drives it.
     delete m_folderBox.data();
+    delete m_sourcesBox.data();
 }
 
 void FormatPanel::buildFolderBox(QWidget* parent)
@@ -271,6 +272,7 @@ void FormatPanel::buildFolderBox(QWidget* parent)
     connect(m_cmdChangeFormat, &QPushButton::clicked, this, &FormatPanel::openRequested);
     connect(m_cmdNames, &QPushButton::clicked, this, &FormatPanel::cmdNames_Click);
     connect(m_cmdLibrary, &QPushButton::clicked, this, &FormatPanel::cmdLibrary_Click);
+    buildSourcesBox(parent);
     buildNamesBox(parent);
     m_libraryBox = new LibraryBox(parent);
     connect(m_libraryBox, &LibraryBox::closeClicked, this, [this] {
@@ -528,9 +530,33 @@ void FormatPanel::fillCeilingLists()
     refill(m_cmbChannels, channels);
 }
 
+void FormatPanel::buildSourcesBox(QWidget* parent)
+{
+    using namespace controls;
+    // What happens to a source once its outputs are complete; beside the heading of step 2.
+    static constexpr Place kSourcesBox[] = {
+        {"lblSourcesAfter", 40936, {0, 2, 174, 20}, KeepLeft | KeepTop},
+        {"cmbSourcesAfter", 0, {176, 0, 146, 24}, KeepLeft | KeepTop, "lblSourcesAfter"},
+    };
+    m_sourcesBox = new QWidget(parent);
+    m_sourcesBox->setObjectName(QStringLiteral("sourcesBox"));
+    m_sourcesBox->resize(kSourcesBoxWidth, kSourcesBoxHeight);
+    label(m_sourcesBox, QStringLiteral("lblSourcesAfter"), {}, QString());
+    m_cmbSourcesAfter = make<NamedComboBox>(m_sourcesBox, QStringLiteral("cmbSourcesAfter"), {});
+    m_cmbSourcesAfter->addItems({lang::caption(40937), lang::caption(40938)});
+    auto* layout = new PlacementLayout(m_sourcesBox, {kSourcesBoxWidth, kSourcesBoxHeight});
+    layout->addTable(kSourcesBox);
+    applyTableCaptions(*layout);
+}
+
 void FormatPanel::retranslateLists()
 {
     fillCeilingLists();
+    if (m_cmbSourcesAfter) {
+        const QSignalBlocker quiet(m_cmbSourcesAfter);
+        m_cmbSourcesAfter->setItemText(0, lang::caption(40937));
+        m_cmbSourcesAfter->setItemText(1, lang::caption(40938));
+    }
     const QSignalBlocker quiet(m_cmbReplayGain);
     for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
         m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
@@ -814,6 +840,7 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.cmbChannels = std::max(0, m_cmbChannels->currentIndex());
     o.cmbNormalize = std::max(0, m_cmbNormalize->currentIndex());
     o.spnNormalizeLufs = m_spnNormalizeLufs->value();
+    o.sourcesToTrash = m_cmbSourcesAfter->currentIndex() == 1;
     const LibraryBox::Choices library = m_libraryBox->choices();
     o.existingOutputs = existingOfEntry(library.existing);
     o.chkPruneOutputs = library.prune;
@@ -861,6 +888,7 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     pick(m_cmbNormalize, o.cmbNormalize);
     m_spnNormalizeLufs->setValue(qBound(settings::kNormalizeLufsLowest, o.spnNormalizeLufs, settings::kNormalizeLufsHighest));
     m_spnNormalizeLufs->setEnabled(m_cmbNormalize->currentIndex() > 0);
+    pick(m_cmbSourcesAfter, o.sourcesToTrash ? 1 : 0);
     m_libraryBox->apply({entryOfExisting(o.existingOutputs), o.chkPruneOutputs, o.chkCopyIfSameFormat,
                          o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes});
 

@@ -78,6 +78,10 @@ public:
     ~FormatPanel() override;
 
     QWidget* folderBox() const { return m_folderBox; }
+    // "Sources after conversion:" beside step 2's heading, made with the folder box.
+    QWidget* sourcesBox() const { return m_sourcesBox; }
+    static constexpr int kSourcesBoxWidth = 322;
+    static constexpr int kSourcesBoxHeight = 24;
     QWidget* namesBox() const { return m_namesBox; }
     LibraryBox* libraryBox() const { return m_libraryBox; }
     // The library box: shown above the folder box (closing the names box), or hidden.
@@ -98,6 +102,7 @@ public:
     void retranslateNames();
     // The ReplayGain list, the ceilings' lists and the library box's list in the current language.
     void retranslateLists();
+    void buildSourcesBox(QWidget* parent);
 
     settings::OutputOptions snapshot() const;
     void apply(const settings::OutputOptions& options);
@@ -183,6 +188,8 @@ private:
     controls::NamedComboBox* m_cmbChannels = nullptr;
     controls::NamedComboBox* m_cmbNormalize = nullptr;
     QSpinBox* m_spnNormalizeLufs = nullptr;
+    QPointer<QWidget> m_sourcesBox;
+    controls::NamedComboBox* m_cmbSourcesAfter = nullptr;
     QPointer<LibraryBox> m_libraryBox;
 
     // The names box.

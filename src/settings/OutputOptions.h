@@ -100,6 +100,9 @@ struct OutputOptions {
     int cmbNormalize = 0;
     // The target's integrated loudness in LUFS, kNormalizeLufsLowest..kNormalizeLufsHighest.
     int spnNormalizeLufs = -18;
+    // What happens to a source once every output made from it is complete: false keeps it,
+    // true moves it to the desktop's Trash (never a plain delete).
+    bool sourcesToTrash = false;
 };
 
 inline constexpr int kNormalizeItems = 3;  // off, each track, each album

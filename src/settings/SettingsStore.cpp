@@ -213,6 +213,9 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.cmbNormalize = *n;
     if (const auto n = r.whole(kNormalizeLufsValueName, "-18"); n && *n >= kNormalizeLufsLowest && *n <= kNormalizeLufsHighest)
         o.spnNormalizeLufs = *n;
+    const QString sourcesAfter = r.text(kSourcesAfterValueName, "keep");
+    if (sourcesAfter == QLatin1String("trash") || sourcesAfter == QLatin1String("keep"))
+        o.sourcesToTrash = sourcesAfter == QLatin1String("trash");
 }
 
 } // namespace
@@ -262,6 +265,8 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kChannelsValueName), num(o.cmbChannels)});
     values.append({QString::fromLatin1(kNormalizeValueName), num(o.cmbNormalize)});
     values.append({QString::fromLatin1(kNormalizeLufsValueName), num(o.spnNormalizeLufs)});
+    values.append({QString::fromLatin1(kSourcesAfterValueName),
+                   o.sourcesToTrash ? QStringLiteral("trash") : QStringLiteral("keep")});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -296,7 +301,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName)
           << QString::fromLatin1(kMaxRateValueName) << QString::fromLatin1(kMaxBitsValueName)
           << QString::fromLatin1(kChannelsValueName) << QString::fromLatin1(kNormalizeValueName)
-          << QString::fromLatin1(kNormalizeLufsValueName);
+          << QString::fromLatin1(kNormalizeLufsValueName) << QString::fromLatin1(kSourcesAfterValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

@@ -46,6 +46,8 @@ inline constexpr const char* kChannelsValueName = "cmbChannels";
 // Loudness normalisation: off, each track, each album (0..2), and its target in LUFS.
 inline constexpr const char* kNormalizeValueName = "cmbNormalize";
 inline constexpr const char* kNormalizeLufsValueName = "spnNormalizeLufs";
+// Sources after a complete conversion: "keep" or "trash".
+inline constexpr const char* kSourcesAfterValueName = "SourcesAfter";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

@@ -227,3 +227,51 @@ TEST_F(CrashSafety, OptionsChangedInTheWindowSurviveAKill)
                                   "OPTION\tsliderFLACLevel\t8", "OPTION\tsimultaneousConversions\t5",
                                   "OPTION\tchkCopyTags\t0", "OPTION\tchkIncludeSubfolders\t1"}));
 }
+
+// Killed between a source's last output taking its name and the source's move to the Trash:
+// the next start finishes the move (the output is complete and there), once; with the output
+// gone meanwhile the source stays where it is.
+TEST_F(CrashSafety, KillBeforeASourceGoesToTheTrashIsFinishedAtTheNextStart)
+{
+    const QString helper = testutil::buildDir() + "/tests/app_window_crash_helper";
+    ASSERT_TRUE(QFileInfo(helper).isExecutable());
+    for (const bool outputLost : {false, true}) {
+        SCOPED_TRACE(outputLost ? "output lost" : "output there");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcessEnvironment env = m_env;
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("HOME", dir.path());
+        const QString source = dir.filePath("src/short.flac");
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("src")));
+        ASSERT_TRUE(QFile::copy(input("short.flac"), source));
+        const QString outDir = dir.filePath("out");
+        const QString output = outDir + "/short.wav";
+        const QString trashed = dir.filePath("data/Trash/files/short.flac");
+
+        QProcess p;
+        QProcessEnvironment killing = env;
+        killing.insert("SW_SOURCES_TRASH", "1");
+        killing.insert("SW_KILL_AT_SOURCE_TRASHING", "1");
+        p.setProcessEnvironment(killing);
+        p.start(helper, {"convert", "wav", outDir, source});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
+        ASSERT_TRUE(QFileInfo(output).size() > 0);
+        ASSERT_TRUE(QFileInfo::exists(source));
+        ASSERT_FALSE(QFileInfo::exists(trashed));
+        if (outputLost)
+            ASSERT_TRUE(QFile::remove(output));
+
+        const QStringList lines = run(helper, {"show"}, env);
+        EXPECT_EQ(lines.value(0).section('\t', 1, 2), "Complete\t" + source) << lines.join('|').toStdString();
+        EXPECT_EQ(QFileInfo::exists(source), outputLost);
+        EXPECT_EQ(QFileInfo::exists(trashed), !outputLost);
+        // Once: a later start moves nothing more.
+        run(helper, {"show"}, env, "2");
+        EXPECT_EQ(QDir(dir.filePath("data/Trash/files")).entryList(QDir::Files),
+                  outputLost ? QStringList{} : QStringList{"short.flac"});
+        EXPECT_EQ(QFileInfo::exists(source), outputLost);
+    }
+}

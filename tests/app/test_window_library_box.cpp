@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -285,6 +286,57 @@ TEST_F(WindowLibraryBox, AnUpdateRunThatPrunesMovesOnlyTheRemovedSourcesOutput)
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->isEnabled());
     menu->close();
+}
+
+// "Sources after conversion:" beside step 2's heading: stored, reset to Keep by Restore Defaults;
+// with "Move to the Trash" a run sends the complete source to the Trash (the test's own) and
+// says so on its row and in the status line, while a row that fails keeps its source.
+TEST_F(WindowLibraryBox, SourcesAfterConversionStoredResetAndApplied)
+{
+    {
+        auto w = open({});
+        ASSERT_TRUE(w);
+        auto* sources = child<QComboBox>(*w, "cmbSourcesAfter");
+        ASSERT_NE(sources, nullptr);
+        ASSERT_EQ(sources->count(), 2);
+        EXPECT_EQ(sources->itemText(0), "Keep");
+        EXPECT_EQ(sources->itemText(1), "Move to the Trash");
+        EXPECT_EQ(sources->currentIndex(), 0);
+        EXPECT_EQ(child<QLabel>(*w, "lblSourcesAfter")->text(), "Sources after conversion:");
+        EXPECT_TRUE(sources->toolTip().contains("Trash")) << sources->toolTip().toStdString();
+        EXPECT_TRUE(sources->isVisibleTo(w.get()));
+        sources->setCurrentIndex(1);
+        w->close();
+    }
+    EXPECT_EQ(storedSetting(QStringLiteral("SourcesAfter")), QStringLiteral("trash"));
+
+    const QString good = tone(QStringLiteral("good.wav"));
+    ASSERT_FALSE(good.isEmpty());
+    const QString bad = dir.filePath(QStringLiteral("lib/bad.wav"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF this is no audio at all");
+    }
+    FolderTrash trash(dir.filePath(QStringLiteral("trash")));
+    seams.trash = &trash;
+    auto w = open({good, bad});
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->formatPanel()->snapshot().sourcesToTrash);
+    convertAll(*w);
+    const FileList& list = *w->grid()->fileList();
+    EXPECT_EQ(list.row(0).state, FileList::RowState::Complete);
+    EXPECT_EQ(list.row(0).note, QStringLiteral("Source moved to the Trash."));
+    EXPECT_NE(list.row(1).state, FileList::RowState::Complete);
+    EXPECT_EQ(trash.moved, QStringList{good});
+    EXPECT_TRUE(QFileInfo::exists(bad));
+    EXPECT_EQ(w->conversionRun()->lastSummary().trashed, 1);
+    EXPECT_TRUE(child<QLabel>(*w, "lblStatusLine")->text().contains(QStringLiteral("1 sources moved to the Trash")))
+        << child<QLabel>(*w, "lblStatusLine")->text().toStdString();
+
+    child<QPushButton>(*w, "cmdDefaults")->click();
+    EXPECT_FALSE(w->formatPanel()->snapshot().sourcesToTrash);
+    EXPECT_EQ(child<QComboBox>(*w, "cmbSourcesAfter")->currentIndex(), 0);
 }
 
 } // namespace

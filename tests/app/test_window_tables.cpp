@@ -51,7 +51,7 @@ TEST_F(TablesTest, TabWalksTheWindowInReadingOrder)
         "ComboLang",     "cmdAbout",       "MyButton1",       "cmdMinimize",   "cmdClose",
         "cmdAddFile",    "cmdAddFolder",   "cmdAddVideoFile", "cmdAddCdTracks", "chkIncludeSubfolders", "Grid", "lblStatusLine", "chkSelectAll",
         "cmdRemove",     "cmdPlay",        "cmdPause",        "cmdStop",       "cmdPlayPrev",
-        "cmdPlayNext",   "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
+        "cmdPlayNext",   "cmbSourcesAfter", "optSameFolder",  "optOtherFolder", "chkKeepFolderStructure", "txtOutPath",    "cmdBrowse",
         "cmdNames",      "cmdLibrary",      "cmdChangeFormat", "cmdConvert",   "cmdConvertSelected", "chkShutdown",
     };
     QWidget* first = w->findChild<QWidget*>(expected.first());

@@ -4,6 +4,9 @@
 //       ends; runs until it is killed. Rows the journal brought back are converted too. With
 //       SW_KILL_AT_RESERVATION set it kills itself at the first change of the list (or row start)
 //       that finds a temporary file in OUTDIR: the moment right after an output is reserved.
+//       With SW_SOURCES_TRASH set the sources go to the Trash once converted; with
+//       SW_KILL_AT_SOURCE_TRASHING set it kills itself when a source is about to go (the last
+//       output has its name, the move is in the journal and not begun).
 //   window_crash_helper show  starts (the list journal brings the list back), prints
 //       "LIST\t<status>\t<input>\t<output>" per row, and closes the window normally.
 //   window_crash_helper options OUTDIR  changes options through the window's own controls (the
@@ -76,7 +79,11 @@ int main(int argc, char** argv)
         options.optOtherFolder = true;
         options.txtOutPath = args.at(2);
         options.simultaneousConversions = 1;
+        options.sourcesToTrash = qEnvironmentVariableIsSet("SW_SOURCES_TRASH");
         window.formatPanel()->apply(options);
+        if (qEnvironmentVariableIsSet("SW_KILL_AT_SOURCE_TRASHING"))
+            QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::sourceTrashing, &window,
+                             [] { ::raise(SIGKILL); });
         QObject::connect(window.conversionRun(), &sw::convert::ConversionRun::rowFinished, &window,
                          [&list](const QString& input, sw::convert::RowOutcome) {
                              say("ROW\t" + list.row(list.findRow(input)).statusText() + "\t" + input);

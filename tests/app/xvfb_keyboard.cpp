@@ -109,7 +109,7 @@ TEST_F(Keyboard, TabWalksEveryControlInReadingOrderAndShowsTheFocus)
         "ComboLang",       "cmdAbout",    "MyButton1",          "cmdMinimize",   "cmdClose",
         "cmdAddFile",      "cmdAddFolder", "cmdAddVideoFile",   "cmdAddCdTracks", "chkIncludeSubfolders", "Grid",
         "lblStatusLine",   "chkSelectAll",    "cmdRemove",   "cmdPlay",            "cmdPause",      "cmdStop",
-        "cmdPlayPrev",     "cmdPlayNext", "optSameFolder",      "chkKeepFolderStructure", "txtOutPath",
+        "cmdPlayPrev",     "cmdPlayNext", "cmbSourcesAfter",    "optSameFolder",      "chkKeepFolderStructure", "txtOutPath",
         "cmdBrowse",       "cmdNames",        "cmdLibrary",      "cmdChangeFormat", "cmdConvert",     "cmdConvertSelected", "chkShutdown",
     };
     child("ComboLang")->setFocus(Qt::TabFocusReason);

@@ -181,3 +181,65 @@ TEST_F(Recovering, AnUnreadableJournalIsSetAsideAndNothingIsRestored)
     EXPECT_EQ(none.found, JournalRead::Missing);
     EXPECT_FALSE(none.restored);
 }
+
+// A source's move to the Trash recorded in the journal and never marked done: the next start
+// finishes it while every output it was made into is there (the files that remain, in order),
+// leaves the source when an output is missing or empty, and never moves anything for an entry
+// whose files are all gone already (the move was done). The entry survives a write and a read.
+TEST(ListRecovery, UnfinishedSourceMovesAreFinishedOnlyWhileTheirOutputsAreThere)
+{
+    struct Case {
+        const char* what;
+        bool audioThere;
+        bool sheetThere;
+        const char* output;  // its content; nullptr: missing
+        QStringList moved;   // file names handed to the Trash
+    };
+    const std::vector<Case> cases{
+        {"outputs there", true, true, "RIFF", {"album.flac", "album.cue"}},
+        {"the audio went before the end", false, true, "RIFF", {"album.cue"}},
+        {"everything went before the end", false, false, "RIFF", {}},
+        {"an output missing", true, true, nullptr, {}},
+        {"an output empty", true, true, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const auto make = [&dir](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (c.audioThere)
+            make("album.flac", "fLaC");
+        if (c.sheetThere)
+            make("album.cue", "FILE");
+        if (c.output)
+            make("out.wav", c.output);
+        make("kept.wav", "RIFF");
+        JournalContent content;
+        const QString row = dir.filePath("album.cue/Track01.cda");
+        content.rows.push_back({row, 1, "complete"});
+        content.moves.push_back({{row}, {dir.filePath("album.flac"), dir.filePath("album.cue")},
+                                 {dir.filePath("out.wav"), dir.filePath("kept.wav")}});
+        const QString journal = dir.filePath("FileList.journal");
+        ASSERT_TRUE(ListJournal::writeFile(journal, ListJournal::serialize(content)));
+
+        QStringList moved;
+        ListRecovery::Hooks hooks;
+        hooks.partPathOf = [](const QString& output) { return output + ".part"; };
+        hooks.trash = [&moved](const QString& file) {
+            moved << QFileInfo(file).fileName();
+            return QFile::remove(file);
+        };
+        FileList list;
+        const ListRecovery::Outcome outcome = ListRecovery(std::move(hooks)).recover(journal, list);
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(outcome.trashedRows, c.moved.isEmpty() ? QStringList{} : QStringList{row});
+        ASSERT_TRUE(outcome.restored);
+        EXPECT_EQ(list.row(0).note.endsWith("Source moved to the Trash."), !c.moved.isEmpty());
+        if (c.audioThere && c.moved.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath("album.flac")));
+    }
+}

@@ -169,6 +169,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id : {40893, 40897})
         expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
+    expected.push_back(40936);  // "Sources after conversion:" beside step 2's heading
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
