@@ -71,7 +71,9 @@ unsigned deliveredBits(const BASS_CHANNELINFO& info)
 }
 
 // What the sink is fed under the ceilings (and the format's own rate ceiling), and the shaper that
-// makes it; no shaper when the stream's blocks already suit.
+// makes it; no shaper when the stream's blocks already suit. A sink sharing a stream opened for
+// another may also want 16-bit samples where the stream gives 32 (`to16`) or a stereo downmix the
+// stream does not make (`downmix`).
 struct Reshape {
     BASS_CHANNELINFO info{};
     std::unique_ptr<engine::PcmShaper> shaper;
@@ -79,24 +81,35 @@ struct Reshape {
     bool rateLowered = false;
 };
 
-Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilings& ceilings)
+Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilings& ceilings, bool to16 = false,
+                    bool downmix = false)
 {
     Reshape plan;
     plan.info = info;
     const unsigned rate = ceiledRate(ceiledRate(info.freq, ceilings.maxRate), sink.rateCeiling());
-    const unsigned chans =
+    unsigned chans =
         ceilings.maxChannels && info.chans > ceilings.maxChannels ? ceilings.maxChannels : info.chans;
+    if (downmix && chans > 2)
+        chans = 2;
     const unsigned inBytes = (info.flags & BASS_SW_SAMPLE_32BIT) ? 4 : 2;
-    const unsigned inBits = deliveredBits(info);
+    unsigned inBits = deliveredBits(info);
     unsigned outBits = inBits;
     unsigned outBytes = inBytes;
+    if (to16 && inBytes == 4) {
+        // A source of 16 bits or fewer comes out exactly as a 16-bit stream would give it;
+        // a deeper one is reduced with dither.
+        if (info.origres > 0 && info.origres <= 16)
+            inBits = 16;
+        outBits = 16;
+        outBytes = 2;
+    }
     // Under a bit-depth ceiling, what the format keeps is reached here too, with dither.
     const unsigned limit = std::min(ceilings.maxBits, sink.keptBits());
-    if (ceilings.maxBits && limit && inBits > limit) {
+    if (ceilings.maxBits && limit && outBits > limit) {
         outBits = limit;
         outBytes = outBits > 16 ? 4 : 2;
     }
-    if (rate == info.freq && chans == info.chans && outBits == inBits)
+    if (rate == info.freq && chans == info.chans && outBits == inBits && outBytes == inBytes)
         return plan;
     plan.rateLowered = rate != info.freq;
     plan.shaper = engine::PcmShaper::open(engine::PcmShape{info.freq, info.chans, inBytes, inBits},
@@ -109,119 +122,221 @@ Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilin
     return plan;
 }
 
-} // namespace
-
-ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
-                      const TapChoice& choice, const Ceilings& ceilings)
+// The flags a sink asks of the stream under the ceilings.
+DWORD askedFlags(const Sink& sink, const Ceilings& ceilings)
 {
-    ConversionResult result;
-    // A channel ceiling mixes down here (BS.775), not in the stream.
     DWORD flags = sink.streamFlags();
+    // A channel ceiling mixes down here (BS.775), not in the stream.
     if (ceilings.maxChannels)
         flags &= ~static_cast<DWORD>(BASS_SW_DOWNMIX_STEREO);
     // A bit-depth ceiling reduces with dither from the source's full depth.
     if (ceilings.maxBits && sink.keptBits())
         flags |= BASS_SW_SAMPLE_32BIT;
-    engine::DecodingStream stream(origfile, flags);
-    BASS_CHANNELINFO info;
-    if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info)) {
-        result.fail(inputFailureReason(BASS_ErrorGetCode()));
-        return result;
-    }
-    BASS_CHANNELINFO asked = info;
-    if (ceilings.maxChannels && asked.chans > ceilings.maxChannels)
-        asked.chans = ceilings.maxChannels;
-    if (const DWORD again = sink.reopenFlags(asked)) {
-        if (!stream.reopen(flags | again) || !BASS_ChannelGetInfo(stream.handle(), &info)) {
-            result.fail(inputFailureReason(BASS_ErrorGetCode()));
-            return result;
-        }
-    }
-    if (outFile.isEmpty())
-        return result;  // never asked by the run, which names every output first
-    Reshape reshape = planReshape(info, sink, ceilings);
-    if (reshape.failed) {
-        result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
-        return result;
-    }
-    const BASS_CHANNELINFO& fed = reshape.info;
-    if (!sink.open(SinkInput{origfile, outFile, stream.handle(), fed, &ctx, reshape.shaper != nullptr}, result))
-        return result;
-    result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || reshape.rateLowered};
-    sink.describe(result.shape);
+    return flags;
+}
 
-    // The sample counter sees the input as decoded (its count is held against the input's
-    // length); every other tap sees the blocks as the sink gets them.
-    SampleCounter counter;
-    counter.start(stream.handle(), info);
-    std::vector<std::unique_ptr<Tap>> taps = conversionTaps(choice);
-    for (const auto& tap : taps)
-        tap->start(stream.handle(), fed);
+// One output of a decode, from its open to its close.
+struct Feed {
+    Sink* sink = nullptr;
+    ConversionResult result;
+    Reshape reshape;
+    std::vector<std::unique_ptr<Tap>> taps;
+    bool open = false;   // opened, not yet closed
+    bool live = false;   // still fed
+    PumpEnd end;
+    RowOutcome outcome = RowOutcome::Complete;
 
-    const auto feed = [&](const void* data, DWORD bytes) {
+    bool feed(const void* data, DWORD bytes)
+    {
         if (bytes == 0)
             return true;
         for (const auto& tap : taps)
             tap->block(data, bytes);
-        return sink.write(data, bytes, result);
-    };
+        return sink->write(data, bytes, result);
+    }
+    // One block of the stream, lowered as this output wants it.
+    bool take(const void* data, DWORD bytes)
+    {
+        if (reshape.shaper)
+            return reshape.shaper->convert(data, bytes)
+                   && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size()));
+        return feed(data, bytes);
+    }
+    void fail(PumpEnd why)
+    {
+        end = why;
+        outcome = RowOutcome::Error;
+        live = false;
+    }
+};
 
-    const DWORD blockBytes = sink.blockBytes();
+} // namespace
+
+std::vector<ConversionResult> pumpAll(const QString& origfile, const std::vector<PumpOutput>& outputs,
+                                      JobContext& ctx, const TapChoice& choice, const Ceilings& ceilings)
+{
+    std::vector<Feed> feeds(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i)
+        feeds[i].sink = outputs[i].sink;
+    const auto everyResult = [&]() {
+        std::vector<ConversionResult> results;
+        for (Feed& f : feeds)
+            results.push_back(std::move(f.result));
+        return results;
+    };
+    if (feeds.empty())
+        return {};
+    // One stream for every output: 32-bit samples when any sink wants them (a 16-bit sink gets
+    // them converted), a stereo downmix in the stream only when every sink asks for one (the
+    // others are mixed down by their shaper).
+    DWORD wide = 0;
+    DWORD common = ~DWORD(0);
+    for (const Feed& f : feeds) {
+        const DWORD asked = askedFlags(*f.sink, ceilings);
+        wide |= asked & BASS_SW_SAMPLE_32BIT;
+        common &= asked;
+    }
+    const DWORD flags = wide | (common & BASS_SW_DOWNMIX_STEREO) | (common & ~(BASS_SW_SAMPLE_32BIT | BASS_SW_DOWNMIX_STEREO));
+    engine::DecodingStream stream(origfile, flags);
+    BASS_CHANNELINFO info;
+    const auto failAll = [&](const QString& reason) {
+        for (Feed& f : feeds) {
+            f.result.fail(reason);
+            f.result.outcome = RowOutcome::Error;
+        }
+        return everyResult();
+    };
+    if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info))
+        return failAll(inputFailureReason(BASS_ErrorGetCode()));
+    BASS_CHANNELINFO asked = info;
+    if (ceilings.maxChannels && asked.chans > ceilings.maxChannels)
+        asked.chans = ceilings.maxChannels;
+    // The stream is opened again only with what every sink asks; a sink alone in asking for a
+    // downmix gets it from its shaper.
+    DWORD again = ~DWORD(0);
+    for (const Feed& f : feeds)
+        again &= f.sink->reopenFlags(asked);
+    if (again) {
+        if (!stream.reopen(flags | again) || !BASS_ChannelGetInfo(stream.handle(), &info))
+            return failAll(inputFailureReason(BASS_ErrorGetCode()));
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].outFile.isEmpty())
+            return everyResult();  // never asked by the run, which names every output first
+    }
+    bool needsLength = false;
+    for (size_t i = 0; i < feeds.size(); ++i) {
+        Feed& f = feeds[i];
+        Sink& sink = *f.sink;
+        const DWORD own = askedFlags(sink, ceilings);
+        const bool to16 = (info.flags & BASS_SW_SAMPLE_32BIT) && !(own & BASS_SW_SAMPLE_32BIT);
+        const bool downmix = ((own & BASS_SW_DOWNMIX_STEREO) && !(flags & BASS_SW_DOWNMIX_STEREO))
+                             || ((sink.reopenFlags(asked) & BASS_SW_DOWNMIX_STEREO) && !(again & BASS_SW_DOWNMIX_STEREO));
+        f.reshape = planReshape(info, sink, ceilings, to16, downmix);
+        if (f.reshape.failed) {
+            f.result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
+            f.result.outcome = RowOutcome::Error;
+            continue;
+        }
+        const BASS_CHANNELINFO& fed = f.reshape.info;
+        if (!sink.open(SinkInput{origfile, outputs[i].outFile, stream.handle(), fed, &ctx, f.reshape.shaper != nullptr},
+                       f.result)) {
+            f.result.outcome = RowOutcome::Error;
+            continue;
+        }
+        f.open = true;
+        f.live = true;
+        needsLength = needsLength || sink.needsLength();
+        f.result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || f.reshape.rateLowered};
+        sink.describe(f.result.shape);
+        // Every output has its own taps: a loudness meter measures what its sink gets.
+        f.taps = conversionTaps(choice);
+        for (const auto& tap : f.taps)
+            tap->start(stream.handle(), fed);
+    }
+    const auto anyLive = [&]() {
+        return std::any_of(feeds.begin(), feeds.end(), [](const Feed& f) { return f.live; });
+    };
+    if (!std::any_of(feeds.begin(), feeds.end(), [](const Feed& f) { return f.open; }))
+        return everyResult();
+
+    // The sample counter sees the input as decoded (its count is held against the input's
+    // length); every other tap sees the blocks as its sink gets them.
+    SampleCounter counter;
+    counter.start(stream.handle(), info);
+
+    DWORD blockBytes = 0;
+    for (const Feed& f : feeds)
+        blockBytes = std::max(blockBytes, f.sink->blockBytes());
     std::vector<char> buffer(blockBytes);
+    PumpEnd stopped;  // why the stream stopped for every output still fed
     RowOutcome outcome = RowOutcome::Complete;
-    PumpEnd end;
-    for (;;) {
+    while (anyLive()) {
         if (BASS_ChannelIsActive(stream.handle()) == BASS_ACTIVE_STOPPED)
             break;
         const DWORD n = BASS_ChannelGetData(stream.handle(), buffer.data(), blockBytes);
         if (n == kReadFailed && BASS_ErrorGetCode() == BASS_ERROR_ENDED)
             break;  // the end showed through the read, not the check
         if (n == 0 || n == kReadFailed) {
-            end = {PumpEnd::Cause::ReadFailed, BASS_ErrorGetCode()};
+            stopped = {PumpEnd::Cause::ReadFailed, BASS_ErrorGetCode()};
             outcome = RowOutcome::Error;
             break;
         }
         counter.block(buffer.data(), n);
-        bool written = false;
-        if (reshape.shaper) {
-            written = reshape.shaper->convert(buffer.data(), n)
-                      && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size()));
-        } else {
-            written = feed(buffer.data(), n);
+        // A sink that refuses a block ends its own output only.
+        for (Feed& f : feeds) {
+            if (f.live && !f.take(buffer.data(), n))
+                f.fail({PumpEnd::Cause::WriteFailed, 0});
         }
-        if (!written) {
-            end = {PumpEnd::Cause::WriteFailed, 0};
-            outcome = RowOutcome::Error;
+        if (!anyLive())
             break;
-        }
-        if (reportProgress(stream.handle(), ctx, sink.needsLength()) == ProgressStep::Failed) {
-            end = {PumpEnd::Cause::NoLength, BASS_ErrorGetCode()};
+        if (reportProgress(stream.handle(), ctx, needsLength) == ProgressStep::Failed) {
+            stopped = {PumpEnd::Cause::NoLength, BASS_ErrorGetCode()};
             outcome = RowOutcome::Error;
             break;
         }
         if (ctx.stopped()) {
-            end.cause = PumpEnd::Cause::Stopped;
+            stopped.cause = PumpEnd::Cause::Stopped;
             outcome = RowOutcome::Cancelled;
             break;
         }
     }
-    // The resampler's tail belongs to the end of the input.
-    if (outcome == RowOutcome::Complete && reshape.shaper
-        && !(reshape.shaper->drain() && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size())))) {
-        end = {PumpEnd::Cause::WriteFailed, 0};
-        outcome = RowOutcome::Error;
+    for (Feed& f : feeds) {
+        if (!f.open)
+            continue;
+        if (f.live) {
+            f.end = stopped;
+            f.outcome = outcome;
+        }
+        // The resampler's tail belongs to the end of the input.
+        if (f.outcome == RowOutcome::Complete && f.reshape.shaper
+            && !(f.reshape.shaper->drain()
+                 && f.feed(f.reshape.shaper->data(), static_cast<DWORD>(f.reshape.shaper->size()))))
+            f.fail({PumpEnd::Cause::WriteFailed, 0});
+        f.outcome = f.sink->close(f.outcome, f.end, f.result);
+        if (f.outcome == RowOutcome::Error && f.end.cause == PumpEnd::Cause::ReadFailed)
+            f.result.fail(inputFailureReason(f.end.code));
+        else if (f.outcome == RowOutcome::Error && f.end.cause == PumpEnd::Cause::NoLength)
+            f.result.fail(inputFailureReason(f.end.code > 0 ? f.end.code : BASS_ERROR_POSITION));
     }
-    outcome = sink.close(outcome, end, result);
-    if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::ReadFailed)
-        result.fail(inputFailureReason(end.code));
-    else if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::NoLength)
-        result.fail(inputFailureReason(end.code > 0 ? end.code : BASS_ERROR_POSITION));
-    result.decode = stream.release();
-    counter.end(result);
-    for (const auto& tap : taps)
-        tap->end(result);
-    result.outcome = outcome;
-    return result;
+    const std::optional<engine::DecodeReport> decode = stream.release();
+    for (Feed& f : feeds) {
+        if (!f.open)
+            continue;
+        f.result.decode = decode;
+        counter.end(f.result);
+        for (const auto& tap : f.taps)
+            tap->end(f.result);
+        f.result.outcome = f.outcome;
+    }
+    return everyResult();
+}
+
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
+                      const TapChoice& choice, const Ceilings& ceilings)
+{
+    std::vector<ConversionResult> results = pumpAll(origfile, {PumpOutput{&sink, outFile}}, ctx, choice, ceilings);
+    return std::move(results.front());
 }
 
 ConversionResult convertFile(const QString& origfile, const QString& outFile,
@@ -234,6 +349,38 @@ ConversionResult convertFile(const QString& origfile, const QString& outFile,
         return RowOutcome::Error;
     return pump(origfile, outFile, *sink, ctx,
                 TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options));
+}
+
+} // namespace sw::convert
+
+namespace sw::convert {
+
+std::vector<ConversionResult> convertFileToMany(const QString& origfile, const std::vector<FormatOutput>& outputs,
+                                                const settings::OutputOptions& options, JobContext& ctx)
+{
+    std::vector<std::unique_ptr<Sink>> sinks;
+    std::vector<PumpOutput> fed;
+    std::vector<int> slot(outputs.size(), -1);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const settings::OutputFormat* format = settings::formatAt(outputs[i].format);
+        const SinkMaker* maker = format ? sinkMakerFor(*format) : nullptr;
+        settings::OutputOptions own = options;
+        own.optFileFormat = outputs[i].format;
+        std::unique_ptr<Sink> sink = maker ? maker->make(own) : nullptr;
+        if (!sink)
+            continue;
+        slot[i] = static_cast<int>(fed.size());
+        fed.push_back(PumpOutput{sink.get(), outputs[i].outFile});
+        sinks.push_back(std::move(sink));
+    }
+    std::vector<ConversionResult> made = fed.empty() ? std::vector<ConversionResult>{}
+                                                     : pumpAll(origfile, fed, ctx,
+                                                               TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak},
+                                                               Ceilings::of(options));
+    std::vector<ConversionResult> results;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        results.push_back(slot[i] >= 0 ? std::move(made[size_t(slot[i])]) : ConversionResult(RowOutcome::Error));
+    return results;
 }
 
 } // namespace sw::convert

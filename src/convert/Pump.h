@@ -6,6 +6,8 @@
 #include "convert/ConverterApi.h"
 #include "convert/Sink.h"
 
+#include <vector>
+
 namespace sw::convert {
 
 class Tap {
@@ -43,5 +45,19 @@ struct TapChoice {
 // stream and the sink; the sink and the taps other than the sample counter see them lowered.
 ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
                       const TapChoice& choice = {}, const Ceilings& ceilings = {});
+
+// One output of a decode that feeds several: its sink and the file it writes.
+struct PumpOutput {
+    Sink* sink = nullptr;
+    QString outFile;
+};
+
+// The fan-out: one decoding stream feeds every sink at once, a result per output in their order.
+// The stream is opened in the widest shape the sinks ask (32-bit samples when any wants them;
+// a downmix only when all want it) and each sink gets its blocks converted to what it asked
+// (engine/PcmShaper), so no input is decoded twice. Each output has its own ceilings, shaper
+// and taps; a sink that fails ends its own output only, Stop ends every one "Cancelled".
+std::vector<ConversionResult> pumpAll(const QString& origfile, const std::vector<PumpOutput>& outputs,
+                                      JobContext& ctx, const TapChoice& choice = {}, const Ceilings& ceilings = {});
 
 } // namespace sw::convert
