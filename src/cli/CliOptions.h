@@ -57,6 +57,8 @@ struct CliRequest {
     std::optional<int> maxRate;
     std::optional<int> maxBits;
     std::optional<int> channels;
+    // The formats after the first of --format's list (OutputOptions::alsoFormats).
+    std::optional<QList<int>> alsoFormats;
 };
 
 struct CliParseResult {

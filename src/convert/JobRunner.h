@@ -40,6 +40,8 @@ struct JobResult {
     bool retagged = false;
     // What the output holds, for the note when a ceiling was asked for.
     OutputShape shape;
+    // The results of the row's other outputs (OutputOptions::alsoFormats), in that order.
+    std::vector<JobResult> others;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

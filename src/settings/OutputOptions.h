@@ -3,6 +3,7 @@
 // during a run cannot reach a job already running. Field names are the panel's control names.
 // A format's fields take their ranges, list items and stored defaults from its registry entry
 // (FormatRegistry.cpp); the initial values here are those defaults (a test holds them equal).
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -94,6 +95,9 @@ struct OutputOptions {
     int cmbMaxBits = 0;
     // The most channels: 1 mono, 2 stereo (a surround source mixed down, LFE dropped).
     int cmbChannels = 0;
+    // Formats made besides optFileFormat from the same decode (indexes of outputFormats(), each
+    // with its own options above); empty: the one format.
+    QList<int> alsoFormats;
 };
 
 // The ceilings' values: in Hz, in bits, in channels; 0 for none (or an index out of range).
