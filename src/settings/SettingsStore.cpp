@@ -209,6 +209,13 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
         o.cmbMaxBits = *n;
     if (const auto n = r.whole(kChannelsValueName, "0"); n && *n >= 0 && *n < kChannelsItems)
         o.cmbChannels = *n;
+    // Unknown ids, repeats and the chosen format itself are left out.
+    o.alsoFormats.clear();
+    for (const QString& id : r.text(kAlsoFormatsValueName, "").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const OutputFormat* format = formatById(id.trimmed());
+        if (format && format->index != o.optFileFormat && !o.alsoFormats.contains(format->index))
+            o.alsoFormats << format->index;
+    }
 }
 
 } // namespace
@@ -256,6 +263,12 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kMaxRateValueName), num(o.cmbMaxRate)});
     values.append({QString::fromLatin1(kMaxBitsValueName), num(o.cmbMaxBits)});
     values.append({QString::fromLatin1(kChannelsValueName), num(o.cmbChannels)});
+    QStringList also;
+    for (const int index : o.alsoFormats) {
+        if (const OutputFormat* format = formatAt(index); format && index != o.optFileFormat)
+            also << QString::fromLatin1(format->id);
+    }
+    values.append({QString::fromLatin1(kAlsoFormatsValueName), also.join(QLatin1Char(','))});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -289,7 +302,7 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kReplayGainValueName) << QString::fromLatin1(kReplayGainTruePeakValueName)
           << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName)
           << QString::fromLatin1(kMaxRateValueName) << QString::fromLatin1(kMaxBitsValueName)
-          << QString::fromLatin1(kChannelsValueName);
+          << QString::fromLatin1(kChannelsValueName) << QString::fromLatin1(kAlsoFormatsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

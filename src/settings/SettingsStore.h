@@ -43,6 +43,8 @@ inline constexpr const char* kPruneOutputsValueName = "chkPruneOutputs";
 inline constexpr const char* kMaxRateValueName = "cmbMaxRate";
 inline constexpr const char* kMaxBitsValueName = "cmbMaxBits";
 inline constexpr const char* kChannelsValueName = "cmbChannels";
+// The formats made besides the chosen one, as a comma list of their ids ("opus,mp3").
+inline constexpr const char* kAlsoFormatsValueName = "AlsoFormats";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore
