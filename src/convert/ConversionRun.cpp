@@ -1157,12 +1157,14 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& raw)
         }
         // Where the output went is the first thing the user asks of a finished row.
         m_list.setOutputByPath(done.input, done.output);
+        m_list.setOtherOutputsByPath(done.input, done.others);
         m_list.setStateByPath(done.input, State::Complete);
         m_mirror.rowComplete(done.input, done.output);
         break;
     }
     case RowOutcome::Cancelled:
         m_list.setOutputByPath(done.input, done.output);
+        m_list.setOtherOutputsByPath(done.input, done.others);
         m_list.setStateByPath(done.input, State::Cancelled);
         break;
     case RowOutcome::UpToDate:  // decided when the row started; no job ends so

@@ -103,6 +103,8 @@ TEST_F(RunFormats, StopInTheMiddleOfARowEndsEveryOutputCancelledAndAgainTakesThe
     EXPECT_EQ(QFileInfo(outputs()[1]).size(), 44 + 20 * 44100 * 4);
     for (const ConversionRun::OutputEnd& end : run.outputEndsOf(input))
         EXPECT_EQ(end.outcome, RowOutcome::Complete);
+    // The row's tooltip lists every output.
+    EXPECT_EQ(list.data(list.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(), outputs().join('\n'));
 }
 
 TEST_F(RunFormats, AnOutputThatCannotBeMadeFailsTheRowNamingItsFormatWhileTheOthersComplete)
