@@ -133,6 +133,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40958, "lblChannels"},
     // The Opus options' loudness tag choice.
     {40891, "chkOpusReplayGainTags"},
+    // The formats made besides the chosen one, in the formats panel.
+    {40900, "lblAlsoFormats"},
 });
 
 } // namespace

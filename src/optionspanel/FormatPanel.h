@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 318;
+    static constexpr int kHeight = 340;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -198,6 +198,8 @@ private:
 
     // The panel.
     std::vector<QRadioButton*> m_optFileFormat;
+    // "Also convert to:": one box per format, in optFileFormat order.
+    std::vector<QCheckBox*> m_chkAlsoFormat;
     QButtonGroup* m_formatGroup = nullptr;
     QPushButton* m_cmdHide = nullptr;
     QPushButton* m_cmdDefaults = nullptr;
