@@ -166,6 +166,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
     for (int id : {40955, 40957, 40958})
         expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
+    expected.push_back(40900);  // "Also convert to:" of the formats panel
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {
