@@ -181,21 +181,21 @@ const std::vector<controls::Place>& panelTable()
         }
         // Below them, side by side.
         const Place below[] = {
-            {"chkCopyTags", 40130, {12, 239, 260, 18}, KeepLeft | KeepBottom},
-            {"chkDamagedInputError", 40425, {276, 239, 242, 18}, KeepLeft | KeepBottom},
-            {"lblReplayGain", 40875, {12, 262, 100, 22}, KeepLeft | KeepBottom},
-            {"cmbReplayGain", 0, {112, 262, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
-            {"chkReplayGainTruePeak", 40886, {336, 264, 182, 18}, KeepLeft | KeepBottom},
-            {"lblMaxRate", 40955, {12, 288, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbMaxRate", 0, {78, 288, 98, 22}, KeepLeft | KeepBottom, "lblMaxRate"},
-            {"lblMaxBits", 40957, {182, 288, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbMaxBits", 0, {248, 288, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
-            {"lblChannels", 40958, {352, 288, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbChannels", 0, {418, 288, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
-            {"lblSimultaneous", 40001, {12, 313, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 313, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 311, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 311, 132, 26}, KeepRight | KeepBottom},
+            {"chkCopyTags", 40130, {12, 237, 260, 18}, KeepLeft | KeepBottom},
+            {"chkDamagedInputError", 40425, {276, 237, 242, 18}, KeepLeft | KeepBottom},
+            {"lblReplayGain", 40875, {12, 257, 100, 22}, KeepLeft | KeepBottom},
+            {"cmbReplayGain", 0, {112, 257, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"chkReplayGainTruePeak", 40886, {336, 259, 182, 18}, KeepLeft | KeepBottom},
+            {"lblMaxRate", 40955, {12, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxRate", 0, {78, 281, 98, 22}, KeepLeft | KeepBottom, "lblMaxRate"},
+            {"lblMaxBits", 40957, {182, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxBits", 0, {248, 281, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
+            {"lblChannels", 40958, {352, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbChannels", 0, {418, 281, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
+            {"lblSimultaneous", 40001, {12, 306, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 306, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 304, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 304, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;

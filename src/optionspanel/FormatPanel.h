@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 340;
+    static constexpr int kHeight = 333;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
