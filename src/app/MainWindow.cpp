@@ -717,6 +717,7 @@ void MainWindow::wireListJournal()
     }
     m_journal = new filelist::ListJournal(list, path, this);
     m_journal->setOutputLookup([this](const QString& input) { return m_run->outputPathOf(input); });
+    m_journal->setOtherOutputsLookup([this](const QString& input) { return m_run->outputPathsOf(input).mid(1); });
     m_journal->setActiveLookup([this](const QString& input) { return m_run->isRowActive(input); });
     m_journal->setStoppingLookup([this] { return m_run->isStopRequested(); });
     m_journal->watch();

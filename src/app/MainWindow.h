@@ -66,7 +66,7 @@ public:
     static constexpr int kMainWidthTwips = 10920;
     static constexpr int kMainHeightTwips = 8655;
     static constexpr int kFormatsWidthTwips = 7935;
-    static constexpr int kFormatsHeightTwips = 5505;
+    static constexpr int kFormatsHeightTwips = 5355;
     static constexpr int kAboutWidthTwips = 7245;
     static constexpr int kAboutHeightTwips = 3690;
 

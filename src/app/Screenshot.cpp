@@ -65,6 +65,14 @@ void applyScreenshotState(MainWindow& window, const QString& state)
             settings::OutputOptions options = panel->snapshot();
             options.cmbReplayGain = part.mid(11).toInt();
             panel->apply(options);
+        } else if (part.startsWith(QLatin1String("also:"))) {
+            // The formats made besides the chosen one, by index ("also:5,2").
+            optionspanel::FormatPanel* panel = window.formatPanel();
+            settings::OutputOptions options = panel->snapshot();
+            options.alsoFormats.clear();
+            for (const QString& index : part.mid(5).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                options.alsoFormats << index.toInt();
+            panel->apply(options);
         } else if (part.startsWith(QLatin1String("formats"))) {
             const int format = part.section(QLatin1Char(':'), 1).toInt();
             if (auto* opt = window.findChild<QRadioButton*>(QStringLiteral("optFileFormat(%1)").arg(format)))

@@ -306,10 +306,19 @@ const std::map<QString, ValueHandler>& valueOptions()
     static const std::map<QString, ValueHandler> handlers{
         {"--format",
          [](const QString&, const QString& v, CliRequest& r) {
-             const settings::OutputFormat* format = settings::formatById(v);
-             if (!format)
-                 return QStringLiteral("unknown format '%1' (%2)").arg(v, formatChoices());
-             r.format = format->index;
+             // A comma list: the first is the primary format, the others are made from the same
+             // decode.
+             QList<int> chosen;
+             for (const QString& id : v.split(QLatin1Char(','))) {
+                 const settings::OutputFormat* format = settings::formatById(id.trimmed());
+                 if (!format)
+                     return QStringLiteral("unknown format '%1' (%2)").arg(id.trimmed(), formatChoices());
+                 if (chosen.contains(format->index))
+                     return QStringLiteral("format '%1' is given twice").arg(id.trimmed());
+                 chosen << format->index;
+             }
+             r.format = chosen.front();
+             r.alsoFormats = chosen.mid(1);
              return QString();
          }},
         {"--out",
@@ -612,6 +621,8 @@ QString applyCliRequest(const CliRequest& r, OutputOptions& o)
 {
     if (r.format)
         o.optFileFormat = *r.format;
+    if (r.alsoFormats)
+        o.alsoFormats = *r.alsoFormats;
     if (r.outDir) {
         o.optOtherFolder = true;
         o.optSameFolder = false;
@@ -710,6 +721,8 @@ QString cliUsage()
         "\n"
         "Output:\n"
         "  --format FORMAT            output format: %1\n"
+        "                             a comma list (flac,opus,mp3) makes every format from one\n"
+        "                             decode, one result line per output; the first is the primary\n"
         "  --out DIR                  write every output into DIR (created when missing)\n"
         "  --same-folder              write each output beside its input\n"
         "  -r, --recursive            take folders with all their sub-folders; with --out the\n"

@@ -62,6 +62,8 @@ struct CliRequest {
     bool normalizeAlbum = false;
     // --sources keep|trash: what happens to a source once every output of it is complete.
     std::optional<bool> sourcesToTrash;
+    // The formats after the first of --format's list (OutputOptions::alsoFormats).
+    std::optional<QList<int>> alsoFormats;
 };
 
 struct CliParseResult {

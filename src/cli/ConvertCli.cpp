@@ -276,6 +276,35 @@ public:
             m_taken.insert(input, double(m_clock.nsecsElapsed() - *started) / 1e9);
     }
 
+    // One output of a row of several formats: the row as it would read with that output alone.
+    void output(const filelist::FileList::Row& row, const convert::ConversionRun::OutputEnd& end)
+    {
+        using State = filelist::FileList::RowState;
+        filelist::FileList::Row one = row;
+        switch (end.outcome) {
+        case convert::RowOutcome::Complete: one.state = State::Complete; break;
+        case convert::RowOutcome::Cancelled: one.state = State::Cancelled; break;
+        case convert::RowOutcome::UpToDate: one.state = State::UpToDate; break;
+        case convert::RowOutcome::Error: one.state = State::Error; break;
+        }
+        one.reason = end.reason;
+        if (end.outcome == convert::RowOutcome::Error)
+            one.note.clear();
+        // The row's timing and loudness belong to every one of its lines.
+        const auto started = m_started.value(row.filePath);
+        const auto taken = m_taken.value(row.filePath);
+        const auto loudness = m_loudness.value(row.filePath);
+        const bool wasTaken = m_taken.contains(row.filePath);
+        const bool wasMeasured = m_loudness.contains(row.filePath);
+        this->row(one, end.output);
+        if (wasTaken) {
+            m_started.insert(row.filePath, started);
+            m_taken.insert(row.filePath, taken);
+        }
+        if (wasMeasured)
+            m_loudness.insert(row.filePath, loudness);
+    }
+
     void row(const filelist::FileList::Row& row, const QString& output)
     {
         if (!m_json) {
@@ -401,6 +430,16 @@ convert::ConverterTable reportingConverters(CliProgress& progress)
             progress.report(in, percent);
         };
         return fn(in, out, o, reporting);
+    };
+    table.convertMany = [fn = table.convertMany, &progress](const QString& in, const std::vector<convert::FormatOutput>& outs,
+                                                            const settings::OutputOptions& o, convert::JobContext& ctx) {
+        convert::JobContext reporting = ctx;
+        reporting.progress = [&ctx, &progress, &in](float percent) {
+            if (ctx.progress)
+                ctx.progress(percent);
+            progress.report(in, percent);
+        };
+        return fn(in, outs, o, reporting);
     };
     return table;
 }
@@ -635,6 +674,15 @@ int runConvertCli(const QStringList& args)
             naming::PlanEnvironment environment;
             environment.exists = convert::existingNameRule(options.existingOutputs);
             naming::OutputPlanner planner(options, environment);
+            // Every other format has its own planner, as in the run: a line per output.
+            std::vector<std::unique_ptr<naming::OutputPlanner>> others;
+            for (const int other : options.alsoFormats) {
+                settings::OutputOptions own = options;
+                own.optFileFormat = other;
+                own.alsoFormats.clear();
+                if (other != options.optFileFormat)
+                    others.push_back(std::make_unique<naming::OutputPlanner>(own, environment));
+            }
             QTextStream out(stdout);
             for (const filelist::FileList::Row& row : list.rows()) {
                 const bool taken = row.state == State::Waiting || row.state == State::Cancelled;
@@ -646,6 +694,13 @@ int runConvertCli(const QStringList& args)
                     << common::printableText(row.filePath) << '\n';
                 if (output.isEmpty())
                     ++unnamed;
+                for (const auto& other : others) {
+                    const QString more = taken ? other->plan({row.filePath, row.treeRoot, {}}).output : QString();
+                    out << "Planned" << '\t' << common::printableText(more) << '\t'
+                        << common::printableText(row.filePath) << '\n';
+                    if (more.isEmpty())
+                        ++unnamed;
+                }
             }
             out.flush();
             continue;
@@ -705,7 +760,14 @@ int runConvertCli(const QStringList& args)
             tally.trashed += run.lastSummary().trashed;
 
         for (const filelist::FileList::Row& row : list.rows()) {
-            report.row(row, run.outputPathOf(row.filePath));
+            // A row of several formats has a line per output, each with its own status.
+            const std::vector<convert::ConversionRun::OutputEnd> ends = run.outputEndsOf(row.filePath);
+            if (ends.size() > 1) {
+                for (const convert::ConversionRun::OutputEnd& end : ends)
+                    report.output(row, end);
+            } else {
+                report.row(row, run.outputPathOf(row.filePath));
+            }
             if (row.state == filelist::FileList::RowState::Complete)
                 ++tally.converted;
             else if (row.state == filelist::FileList::RowState::UpToDate)

@@ -101,6 +101,102 @@ JobResult retagOutput(const QString& input, const QString& source, const QString
     return result;
 }
 
+// One of a row's other formats: its output, the temporary file that becomes it, its options.
+struct OtherOutput {
+    int format = -1;
+    QString output;
+    QString part;
+    settings::OutputOptions options;
+    bool replace = false;  // an output that exists is made again
+};
+
+using LoudnessTagFn = std::function<bool(const QString& outFile, const settings::OutputOptions& options,
+                                         const tags::LoudnessValues& values)>;
+
+// What one output of a row needs after its converter returned: the damage check, its tags, its
+// loudness tags, the source's time, its record, and the rename that makes it the output. With
+// several formats every output goes through here; `damage` is the decode's (shared by them all),
+// assessed by the first.
+JobResult finishConverted(const ConversionResult& converted, const QString& input, const QString& source,
+                          const mirror::FileFacts& before, const QString& part, const QString& output,
+                          const settings::OutputOptions& options, bool copied, int copyNoteId, bool replace,
+                          bool renamePolicy, const ConverterTable::TagFn& tagger, const LoudnessTagFn& loudnessTagger,
+                          mirror::RecordStore& records, std::optional<InputDamage>& damage)
+{
+    JobResult result(converted.outcome);
+    result.reason = converted.reason;
+    result.logPath = converted.logPath;
+    result.samplesDelivered = converted.samplesDelivered;
+    result.shape = converted.shape;
+    result.leveling = converted.leveling;
+    // A row whose input lost audio in decoding is no silent success: it gets a note, or
+    // with "damaged input is an error" it fails and its output goes.
+    if (result.outcome == RowOutcome::Complete && converted.decode) {
+        if (!damage) {
+            damage = assessDecode(*converted.decode);
+            if (damage->damaged) {
+                QString logPath;
+                logInputDamage(*damage, input, &logPath);
+                if (options.chkDamagedInputError) {
+                    damage->failsRow = true;
+                    result.logPath = logPath;
+                }
+            }
+        }
+        result.damage = *damage;
+        if (damage->failsRow) {
+            result.outcome = RowOutcome::Error;
+            if (result.logPath.isEmpty())
+                result.logPath = converted.logPath;
+        }
+    }
+    // The temporary file is closed by now; its tags go in before it takes the output's
+    // name, so the row reads "Complete" only once its tags are in.
+    if (result.outcome == RowOutcome::Complete && tagger && !copied)
+        result.tagNotes = tagger(input, part, options);
+    // The measured loudness replaces whatever loudness tags came from the source; a file
+    // too quiet or too short to measure gets none.
+    if (result.outcome == RowOutcome::Complete && converted.loudness) {
+        result.loudness = converted.loudness;
+        tags::LoudnessValues values;
+        if (converted.loudness->measured()) {
+            values.trackGain = converted.loudness->gain();
+            values.trackPeak = converted.loudness->peak();
+        }
+        if (loudnessTagger)
+            result.loudnessTagsFailed = !loudnessTagger(part, options, values);
+    }
+    // Once no more tags go in, the source's modification time.
+    if (result.outcome == RowOutcome::Complete) {
+        keepSourceTime(input, part, options);
+        result.copyNoteId = copyNoteId;
+    }
+    // The record goes on the temporary file, so it takes the output's name together with
+    // the audio it describes.
+    std::optional<mirror::OutputRecord> record;
+    mirror::RecordStore::Placed placed = mirror::RecordStore::Placed::Failed;
+    if (result.outcome == RowOutcome::Complete) {
+        record = mirror::recordOf(source, before, options);
+        placed = records.putOnFile(part, *record);
+    }
+    result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure, &result.systemError,
+                                  replace, renamePolicy);
+    if (result.outcome == RowOutcome::Complete && record) {
+        if (placed == mirror::RecordStore::Placed::NeedsIndex)
+            records.storeInIndex(output, *record);
+        else if (placed == mirror::RecordStore::Placed::OnFile && replace)
+            records.forgetInIndex(output);
+    }
+    return result;
+}
+
+// The options a row's output in `format` is made with: the row's, for that format alone.
+settings::OutputOptions optionsForFormat(settings::OutputOptions options, int format)
+{
+    options.optFileFormat = format;
+    options.alsoFormats.clear();
+    return options;
+}
 
 // The album a finished track's album gain is measured with: its output folder, or with albums
 // told by tags its album artist (else its artist) and album; a track without an album tag goes
@@ -140,6 +236,7 @@ ConverterTable ConverterTable::standard()
     ConverterTable table;
     table.convert = convertFile;
     table.measure = measureFile;
+    table.convertMany = convertFileToMany;
     table.tags = [](const QString& in, const QString& out, const settings::OutputOptions& o) {
         const settings::OutputFormat* format = settings::formatAt(o.optFileFormat);
         const SinkMaker* sink = format ? sinkMakerFor(*format) : nullptr;
@@ -448,8 +545,11 @@ void ConversionRun::startRow(int index)
                                                  ? settings::ExistingOutputs::Rename
                                                  : options.existingOutputs;
     const bool renamePolicy = policy == settings::ExistingOutputs::Rename;
-    if (renamePolicy && m_list.row(index).state == filelist::FileList::RowState::Cancelled)
+    if (renamePolicy && m_list.row(index).state == filelist::FileList::RowState::Cancelled) {
         removeCancelledOutput(input, m_outputs.value(input));
+        for (const QString& other : m_otherOutputs.value(input))
+            removeCancelledOutput(input, other);
+    }
 
     // A source that needs no conversion is copied, perhaps under its own format's extension.
     const CopyPlan copy = copyPlanFor(input, options);
@@ -605,6 +705,75 @@ void ConversionRun::startRow(int index)
         return;
     }
 
+    // The row's other formats: each output named and reserved as the first one was (beside it,
+    // under its own extension, or in its own tree with the pattern's {format}).
+    std::vector<OtherOutput> others;
+    QList<int> otherFormats;
+    QStringList otherPaths;
+    std::vector<OutputEnd> refused;  // other outputs that could not even be named
+    m_otherOutputs.remove(input);
+    m_outputEnds.remove(input);
+    for (const int other : options.alsoFormats) {
+        const settings::OutputFormat* otherFormat = settings::formatAt(other);
+        if (!otherFormat || other == options.optFileFormat || otherFormats.contains(other))
+            continue;
+        otherFormats << other;
+        const settings::OutputOptions own = optionsForFormat(options, other);
+        NamingRequest look = request;
+        look.extension = QString::fromLatin1(otherFormat->extension);
+        look.takeExisting = !renamePolicy;
+        look.firstCandidate = 0;
+        look.relativeName.clear();
+        look.beforeReserve = [this, &input](const QString& path) {
+            m_reservingInput = input;
+            m_otherOutputs[input] << path;
+            emit outputReserving(input, path);
+        };
+        if (m_planner) {
+            auto planner = m_otherPlanners.find(other);
+            if (planner == m_otherPlanners.end())
+                planner = m_otherPlanners.emplace(other, std::make_unique<naming::OutputPlanner>(own, m_planEnvironment)).first;
+            QHash<QString, naming::PlannedOutput>& plans = m_otherPlans[other];
+            auto plan = plans.find(input);
+            if (plan == plans.end()) {
+                const filelist::FileList::Row& row = m_list.row(index);
+                plan = plans.insert(input, planner->second->plan({row.filePath, row.treeRoot, {}}));
+            }
+            look.relativeName = plan->relativeName;
+            look.firstCandidate = plan->candidate;
+        }
+        const OutputPathResult otherNamed = GetOutputPath(look);
+        m_reservingInput.clear();
+        // Under skip an output that exists stays as it is; under overwrite and update it is made
+        // again. One another process is writing is left to it.
+        if (otherNamed.busy || (otherNamed.existed && policy == settings::ExistingOutputs::Skip)) {
+            if (!otherNamed.busy) {
+                ::unlink(QFile::encodeName(partPathOf(otherNamed.path)).constData());
+                releaseReservation(otherNamed.path);
+            }
+            refused.push_back({otherNamed.path, other, RowOutcome::UpToDate, {}});
+            continue;
+        }
+        if (otherNamed.path.isEmpty() || otherNamed.reserveError != 0) {
+            QString why = lang::caption(40293);
+            if (otherNamed.reserveError != 0) {
+                const OutputFailure noRoom = failureOfErrno(otherNamed.reserveError);
+                why = noRoom != OutputFailure::None ? failureText(noRoom)
+                                                    : outputFailureReason(QString::fromLocal8Bit(std::strerror(otherNamed.reserveError)));
+            }
+            refused.push_back({otherNamed.path, other, RowOutcome::Error, why});
+            continue;
+        }
+        otherPaths << otherNamed.path;
+        others.push_back({other, otherNamed.path, partPathOf(otherNamed.path), own, otherNamed.existed});
+    }
+    if (!refused.empty())
+        m_refusedOutputs.insert(input, refused);
+    else
+        m_refusedOutputs.remove(input);
+    if (!others.empty() && mode == Mode::Retag)
+        mode = Mode::Replace;  // the other formats are made again anyway
+
     // The converter writes the hidden temporary file; finishOutput gives it the output's name
     // (or removes it) on the worker thread, so a crash at any moment leaves only temporary files
     // incomplete.
@@ -615,15 +784,21 @@ void ConversionRun::startRow(int index)
     const auto loudnessTagger = m_converters.loudnessTags;
     const std::shared_ptr<mirror::RecordStore> records = m_records;
     const std::optional<double> levelFrom = m_albumBook.levelOf(input);
-    // Registered before the job can end, so a source never goes before all of its tasks did.
+    // Registered before the job can end, so a source never goes before all of its tasks did:
+    // one task for each output of the row.
     const bool disposal = options.sourcesToTrash && mode != Mode::Retag;
-    if (disposal)
+    if (disposal) {
         m_disposal.taskStarting(input, QString());
-    const int jobId = m_runner.start([converter, tagger, loudnessTagger, input, source, output, part, options, mode,
-                                      renamePolicy, records, copy, levelFrom](JobContext& ctx) {
+        for (const int format : otherFormats)
+            m_disposal.taskStarting(input, QString::number(format));
+    }
+    const ConverterTable::ManyFn convertMany = m_converters.convertMany;
+    const int jobId = m_runner.start([converter, convertMany, tagger, loudnessTagger, input, source, output, part,
+                                      options, mode, renamePolicy, records, copy, others, levelFrom](JobContext& ctx) {
         if (mode == Mode::Retag)
             return retagOutput(input, source, output, part, options, tagger, *records);
         ConversionResult converted;
+        std::vector<ConversionResult> othersConverted(others.size());
         mirror::FileFacts before;
         if (copy.copy) {
             // Byte for byte, tags as they are; nothing is decoded, so there is no damage to check.
@@ -631,94 +806,105 @@ void ConversionRun::startRow(int index)
             const QString failure = copySource(input, part);
             converted.outcome = failure.isEmpty() ? RowOutcome::Complete : RowOutcome::Error;
             converted.fail(failure);
-            if (ctx.progress)
+            if (ctx.progress && others.empty())
                 ctx.progress(100.0f);
+        }
+        // The other formats of the row are made from the same decode as the first (or, when the
+        // first is a copy, from one decode of their own).
+        std::vector<FormatOutput> many;
+        if (!others.empty()) {
+            if (!copy.copy)
+                many.push_back({options.optFileFormat, part});
+            for (const OtherOutput& other : others)
+                many.push_back({other.format, other.part});
         }
         // A source that changes while it converts (still being copied or tagged) is converted
         // once more; if it changes again the row fails, so no output claims a source it was not
         // made from.
-        for (int attempt = 0; attempt < 2 && !copy.copy; ++attempt) {
-            before = mirror::factsOf(input);
-            {
-                EarlyWriteback writeback(part);
-                JobContext job = ctx;
-                job.levelFrom = levelFrom;
-                job.progress = [report = ctx.progress, &writeback](float percent) {
-                    writeback.poke();
-                    if (report)
-                        report(percent);
-                };
-                converted = converter(input, part, options, job);
+        for (int attempt = 0; attempt < 2 && (!copy.copy || !many.empty()); ++attempt) {
+            if (!copy.copy)
+                before = mirror::factsOf(input);
+            bool changed = false;
+            if (many.empty()) {
+                {
+                    EarlyWriteback writeback(part);
+                    JobContext job = ctx;
+                    job.levelFrom = levelFrom;
+                    job.progress = [report = ctx.progress, &writeback](float percent) {
+                        writeback.poke();
+                        if (report)
+                            report(percent);
+                    };
+                    converted = converter(input, part, options, job);
+                }
+                if (converted.outcome != RowOutcome::Complete || !before.exists || mirror::factsOf(input) == before)
+                    break;
+                changed = true;
+            } else {
+                std::vector<ConversionResult> made;
+                {
+                    std::vector<std::unique_ptr<EarlyWriteback>> writebacks;
+                    for (const FormatOutput& one : many)
+                        writebacks.push_back(std::make_unique<EarlyWriteback>(one.outFile));
+                    JobContext job = ctx;
+                    job.levelFrom = levelFrom;
+                    job.progress = [report = ctx.progress, &writebacks](float percent) {
+                        for (const auto& writeback : writebacks)
+                            writeback->poke();
+                        if (report)
+                            report(percent);
+                    };
+                    made = convertMany ? convertMany(input, many, options, job) : std::vector<ConversionResult>{};
+                }
+                made.resize(many.size());
+                size_t at = 0;
+                if (!copy.copy)
+                    converted = std::move(made[at++]);
+                for (ConversionResult& other : othersConverted)
+                    other = std::move(made[at++]);
+                const bool anyComplete = std::any_of(othersConverted.begin(), othersConverted.end(),
+                                                     [](const ConversionResult& r) { return r.outcome == RowOutcome::Complete; })
+                                         || (!copy.copy && converted.outcome == RowOutcome::Complete);
+                if (!anyComplete || !before.exists || mirror::factsOf(input) == before)
+                    break;
+                changed = true;
             }
-            if (converted.outcome != RowOutcome::Complete || !before.exists || mirror::factsOf(input) == before)
+            if (!changed)
                 break;
             if (attempt == 0) {
-                ::truncate(QFile::encodeName(part).constData(), 0);
+                for (const FormatOutput& one : many)
+                    ::truncate(QFile::encodeName(one.outFile).constData(), 0);
+                if (many.empty())
+                    ::truncate(QFile::encodeName(part).constData(), 0);
                 continue;
             }
-            converted.outcome = RowOutcome::Error;
-            converted.reason = lang::caption(40702);
-        }
-        JobResult result(converted.outcome);
-        result.reason = converted.reason;
-        result.logPath = converted.logPath;
-        result.samplesDelivered = converted.samplesDelivered;
-        result.shape = converted.shape;
-        result.leveling = converted.leveling;
-        // A row whose input lost audio in decoding is no silent success: it gets a note, or
-        // with "damaged input is an error" it fails and its output goes.
-        if (result.outcome == RowOutcome::Complete && converted.decode) {
-            result.damage = assessDecode(*converted.decode);
-            if (result.damage.damaged) {
-                QString logPath;
-                logInputDamage(result.damage, input, &logPath);
-                if (options.chkDamagedInputError) {
-                    result.outcome = RowOutcome::Error;
-                    result.damage.failsRow = true;
-                    result.logPath = logPath;
+            for (ConversionResult* r : [&]() {
+                     std::vector<ConversionResult*> all;
+                     if (!copy.copy)
+                         all.push_back(&converted);
+                     for (ConversionResult& other : othersConverted)
+                         all.push_back(&other);
+                     return all;
+                 }()) {
+                if (r->outcome == RowOutcome::Complete) {
+                    r->outcome = RowOutcome::Error;
+                    r->reason = lang::caption(40702);
                 }
             }
         }
-        // The temporary file is closed by now; its tags go in before it takes the output's
-        // name, so the row reads "Complete" only once its tags are in.
-        if (result.outcome == RowOutcome::Complete && tagger && !copy.copy)
-            result.tagNotes = tagger(input, part, options);
-        // The measured loudness replaces whatever loudness tags came from the source; a file
-        // too quiet or too short to measure gets none.
-        if (result.outcome == RowOutcome::Complete && converted.loudness) {
-            result.loudness = converted.loudness;
-            tags::LoudnessValues values;
-            if (converted.loudness->measured()) {
-                values.trackGain = converted.loudness->gain();
-                values.trackPeak = converted.loudness->peak();
-            }
-            if (loudnessTagger)
-                result.loudnessTagsFailed = !loudnessTagger(part, options, values);
-        }
-        // Once no more tags go in, the source's modification time.
-        if (result.outcome == RowOutcome::Complete) {
-            keepSourceTime(input, part, options);
-            result.copyNoteId = copy.noteId;
-        }
-        // The record goes on the temporary file, so it takes the output's name together with
-        // the audio it describes.
-        std::optional<mirror::OutputRecord> record;
-        mirror::RecordStore::Placed placed = mirror::RecordStore::Placed::Failed;
-        if (result.outcome == RowOutcome::Complete) {
-            record = mirror::recordOf(source, before, options);
-            placed = records->putOnFile(part, *record);
-        }
-        result.outcome = finishOutput(part, output, result.outcome, options, &result.outputFailure,
-                                      &result.systemError, mode == Mode::Replace, renamePolicy);
-        if (result.outcome == RowOutcome::Complete && record) {
-            if (placed == mirror::RecordStore::Placed::NeedsIndex)
-                records->storeInIndex(output, *record);
-            else if (placed == mirror::RecordStore::Placed::OnFile && mode == Mode::Replace)
-                records->forgetInIndex(output);
+        std::optional<InputDamage> damage;
+        JobResult result = finishConverted(converted, input, source, before, part, output, options, copy.copy,
+                                           copy.noteId, mode == Mode::Replace, renamePolicy, tagger, loudnessTagger,
+                                           *records, damage);
+        for (size_t i = 0; i < others.size(); ++i) {
+            const OtherOutput& other = others[i];
+            result.others.push_back(finishConverted(othersConverted[i], input, source, before, other.part, other.output,
+                                                    other.options, false, 0, other.replace, renamePolicy, tagger,
+                                                    loudnessTagger, *records, damage));
         }
         return result;
     });
-    m_active.emplace(jobId, Active{input, output, options, disposal});
+    m_active.emplace(jobId, Active{input, output, options, disposal, otherFormats, otherPaths});
     // Once the row counts as active, so a journal written now records it as converting.
     emit rowStarted(currentRow, input, output);
 }
@@ -792,6 +978,8 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     m_plans.clear();
     m_planner.reset();
     m_albumBook.clear();
+    m_otherPlans.clear();
+    m_otherPlanners.clear();
     // Album values written as each album ends, and album levels, need the albums first.
     const bool albums = options.cmbReplayGain >= 2 || options.cmbNormalize == 2;
     if (!options.chkNameFromTags && !albums)
@@ -812,8 +1000,17 @@ void ConversionRun::startNaming(const settings::OutputOptions& options, const QS
     naming::PlanEnvironment environment;
     environment.maxNumber = m_maxOutputNumber;
     environment.exists = existingNameRule(options.existingOutputs, replaced);
-    if (options.chkNameFromTags)
+    if (options.chkNameFromTags) {
         m_planner = std::make_unique<naming::OutputPlanner>(options, environment);
+        m_planEnvironment = environment;
+        // Every other format has a planner of its own: its names differ by extension, or by the
+        // pattern's {format}.
+        for (const int other : options.alsoFormats) {
+            if (other != options.optFileFormat && settings::formatAt(other) && m_otherPlanners.count(other) == 0)
+                m_otherPlanners.emplace(other,
+                                        std::make_unique<naming::OutputPlanner>(optionsForFormat(options, other), environment));
+        }
+    }
     if (reading->rows.empty())
         return;
     reading->names = options.chkNameFromTags;
@@ -863,8 +1060,11 @@ void ConversionRun::onTagsRead(const std::shared_ptr<TagReading>& reading)
     if (m_tagThread.joinable())
         m_tagThread.join();
     if (m_planner && !reading->cancel.load()) {
-        for (const naming::PlanRow& row : reading->rows)
+        for (const naming::PlanRow& row : reading->rows) {
             m_plans.insert(row.input, m_planner->plan(row));
+            for (const auto& [other, planner] : m_otherPlanners)
+                m_otherPlans[other].insert(row.input, planner->plan(row));
+        }
     }
     if (reading->albums && !reading->cancel.load() && reading->keys.size() == reading->rows.size()) {
         std::map<QString, std::vector<const LoudnessMeasure*>> measured;
@@ -915,7 +1115,71 @@ void ConversionRun::onProgress(int jobId, float percent)
     emit rowProgress(it->second.input, percent);
 }
 
-void ConversionRun::onJobFinished(int jobId, const JobResult& result)
+JobResult ConversionRun::combineOutputs(const Active& done, const JobResult& raw)
+{
+    std::vector<OutputEnd> ends;
+    ends.push_back({done.output, done.options.optFileFormat, raw.outcome, raw.outcome == RowOutcome::Error ? reasonOf(raw, done.output) : QString()});
+    for (size_t i = 0; i < raw.others.size() && i < size_t(done.others.size()); ++i) {
+        const JobResult& other = raw.others[i];
+        ends.push_back({done.others[int(i)], done.otherFormats.value(int(i), -1), other.outcome,
+                        other.outcome == RowOutcome::Error ? reasonOf(other, done.others[int(i)]) : QString()});
+        if (other.outcome == RowOutcome::Error)
+            releaseEmptyReservation(done.others[int(i)]);
+    }
+    for (const OutputEnd& refused : m_refusedOutputs.value(done.input))
+        ends.push_back(refused);
+    m_refusedOutputs.remove(done.input);
+    const bool several = ends.size() > 1;
+    m_outputEnds.insert(done.input, ends);
+    if (!several)
+        return raw;
+    // "Complete" only when every output is; the first that failed names its format in the reason.
+    JobResult result = raw;
+    result.others.clear();
+    const auto named = [](const OutputEnd& end) {
+        const settings::OutputFormat* format = settings::formatAt(end.format);
+        return format ? QStringLiteral("%1: %2").arg(QLatin1String(format->title), end.reason) : end.reason;
+    };
+    const auto failed = std::find_if(ends.begin(), ends.end(), [](const OutputEnd& e) { return e.outcome == RowOutcome::Error; });
+    const bool cancelled = std::any_of(ends.begin(), ends.end(), [](const OutputEnd& e) { return e.outcome == RowOutcome::Cancelled; });
+    if (failed != ends.end()) {
+        result.outcome = RowOutcome::Error;
+        result.reason = named(*failed);
+        if (failed != ends.begin()) {
+            result.outputFailure = OutputFailure::None;
+            result.systemError.clear();
+            result.damage = {};
+        }
+        for (const JobResult& other : raw.others) {
+            if (result.outputFailure == OutputFailure::None && other.outputFailure != OutputFailure::None)
+                result.outputFailure = other.outputFailure;
+            if (result.logPath.isEmpty())
+                result.logPath = other.logPath;
+        }
+    } else if (cancelled) {
+        result.outcome = RowOutcome::Cancelled;
+    }
+    return result;
+}
+
+QString ConversionRun::reasonOf(const JobResult& result, const QString& output) const
+{
+    OutputFailure noRoom = result.outputFailure;
+    if (noRoom == OutputFailure::None && m_noRoom != OutputFailure::None && !isInputFailureReason(result.reason)
+        && QFileInfo(output).absolutePath() == m_noRoomFolder)
+        noRoom = m_noRoom;
+    if (noRoom != OutputFailure::None)
+        return failureText(noRoom);
+    if (result.damage.failsRow)
+        return damageNoteText(result.damage);
+    if (!result.reason.isEmpty())
+        return result.reason;
+    if (!result.systemError.isEmpty())
+        return outputFailureReason(result.systemError);
+    return lang::caption(40298);
+}
+
+void ConversionRun::onJobFinished(int jobId, const JobResult& raw)
 {
     const auto it = m_active.find(jobId);
     if (it == m_active.end())
@@ -923,6 +1187,10 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
     const Active done = it->second;
     m_active.erase(it);
     releaseReservation(done.output);
+    for (const QString& other : done.others)
+        releaseReservation(other);
+    // Every output of this row has ended here: the row's outcome is theirs together.
+    const JobResult result = combineOutputs(done, raw);
 
     using State = filelist::FileList::RowState;
     const RowOutcome outcome = result.outcome;
@@ -962,12 +1230,14 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
         }
         // Where the output went is the first thing the user asks of a finished row.
         m_list.setOutputByPath(done.input, done.output);
+        m_list.setOtherOutputsByPath(done.input, done.others);
         m_list.setStateByPath(done.input, State::Complete);
         m_mirror.rowComplete(done.input, done.output);
         break;
     }
     case RowOutcome::Cancelled:
         m_list.setOutputByPath(done.input, done.output);
+        m_list.setOtherOutputsByPath(done.input, done.others);
         m_list.setStateByPath(done.input, State::Cancelled);
         break;
     case RowOutcome::UpToDate:  // decided when the row started; no job ends so
@@ -995,11 +1265,14 @@ void ConversionRun::onJobFinished(int jobId, const JobResult& result)
             reason = result.reason;
         else if (!result.systemError.isEmpty())
             reason = outputFailureReason(result.systemError);
+        // A row of several formats tells which of its outputs failed.
+        if (m_outputEnds.value(done.input).size() > 1)
+            reason = result.reason;
         failRow(done.input, reason, result.logPath);
         break;
     }
     }
-    disposeSource(done, result);
+    disposeSource(done, result, raw);
     emit rowFinished(done.input, outcome);
     albumRowEnded(done.input, outcome);
     if (noRoom == OutputFailure::DiskFull || noRoom == OutputFailure::QuotaExceeded)
@@ -1093,15 +1366,26 @@ void ConversionRun::albumRowEnded(const QString& input, RowOutcome outcome)
     m_albums.erase(tracks);
 }
 
-void ConversionRun::disposeSource(const Active& done, const JobResult& result)
+void ConversionRun::disposeSource(const Active& done, const JobResult& result, const JobResult& raw)
 {
     if (!done.disposal)
         return;
+    // Each other output ends its own task; the first format's task ends with the row as a whole
+    // (complete only when every output, named or not, is).
+    SourceDisposal::Decision decision;
+    for (qsizetype i = 0; i < done.otherFormats.size(); ++i) {
+        const bool made = size_t(i) < raw.others.size();
+        SourceDisposal::TaskEnd other;
+        other.complete = made && raw.others[size_t(i)].outcome == RowOutcome::Complete;
+        other.damaged = made && raw.others[size_t(i)].damage.damaged;
+        other.output = done.others.value(i);
+        decision = m_disposal.taskEnded(done.input, QString::number(done.otherFormats[i]), other);
+    }
     SourceDisposal::TaskEnd end;
     end.complete = result.outcome == RowOutcome::Complete;
     end.damaged = result.damage.damaged;
     end.output = done.output;
-    const SourceDisposal::Decision decision = m_disposal.taskEnded(done.input, QString(), end);
+    decision = m_disposal.taskEnded(done.input, QString(), end);
     if (decision.verdict == SourceDisposal::Verdict::Pending)
         return;
     if (decision.verdict == SourceDisposal::Verdict::Keep) {

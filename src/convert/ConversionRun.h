@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace sw::filelist {
 class FileList;
@@ -56,6 +57,12 @@ struct ConverterTable {
     // runs on a thread of the run's own before the album's rows start. May be empty.
     std::function<std::shared_ptr<LoudnessMeasure>(const QString& origfile, const settings::OutputOptions& options,
                                                    JobContext& ctx)> measure;
+    // Converts one file into several outputs from one decode (convertFileToMany), for a row with
+    // more than one format; a result per output.
+    using ManyFn = std::function<std::vector<ConversionResult>(const QString& origfile,
+                                                               const std::vector<FormatOutput>& outputs,
+                                                               const settings::OutputOptions& options, JobContext& ctx)>;
+    ManyFn convertMany;
     // convertFile and the format's tag step.
     static ConverterTable standard();
 };
@@ -127,6 +134,22 @@ public:
     QString outputPathOf(const QString& input) const { return m_outputs.value(input); }
     // Puts back the output a row was given in an earlier session (the list journal).
     void setOutputPath(const QString& input, const QString& output) { m_outputs.insert(input, output); }
+    // How each output of a row ended, the first format's first (empty before the row ended).
+    struct OutputEnd {
+        QString output;
+        int format = -1;  // an index of outputFormats()
+        RowOutcome outcome = RowOutcome::Error;
+        QString reason;   // why it ended "Error"
+    };
+    std::vector<OutputEnd> outputEndsOf(const QString& input) const { return m_outputEnds.value(input); }
+    // Every output chosen for an input by the latest run that took it, the first format's first.
+    QStringList outputPathsOf(const QString& input) const
+    {
+        QStringList paths;
+        if (!m_outputs.value(input).isEmpty())
+            paths << m_outputs.value(input);
+        return paths + m_otherOutputs.value(input);
+    }
     // Temporary files an earlier session left unfinished that could not be removed when this one
     // started (their folder was unreachable, say); the next run tries again before naming anything.
     void setLeftoverParts(QStringList parts) { m_leftoverParts = std::move(parts); }
@@ -194,6 +217,9 @@ private:
         QString output;
         settings::OutputOptions options;  // the row's snapshot
         bool disposal = false;            // a task of its source's move to the Trash
+        // The row's other outputs (one per format of options.alsoFormats given a name).
+        QList<int> otherFormats;
+        QStringList others;
     };
     // A finished output of an album (the rows of a run sharing an output folder) with its measure.
     struct AlbumTrack {
@@ -207,7 +233,12 @@ private:
     void schedule();
     void startRow(int index);
     void onProgress(int jobId, float percent);
-    void onJobFinished(int jobId, const JobResult& result);
+    void onJobFinished(int jobId, const JobResult& raw);
+    // How every output of a finished row ended (kept for outputEndsOf), and the row's result:
+    // with several outputs "Complete" only when every one is, else the first failure's reason,
+    // naming its format.
+    JobResult combineOutputs(const Active& done, const JobResult& raw);
+    QString reasonOf(const JobResult& result, const QString& output) const;
     void endRun();
     void restoreIdle();
     void removeLeftoverParts();
@@ -298,12 +329,22 @@ private:
     void waitForOtherWriter(const QString& input);
     // Sources after conversion: a row's task ended; its source goes to the Trash when it was the
     // last of the source's tasks and all ended clean.
-    void disposeSource(const Active& done, const JobResult& result);
+    void disposeSource(const Active& done, const JobResult& result, const JobResult& raw);
     // The run ended: sources still waiting for tasks (an album's other tracks) are kept.
     void keepWaitingSources();
     void noteSourceRows(const SourceUnit& unit, int messageId);
     SourceDisposal m_disposal;
     mirror::Trash* m_sourceTrash = nullptr;
+    // Rows with several formats: the outputs besides the first format's, by input, and how every
+    // output of a row ended.
+    QHash<QString, QStringList> m_otherOutputs;
+    QHash<QString, std::vector<OutputEnd>> m_outputEnds;
+    // Other outputs of a row that could not be named (ended before its job started).
+    QHash<QString, std::vector<OutputEnd>> m_refusedOutputs;
+    // Names from tags for the other formats: a planner and the planned names per format.
+    naming::PlanEnvironment m_planEnvironment;
+    std::map<int, std::unique_ptr<naming::OutputPlanner>> m_otherPlanners;
+    std::map<int, QHash<QString, naming::PlannedOutput>> m_otherPlans;
 };
 
 } // namespace sw::convert

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sw::convert {
 
@@ -78,6 +79,17 @@ ConversionResult convertFile(const QString& origfile, const QString& outFile,
 // applied), reading it once without encoding; null when it cannot be read or Stop was pressed.
 std::shared_ptr<LoudnessMeasure> measureFile(const QString& origfile, const settings::OutputOptions& options,
                                              JobContext& ctx);
+
+// One output of several made from one decode: the format (an index of outputFormats()) and the
+// file it writes.
+struct FormatOutput {
+    int format = -1;
+    QString outFile;
+};
+// Converts `origfile` into every output at once from one decode (convert/Pump.h's fan-out); each
+// format takes its own options from `options`. A result per output, in their order.
+std::vector<ConversionResult> convertFileToMany(const QString& origfile, const std::vector<FormatOutput>& outputs,
+                                                const settings::OutputOptions& options, JobContext& ctx);
 
 // The percentage as the status cell shows it: single precision, up to seven significant
 // digits, no trailing zeros, the locale's decimal separator ("33.33333", "50").

@@ -42,6 +42,8 @@ struct JobResult {
     OutputShape shape;
     // What loudness normalisation did, when it was asked for.
     std::optional<LevelingReport> leveling;
+    // The results of the row's other outputs (OutputOptions::alsoFormats), in that order.
+    std::vector<JobResult> others;
 
     JobResult() = default;
     JobResult(RowOutcome o) : outcome(o) {}  // NOLINT: a bare outcome is a result

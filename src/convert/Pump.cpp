@@ -1,6 +1,7 @@
 #include "convert/Pump.h"
 
 #include "convert/ConvertSteps.h"
+#include "convert/Leveler.h"
 #include "convert/Loudness.h"
 #include "engine/DecodingStream.h"
 #include "engine/PcmShaper.h"
@@ -71,7 +72,9 @@ unsigned deliveredBits(const BASS_CHANNELINFO& info)
 }
 
 // What the sink is fed under the ceilings (and the format's own rate ceiling), and the shaper that
-// makes it; no shaper when the stream's blocks already suit.
+// makes it; no shaper when the stream's blocks already suit. A sink sharing a stream opened for
+// another may also want 16-bit samples where the stream gives 32 (`to16`) or a stereo downmix the
+// stream does not make (`downmix`).
 struct Reshape {
     BASS_CHANNELINFO info{};
     std::unique_ptr<engine::PcmShaper> shaper;
@@ -79,24 +82,35 @@ struct Reshape {
     bool rateLowered = false;
 };
 
-Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilings& ceilings)
+Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilings& ceilings, bool to16 = false,
+                    bool downmix = false)
 {
     Reshape plan;
     plan.info = info;
     const unsigned rate = ceiledRate(ceiledRate(info.freq, ceilings.maxRate), sink.rateCeiling());
-    const unsigned chans =
+    unsigned chans =
         ceilings.maxChannels && info.chans > ceilings.maxChannels ? ceilings.maxChannels : info.chans;
+    if (downmix && chans > 2)
+        chans = 2;
     const unsigned inBytes = (info.flags & BASS_SW_SAMPLE_32BIT) ? 4 : 2;
-    const unsigned inBits = deliveredBits(info);
+    unsigned inBits = deliveredBits(info);
     unsigned outBits = inBits;
     unsigned outBytes = inBytes;
+    if (to16 && inBytes == 4) {
+        // A source of 16 bits or fewer comes out exactly as a 16-bit stream would give it;
+        // a deeper one is reduced with dither.
+        if (info.origres > 0 && info.origres <= 16)
+            inBits = 16;
+        outBits = 16;
+        outBytes = 2;
+    }
     // Under a bit-depth ceiling, what the format keeps is reached here too, with dither.
     const unsigned limit = std::min(ceilings.maxBits, sink.keptBits());
-    if (ceilings.maxBits && limit && inBits > limit) {
+    if (ceilings.maxBits && limit && outBits > limit) {
         outBits = limit;
         outBytes = outBits > 16 ? 4 : 2;
     }
-    if (rate == info.freq && chans == info.chans && outBits == inBits)
+    if (rate == info.freq && chans == info.chans && outBits == inBits && outBytes == inBytes)
         return plan;
     plan.rateLowered = rate != info.freq;
     plan.shaper = engine::PcmShaper::open(engine::PcmShape{info.freq, info.chans, inBytes, inBits},
@@ -109,15 +123,8 @@ Reshape planReshape(const BASS_CHANNELINFO& info, const Sink& sink, const Ceilin
     return plan;
 }
 
-} // namespace
-
-namespace {
-
-// The part of a levelled row's bar that its measuring read takes.
-constexpr float kMeasureShare = 0.2f;
-
-// The flags the input is decoded with for this sink under these ceilings.
-DWORD inputFlags(const Sink& sink, const Ceilings& ceilings)
+// The flags a sink asks of the stream under the ceilings.
+DWORD askedFlags(const Sink& sink, const Ceilings& ceilings)
 {
     DWORD flags = sink.streamFlags();
     // A channel ceiling mixes down here (BS.775), not in the stream.
@@ -128,6 +135,57 @@ DWORD inputFlags(const Sink& sink, const Ceilings& ceilings)
         flags |= BASS_SW_SAMPLE_32BIT;
     return flags;
 }
+
+// One output of a decode, from its open to its close.
+struct Feed {
+    Sink* sink = nullptr;
+    ConversionResult result;
+    Reshape reshape;
+    std::unique_ptr<Leveler> leveler;  // with normalisation: the gain and the true-peak limiter
+    std::vector<std::unique_ptr<Tap>> taps;
+    bool open = false;   // opened, not yet closed
+    bool live = false;   // still fed
+    PumpEnd end;
+    RowOutcome outcome = RowOutcome::Complete;
+
+    bool feed(const void* data, DWORD bytes)
+    {
+        if (bytes == 0)
+            return true;
+        for (const auto& tap : taps)
+            tap->block(data, bytes);
+        return sink->write(data, bytes, result);
+    }
+    // A block as the sink takes it, levelled first when normalising.
+    bool level(const void* data, DWORD bytes)
+    {
+        if (!leveler)
+            return feed(data, bytes);
+        leveler->process(data, bytes);
+        return feed(leveler->data(), static_cast<DWORD>(leveler->size()));
+    }
+    // One block of the stream, lowered as this output wants it.
+    bool take(const void* data, DWORD bytes)
+    {
+        if (reshape.shaper)
+            return reshape.shaper->convert(data, bytes)
+                   && level(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size()));
+        return level(data, bytes);
+    }
+    void fail(PumpEnd why)
+    {
+        end = why;
+        outcome = RowOutcome::Error;
+        live = false;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The part of a levelled row's bar that its measuring read takes.
+constexpr float kMeasureShare = 0.2f;
 
 // Describes the open stream, opening it again when what it decodes to does not suit the sink;
 // false when it cannot be read (the thread's error code says why).
@@ -152,9 +210,9 @@ unsigned sampleBytesOf(const BASS_CHANNELINFO& info)
 } // namespace
 
 std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
-                                   JobContext& ctx, ConversionResult& result)
+                                              JobContext& ctx, ConversionResult& result)
 {
-    const DWORD flags = inputFlags(sink, ceilings);
+    const DWORD flags = askedFlags(sink, ceilings);
     engine::DecodingStream stream(origfile, flags);
     BASS_CHANNELINFO info;
     if (!describeInput(stream, flags, sink, ceilings, info)) {
@@ -168,10 +226,9 @@ std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sin
     }
     const BASS_CHANNELINFO& fed = reshape.info;
     auto measure = std::make_shared<LoudnessMeasure>(fed.chans, fed.freq, false);
-    LoudnessMeasure& meter = *measure;
     const unsigned sampleBytes = sampleBytesOf(fed);
     const auto add = [&](const void* data, std::size_t bytes) {
-        meter.add(data, static_cast<unsigned>(bytes), sampleBytes);
+        measure->add(data, static_cast<unsigned>(bytes), sampleBytes);
     };
     constexpr DWORD kBlock = 1 << 16;
     std::vector<char> buffer(kBlock);
@@ -202,152 +259,237 @@ std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sin
     }
     if (reshape.shaper && reshape.shaper->drain())
         add(reshape.shaper->data(), reshape.shaper->size());
-    meter.finish();
+    measure->finish();
     return measure;
 }
 
-ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& outerCtx,
-                      const TapChoice& choice, const Ceilings& ceilings, const Normalisation& normalisation)
+std::vector<ConversionResult> pumpAll(const QString& origfile, const std::vector<PumpOutput>& outputs,
+                                      JobContext& outerCtx, const TapChoice& choice, const Ceilings& ceilings,
+                                      const Normalisation& normalisation)
 {
-    ConversionResult result;
-    const DWORD flags = inputFlags(sink, ceilings);
-    engine::DecodingStream stream(origfile, flags);
-    BASS_CHANNELINFO info;
-    if (!describeInput(stream, flags, sink, ceilings, info)) {
-        result.fail(inputFailureReason(BASS_ErrorGetCode()));
-        return result;
-    }
-    if (outFile.isEmpty())
-        return result;  // never asked by the run, which names every output first
-    Reshape reshape = planReshape(info, sink, ceilings);
-    if (reshape.failed) {
-        result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
-        return result;
-    }
-    const BASS_CHANNELINFO& fed = reshape.info;
-
     // A levelled row's bar: its measuring read first, then the conversion.
-    const bool measuring = normalisation.on && !normalisation.knownLufs;
+    const bool measuring = normalisation.on && !normalisation.knownLufs && !outputs.empty();
     JobContext ctx{outerCtx.stopRequested, outerCtx.progress, outerCtx.levelFrom};
     if (measuring && outerCtx.progress) {
-        ctx.progress = [&outerCtx](float percent) { outerCtx.progress(100.0f * kMeasureShare + percent * (1.0f - kMeasureShare)); };
+        ctx.progress = [&outerCtx](float percent) {
+            outerCtx.progress(100.0f * kMeasureShare + percent * (1.0f - kMeasureShare));
+        };
     }
-    std::unique_ptr<Leveler> leveler;
+    std::vector<Feed> feeds(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i)
+        feeds[i].sink = outputs[i].sink;
+    const auto everyResult = [&]() {
+        std::vector<ConversionResult> results;
+        for (Feed& f : feeds)
+            results.push_back(std::move(f.result));
+        return results;
+    };
+    if (feeds.empty())
+        return {};
+    // One stream for every output: 32-bit samples when any sink wants them (a 16-bit sink gets
+    // them converted), a stereo downmix in the stream only when every sink asks for one (the
+    // others are mixed down by their shaper).
+    DWORD wide = 0;
+    DWORD common = ~DWORD(0);
+    for (const Feed& f : feeds) {
+        const DWORD asked = askedFlags(*f.sink, ceilings);
+        wide |= asked & BASS_SW_SAMPLE_32BIT;
+        common &= asked;
+    }
+    const DWORD flags = wide | (common & BASS_SW_DOWNMIX_STEREO) | (common & ~(BASS_SW_SAMPLE_32BIT | BASS_SW_DOWNMIX_STEREO));
+    engine::DecodingStream stream(origfile, flags);
+    BASS_CHANNELINFO info;
+    const auto failAll = [&](const QString& reason) {
+        for (Feed& f : feeds) {
+            f.result.fail(reason);
+            f.result.outcome = RowOutcome::Error;
+        }
+        return everyResult();
+    };
+    if (!stream.handle() || !BASS_ChannelGetInfo(stream.handle(), &info))
+        return failAll(inputFailureReason(BASS_ErrorGetCode()));
+    BASS_CHANNELINFO asked = info;
+    if (ceilings.maxChannels && asked.chans > ceilings.maxChannels)
+        asked.chans = ceilings.maxChannels;
+    // The stream is opened again only with what every sink asks; a sink alone in asking for a
+    // downmix gets it from its shaper.
+    DWORD again = ~DWORD(0);
+    for (const Feed& f : feeds)
+        again &= f.sink->reopenFlags(asked);
+    if (again) {
+        if (!stream.reopen(flags | again) || !BASS_ChannelGetInfo(stream.handle(), &info))
+            return failAll(inputFailureReason(BASS_ErrorGetCode()));
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].outFile.isEmpty())
+            return everyResult();  // never asked by the run, which names every output first
+    }
+    // The gain is known before the first block is encoded: the input is read once first, as
+    // the first sink would be fed, unless the run measured it already (an album's).
+    std::optional<LevelingReport> leveling;
     if (normalisation.on) {
         std::optional<double> lufs = normalisation.knownLufs;
         if (measuring) {
             JobContext measureCtx{outerCtx.stopRequested, {}, {}};
             if (outerCtx.progress)
                 measureCtx.progress = [&outerCtx](float percent) { outerCtx.progress(percent * kMeasureShare); };
-            const std::shared_ptr<LoudnessMeasure> measure = measureInput(origfile, sink, ceilings, measureCtx, result);
+            ConversionResult measured;
+            const std::shared_ptr<LoudnessMeasure> measure = measureInput(origfile, *feeds.front().sink, ceilings,
+                                                                          measureCtx, measured);
             if (!measure) {
-                if (result.outcome != RowOutcome::Cancelled)
-                    result.outcome = RowOutcome::Error;
-                return result;
+                for (Feed& f : feeds) {
+                    f.result.fail(measured.reason);
+                    f.result.outcome = measured.outcome == RowOutcome::Cancelled ? RowOutcome::Cancelled : RowOutcome::Error;
+                }
+                return everyResult();
             }
             lufs = measure->lufs();
         }
-        LevelingReport report{normalisation.targetLufs, *lufs, 0.0, 0.0};
-        if (!report.silent()) {
-            report.gainDb = normalisation.targetLufs - *lufs;
-            leveler = std::make_unique<Leveler>(fed.chans, fed.freq, sampleBytesOf(fed), deliveredBits(fed), report.gainDb);
-        }
-        result.leveling = report;
+        leveling = LevelingReport{normalisation.targetLufs, *lufs, 0.0, 0.0};
+        if (!leveling->silent())
+            leveling->gainDb = normalisation.targetLufs - *lufs;
     }
-
-    if (!sink.open(SinkInput{origfile, outFile, stream.handle(), fed, &ctx, reshape.shaper != nullptr}, result))
-        return result;
-    result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || reshape.rateLowered};
-    sink.describe(result.shape);
+    bool needsLength = false;
+    for (size_t i = 0; i < feeds.size(); ++i) {
+        Feed& f = feeds[i];
+        Sink& sink = *f.sink;
+        const DWORD own = askedFlags(sink, ceilings);
+        const bool to16 = (info.flags & BASS_SW_SAMPLE_32BIT) && !(own & BASS_SW_SAMPLE_32BIT);
+        const bool downmix = ((own & BASS_SW_DOWNMIX_STEREO) && !(flags & BASS_SW_DOWNMIX_STEREO))
+                             || ((sink.reopenFlags(asked) & BASS_SW_DOWNMIX_STEREO) && !(again & BASS_SW_DOWNMIX_STEREO));
+        f.reshape = planReshape(info, sink, ceilings, to16, downmix);
+        if (f.reshape.failed) {
+            f.result.fail(encoderFailureReason({}, BASS_ERROR_FORMAT));
+            f.result.outcome = RowOutcome::Error;
+            continue;
+        }
+        const BASS_CHANNELINFO& fed = f.reshape.info;
+        if (!sink.open(SinkInput{origfile, outputs[i].outFile, stream.handle(), fed, &ctx, f.reshape.shaper != nullptr},
+                       f.result)) {
+            f.result.outcome = RowOutcome::Error;
+            continue;
+        }
+        f.open = true;
+        f.live = true;
+        if (leveling) {
+            f.result.leveling = leveling;
+            if (!leveling->silent())
+                f.leveler = std::make_unique<Leveler>(fed.chans, fed.freq, sampleBytesOf(fed), deliveredBits(fed),
+                                                      leveling->gainDb);
+        }
+        needsLength = needsLength || sink.needsLength();
+        f.result.shape = OutputShape{fed.freq, fed.chans, 0, ceilings.any() || f.reshape.rateLowered};
+        sink.describe(f.result.shape);
+        // Every output has its own taps: a loudness meter measures what its sink gets.
+        f.taps = conversionTaps(choice);
+        for (const auto& tap : f.taps)
+            tap->start(stream.handle(), fed);
+    }
+    const auto anyLive = [&]() {
+        return std::any_of(feeds.begin(), feeds.end(), [](const Feed& f) { return f.live; });
+    };
+    if (!std::any_of(feeds.begin(), feeds.end(), [](const Feed& f) { return f.open; }))
+        return everyResult();
 
     // The sample counter sees the input as decoded (its count is held against the input's
-    // length); every other tap sees the blocks as the sink gets them.
+    // length); every other tap sees the blocks as its sink gets them.
     SampleCounter counter;
     counter.start(stream.handle(), info);
-    std::vector<std::unique_ptr<Tap>> taps = conversionTaps(choice);
-    for (const auto& tap : taps)
-        tap->start(stream.handle(), fed);
 
-    const auto deliver = [&](const void* data, DWORD bytes) {
-        if (bytes == 0)
-            return true;
-        for (const auto& tap : taps)
-            tap->block(data, bytes);
-        return sink.write(data, bytes, result);
-    };
-    const auto feed = [&](const void* data, DWORD bytes) {
-        if (!leveler)
-            return deliver(data, bytes);
-        leveler->process(data, bytes);
-        return deliver(leveler->data(), static_cast<DWORD>(leveler->size()));
-    };
-
-    const DWORD blockBytes = sink.blockBytes();
+    DWORD blockBytes = 0;
+    for (const Feed& f : feeds)
+        blockBytes = std::max(blockBytes, f.sink->blockBytes());
     std::vector<char> buffer(blockBytes);
+    PumpEnd stopped;  // why the stream stopped for every output still fed
     RowOutcome outcome = RowOutcome::Complete;
-    PumpEnd end;
-    for (;;) {
+    while (anyLive()) {
         if (BASS_ChannelIsActive(stream.handle()) == BASS_ACTIVE_STOPPED)
             break;
         const DWORD n = BASS_ChannelGetData(stream.handle(), buffer.data(), blockBytes);
         if (n == kReadFailed && BASS_ErrorGetCode() == BASS_ERROR_ENDED)
             break;  // the end showed through the read, not the check
         if (n == 0 || n == kReadFailed) {
-            end = {PumpEnd::Cause::ReadFailed, BASS_ErrorGetCode()};
+            stopped = {PumpEnd::Cause::ReadFailed, BASS_ErrorGetCode()};
             outcome = RowOutcome::Error;
             break;
         }
         counter.block(buffer.data(), n);
-        bool written = false;
-        if (reshape.shaper) {
-            written = reshape.shaper->convert(buffer.data(), n)
-                      && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size()));
-        } else {
-            written = feed(buffer.data(), n);
+        // A sink that refuses a block ends its own output only.
+        for (Feed& f : feeds) {
+            if (f.live && !f.take(buffer.data(), n))
+                f.fail({PumpEnd::Cause::WriteFailed, 0});
         }
-        if (!written) {
-            end = {PumpEnd::Cause::WriteFailed, 0};
-            outcome = RowOutcome::Error;
+        if (!anyLive())
             break;
-        }
-        if (reportProgress(stream.handle(), ctx, sink.needsLength()) == ProgressStep::Failed) {
-            end = {PumpEnd::Cause::NoLength, BASS_ErrorGetCode()};
+        if (reportProgress(stream.handle(), ctx, needsLength) == ProgressStep::Failed) {
+            stopped = {PumpEnd::Cause::NoLength, BASS_ErrorGetCode()};
             outcome = RowOutcome::Error;
             break;
         }
         if (ctx.stopped()) {
-            end.cause = PumpEnd::Cause::Stopped;
+            stopped.cause = PumpEnd::Cause::Stopped;
             outcome = RowOutcome::Cancelled;
             break;
         }
     }
-    // The resampler's tail belongs to the end of the input.
-    if (outcome == RowOutcome::Complete && reshape.shaper
-        && !(reshape.shaper->drain() && feed(reshape.shaper->data(), static_cast<DWORD>(reshape.shaper->size())))) {
-        end = {PumpEnd::Cause::WriteFailed, 0};
-        outcome = RowOutcome::Error;
-    }
-    // So is what the limiter still holds back; a stopped file ends where its input stopped.
-    if (leveler && outcome != RowOutcome::Error) {
-        leveler->drain();
-        if (!deliver(leveler->data(), static_cast<DWORD>(leveler->size()))) {
-            end = {PumpEnd::Cause::WriteFailed, 0};
-            outcome = RowOutcome::Error;
+    for (Feed& f : feeds) {
+        if (!f.open)
+            continue;
+        if (f.live) {
+            f.end = stopped;
+            f.outcome = outcome;
         }
+        // The resampler's tail belongs to the end of the input.
+        if (f.outcome == RowOutcome::Complete && f.reshape.shaper
+            && !(f.reshape.shaper->drain()
+                 && f.level(f.reshape.shaper->data(), static_cast<DWORD>(f.reshape.shaper->size()))))
+            f.fail({PumpEnd::Cause::WriteFailed, 0});
+        // So is what the limiter still holds back; a stopped file ends where its input stopped.
+        if (f.leveler && f.outcome != RowOutcome::Error) {
+            f.leveler->drain();
+            if (!f.feed(f.leveler->data(), static_cast<DWORD>(f.leveler->size())))
+                f.fail({PumpEnd::Cause::WriteFailed, 0});
+        }
+        if (f.leveler && f.result.leveling)
+            f.result.leveling->limitedDb = f.leveler->largestReductionDb();
+        f.outcome = f.sink->close(f.outcome, f.end, f.result);
+        if (f.outcome == RowOutcome::Error && f.end.cause == PumpEnd::Cause::ReadFailed)
+            f.result.fail(inputFailureReason(f.end.code));
+        else if (f.outcome == RowOutcome::Error && f.end.cause == PumpEnd::Cause::NoLength)
+            f.result.fail(inputFailureReason(f.end.code > 0 ? f.end.code : BASS_ERROR_POSITION));
     }
-    if (leveler && result.leveling)
-        result.leveling->limitedDb = leveler->largestReductionDb();
-    outcome = sink.close(outcome, end, result);
-    if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::ReadFailed)
-        result.fail(inputFailureReason(end.code));
-    else if (outcome == RowOutcome::Error && end.cause == PumpEnd::Cause::NoLength)
-        result.fail(inputFailureReason(end.code > 0 ? end.code : BASS_ERROR_POSITION));
-    result.decode = stream.release();
-    counter.end(result);
-    for (const auto& tap : taps)
-        tap->end(result);
-    result.outcome = outcome;
-    return result;
+    const std::optional<engine::DecodeReport> decode = stream.release();
+    for (Feed& f : feeds) {
+        if (!f.open)
+            continue;
+        f.result.decode = decode;
+        counter.end(f.result);
+        for (const auto& tap : f.taps)
+            tap->end(f.result);
+        f.result.outcome = f.outcome;
+    }
+    return everyResult();
+}
+
+ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sink, JobContext& ctx,
+                      const TapChoice& choice, const Ceilings& ceilings, const Normalisation& normalisation)
+{
+    std::vector<ConversionResult> results =
+        pumpAll(origfile, {PumpOutput{&sink, outFile}}, ctx, choice, ceilings, normalisation);
+    return std::move(results.front());
+}
+
+ConversionResult convertFile(const QString& origfile, const QString& outFile,
+                             const settings::OutputOptions& options, JobContext& ctx)
+{
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    const SinkMaker* maker = format ? sinkMakerFor(*format) : nullptr;
+    std::unique_ptr<Sink> sink = maker ? maker->make(options) : nullptr;
+    if (!sink)
+        return RowOutcome::Error;
+    return pump(origfile, outFile, *sink, ctx,
+                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options),
+                Normalisation{options.cmbNormalize > 0, double(options.spnNormalizeLufs), ctx.levelFrom});
 }
 
 std::shared_ptr<LoudnessMeasure> measureFile(const QString& origfile, const settings::OutputOptions& options,
@@ -362,17 +504,38 @@ std::shared_ptr<LoudnessMeasure> measureFile(const QString& origfile, const sett
     return measureInput(origfile, *sink, Ceilings::of(options), ctx, ignored);
 }
 
-ConversionResult convertFile(const QString& origfile, const QString& outFile,
-                             const settings::OutputOptions& options, JobContext& ctx)
+} // namespace sw::convert
+
+namespace sw::convert {
+
+std::vector<ConversionResult> convertFileToMany(const QString& origfile, const std::vector<FormatOutput>& outputs,
+                                                const settings::OutputOptions& options, JobContext& ctx)
 {
-    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
-    const SinkMaker* maker = format ? sinkMakerFor(*format) : nullptr;
-    std::unique_ptr<Sink> sink = maker ? maker->make(options) : nullptr;
-    if (!sink)
-        return RowOutcome::Error;
-    return pump(origfile, outFile, *sink, ctx,
-                TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak}, Ceilings::of(options),
-                Normalisation{options.cmbNormalize > 0, double(options.spnNormalizeLufs), ctx.levelFrom});
+    std::vector<std::unique_ptr<Sink>> sinks;
+    std::vector<PumpOutput> fed;
+    std::vector<int> slot(outputs.size(), -1);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const settings::OutputFormat* format = settings::formatAt(outputs[i].format);
+        const SinkMaker* maker = format ? sinkMakerFor(*format) : nullptr;
+        settings::OutputOptions own = options;
+        own.optFileFormat = outputs[i].format;
+        std::unique_ptr<Sink> sink = maker ? maker->make(own) : nullptr;
+        if (!sink)
+            continue;
+        slot[i] = static_cast<int>(fed.size());
+        fed.push_back(PumpOutput{sink.get(), outputs[i].outFile});
+        sinks.push_back(std::move(sink));
+    }
+    std::vector<ConversionResult> made = fed.empty() ? std::vector<ConversionResult>{}
+                                                     : pumpAll(origfile, fed, ctx,
+                                                               TapChoice{options.cmbReplayGain > 0, options.chkReplayGainTruePeak},
+                                                               Ceilings::of(options),
+                                                               Normalisation{options.cmbNormalize > 0,
+                                                                             double(options.spnNormalizeLufs), ctx.levelFrom});
+    std::vector<ConversionResult> results;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        results.push_back(slot[i] >= 0 ? std::move(made[size_t(slot[i])]) : ConversionResult(RowOutcome::Error));
+    return results;
 }
 
 } // namespace sw::convert

@@ -8,6 +8,7 @@
 #include "convert/Sink.h"
 
 #include <memory>
+#include <vector>
 
 namespace sw::convert {
 
@@ -55,5 +56,22 @@ ConversionResult pump(const QString& origfile, const QString& outFile, Sink& sin
 // encoding. Null when it cannot be read, or Stop was pressed (`result` then says which).
 std::shared_ptr<LoudnessMeasure> measureInput(const QString& origfile, const Sink& sink, const Ceilings& ceilings,
                                    JobContext& ctx, ConversionResult& result);
+
+// One output of a decode that feeds several: its sink and the file it writes.
+struct PumpOutput {
+    Sink* sink = nullptr;
+    QString outFile;
+};
+
+// The fan-out: one decoding stream feeds every sink at once, a result per output in their order.
+// The stream is opened in the widest shape the sinks ask (32-bit samples when any wants them;
+// a downmix only when all want it) and each sink gets its blocks converted to what it asked
+// (engine/PcmShaper), so no input is decoded twice. Each output has its own ceilings, shaper
+// and taps; a sink that fails ends its own output only, Stop ends every one "Cancelled". With
+// normalisation the input is measured once (as the first sink is fed) and every output gets
+// the same gain through a limiter of its own.
+std::vector<ConversionResult> pumpAll(const QString& origfile, const std::vector<PumpOutput>& outputs,
+                                      JobContext& ctx, const TapChoice& choice = {}, const Ceilings& ceilings = {},
+                                      const Normalisation& normalisation = {});
 
 } // namespace sw::convert

@@ -50,7 +50,12 @@ QColor FileList::Row::durationColor() const
 
 QString FileList::Row::detailText() const
 {
-    return reason.isEmpty() ? QDir::toNativeSeparators(output) : reason;
+    if (!reason.isEmpty())
+        return reason;
+    QStringList paths{QDir::toNativeSeparators(output)};
+    for (const QString& other : otherOutputs)
+        paths << QDir::toNativeSeparators(other);
+    return output.isEmpty() ? QString() : paths.join(QLatin1Char('\n'));
 }
 
 int FileList::Row::percent() const
@@ -535,6 +540,19 @@ bool FileList::setOutputByPath(const QString& filePath, const QString& output)
     return true;
 }
 
+bool FileList::setOtherOutputsByPath(const QString& filePath, const QStringList& outputs)
+{
+    const int row = findRow(filePath);
+    if (row < 0)
+        return false;
+    Row& r = m_rows[size_t(row)];
+    if (r.otherOutputs != outputs) {
+        r.otherOutputs = outputs;
+        statusChanged(row, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+    return true;
+}
+
 bool FileList::setReasonByPath(const QString& filePath, const QString& reason)
 {
     const int row = findRow(filePath);
@@ -550,7 +568,8 @@ bool FileList::setReasonByPath(const QString& filePath, const QString& reason)
 
 bool FileList::clearOutcomeByPath(const QString& filePath)
 {
-    return setOutputByPath(filePath, QString()) && setReasonByPath(filePath, QString());
+    return setOutputByPath(filePath, QString()) && setReasonByPath(filePath, QString())
+           && setOtherOutputsByPath(filePath, {});
 }
 
 bool FileList::resetToWaiting(int row)

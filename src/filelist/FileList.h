@@ -65,6 +65,8 @@ public:
         // stopped row), or why it failed. Shown first in the status tooltip.
         QString output;
         QString reason;
+        // A row of several formats: its outputs besides `output`, listed in the tooltip too.
+        QStringList otherOutputs;
 
         // What the grid shows of the row, in the current language.
         QString statusText() const;
@@ -160,6 +162,8 @@ public:
     bool setNoteByPath(const QString& filePath, const QString& note);
     // Where the row's last output went; false when the row is gone.
     bool setOutputByPath(const QString& filePath, const QString& output);
+    // The outputs of a row of several formats besides its first (empty for one format).
+    bool setOtherOutputsByPath(const QString& filePath, const QStringList& outputs);
     // Why the row's last conversion failed; false when the row is gone.
     bool setReasonByPath(const QString& filePath, const QString& reason);
     // Forgets what happened to the row's last conversion (output and reason).

@@ -136,6 +136,9 @@ JournalContent ListJournal::capture() const
         row.rowOutput = r.output;
         row.reason = r.reason;
         row.treeRoot = r.treeRoot;
+        if (m_otherOutputsOf)
+            row.otherOutputs = m_otherOutputsOf(r.filePath);
+        row.rowOtherOutputs = r.otherOutputs;
         content.rows.push_back(row);
     }
     content.moves = m_moves;
@@ -198,6 +201,11 @@ QByteArray ListJournal::serialize(const JournalContent& content)
         o.insert(QStringLiteral("rowOutput"), r.rowOutput);
         o.insert(QStringLiteral("reason"), r.reason);
         o.insert(QStringLiteral("treeRoot"), r.treeRoot);
+        // Only rows of several formats carry these.
+        if (!r.otherOutputs.isEmpty())
+            o.insert(QStringLiteral("otherOutputs"), QJsonArray::fromStringList(r.otherOutputs));
+        if (!r.rowOtherOutputs.isEmpty())
+            o.insert(QStringLiteral("rowOtherOutputs"), QJsonArray::fromStringList(r.rowOtherOutputs));
         rows.append(o);
     }
     QJsonObject root;
@@ -291,6 +299,10 @@ bool ListJournal::parse(const QByteArray& bytes, JournalContent& out, QString* w
         r.output = o.value(QStringLiteral("output")).toString();
         r.note = o.value(QStringLiteral("note")).toString();
         r.treeRoot = o.value(QStringLiteral("treeRoot")).toString();
+        for (const QJsonValue& other : o.value(QStringLiteral("otherOutputs")).toArray())
+            r.otherOutputs << other.toString();
+        for (const QJsonValue& other : o.value(QStringLiteral("rowOtherOutputs")).toArray())
+            r.rowOtherOutputs << other.toString();
         content.rows.push_back(r);
     }
     const auto strings = [](const QJsonValue& v) {
@@ -359,6 +371,10 @@ QStringList ListJournal::unfinishedOutputs(const JournalContent& content)
     for (const JournalRow& r : content.rows) {
         if (isInFlight(r.state) && !r.output.isEmpty() && !QFileInfo::exists(r.output))
             outputs << r.output;
+        for (const QString& other : r.otherOutputs) {
+            if (isInFlight(r.state) && !other.isEmpty() && !QFileInfo::exists(other))
+                outputs << other;
+        }
     }
     return outputs;
 }
@@ -377,6 +393,16 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
         QString note = r.note;
         QString rowOutput = r.rowOutput;
         QString reason = r.reason;
+        QStringList rowOthers = r.rowOtherOutputs;
+        // The other outputs of a row caught in flight: one never finished leaves only its
+        // temporary file, which goes.
+        if (isInFlight(r.state)) {
+            for (const QString& other : r.otherOutputs) {
+                if (!other.isEmpty() && !QFileInfo::exists(other) && discardUnfinished)
+                    discardUnfinished(other);
+            }
+            rowOthers.clear();
+        }
         if (isInFlight(r.state) && !output.isEmpty() && QFileInfo::exists(output)) {
             // The row ended after the last write: an output only gets its name once it is
             // complete, or stopped by Stop, so the name on disk is the proof.
@@ -402,6 +428,8 @@ QHash<QString, QString> ListJournal::restore(const JournalContent& content, File
             list.setOutputByPath(r.filePath, rowOutput);
         if (!reason.isEmpty())
             list.setReasonByPath(r.filePath, reason);
+        if (!rowOthers.isEmpty())
+            list.setOtherOutputsByPath(r.filePath, rowOthers);
         if (!output.isEmpty())
             outputs.insert(r.filePath, output);
     }

@@ -30,6 +30,9 @@ struct JournalRow {
     QString rowOutput;      // where the row's last output went, as the row shows it
     QString reason;         // why the row's last conversion failed
     QString treeRoot;       // the folder a recursive add started from (outputs may keep its tree)
+    // A row of several formats: the outputs chosen besides `output`, and where they went.
+    QStringList otherOutputs;
+    QStringList rowOtherOutputs;
 };
 
 // A converted source on its way to the Trash: recorded before the move and dropped after it, so
@@ -68,6 +71,11 @@ public:
 
     // The output chosen for an input (the conversion run knows it). Optional.
     void setOutputLookup(std::function<QString(const QString& input)> lookup) { m_outputOf = std::move(lookup); }
+    // The outputs chosen for an input besides the first (a row of several formats). Optional.
+    void setOtherOutputsLookup(std::function<QStringList(const QString& input)> lookup)
+    {
+        m_otherOutputsOf = std::move(lookup);
+    }
     // Whether an input's row is being converted, before its status shows a percentage. Optional.
     void setActiveLookup(std::function<bool(const QString& input)> lookup) { m_isActive = std::move(lookup); }
     // Whether the run was told to stop: its converting rows then end "Cancelled", their partial
@@ -124,6 +132,7 @@ private:
     FileList& m_list;
     QString m_path;
     std::function<QString(const QString&)> m_outputOf;
+    std::function<QStringList(const QString&)> m_otherOutputsOf;
     std::function<bool(const QString&)> m_isActive;
     std::function<bool()> m_isStopping;
     QTimer m_timer;

@@ -138,6 +138,8 @@ constexpr std::array kCaptions = std::to_array<CaptionBinding>({
     {40891, "chkOpusReplayGainTags"},
     // What happens to the sources after conversion, beside step 2's heading.
     {40936, "lblSourcesAfter"},
+    // The formats made besides the chosen one, in the formats panel.
+    {40900, "lblAlsoFormats"},
 });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "controls/OptionRing.h"
 #include "controls/PlacementLayout.h"
 #include "controls/Slider.h"
+#include "controls/TooltipId.h"
 #include "lang/MessageTable.h"
 #include "settings/Register.h"
 #include "settings/FormatRegistry.h"
@@ -81,8 +82,6 @@ int entryOfExisting(settings::ExistingOutputs policy)
 // The entries of cmbReplayGain, in list order: off, track, track and album (an album: one
 // output folder), track and album by tags (an album: one album artist and album).
 constexpr int kReplayGainTexts[] = {40876, 40877, 40878, 40890};
-// Loudness normalisation: off, each track, each album.
-constexpr int kNormalizeTexts[] = {40876, 40894, 40895};
 // The output ceilings' lists: "As source", then the values (rates in kHz, bits, channels).
 constexpr int kAsSourceText = 40956;
 constexpr const char* kMaxRateValues[] = {"44.1", "48", "88.2", "96", "176.4", "192"};
@@ -156,6 +155,8 @@ const std::vector<controls::Place>& panelTable()
             n.push_back(QStringLiteral("optFileFormat(%1)").arg(format.index).toLatin1());
         for (const settings::OutputFormat& format : settings::outputFormats())
             n.push_back(FormatOptions::frameName(format.index).toLatin1());
+        for (const settings::OutputFormat& format : settings::outputFormats())
+            n.push_back(QStringLiteral("chkAlsoFormat(%1)").arg(format.index).toLatin1());
         return n;
     }();
     static const std::vector<Place> table = [] {
@@ -170,27 +171,31 @@ const std::vector<controls::Place>& panelTable()
         }
         for (int i = 0; i < count; ++i)
             t.push_back({names[size_t(count + i)].constData(), 0, FormatOptions::kGeometry, KeepAll});
-        // Below the frames, side by side.
+        // Below the frames: the formats made besides the chosen one, one row.
+        t.push_back({"lblAlsoFormats", 40900, {12, 217, 104, 18}, KeepLeft | KeepBottom});
+        static constexpr int kAlsoWidths[] = {50, 54, 50, 50, 54, 54, 86};
+        for (int i = 0, x = 118; i < count; ++i) {
+            const int width = i < int(std::size(kAlsoWidths)) ? kAlsoWidths[i] : 54;
+            t.push_back({names[size_t(2 * count + i)].constData(), 0, {x, 217, width, 18}, KeepLeft | KeepBottom});
+            x += width;
+        }
+        // Below them, side by side.
         const Place below[] = {
-            {"chkCopyTags", 40130, {12, 217, 260, 18}, KeepLeft | KeepBottom},
-            {"chkDamagedInputError", 40425, {276, 217, 242, 18}, KeepLeft | KeepBottom},
-            {"lblReplayGain", 40875, {12, 240, 100, 22}, KeepLeft | KeepBottom},
-            {"cmbReplayGain", 0, {112, 240, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
-            {"chkReplayGainTruePeak", 40886, {336, 242, 182, 18}, KeepLeft | KeepBottom},
-            {"lblMaxRate", 40955, {12, 266, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbMaxRate", 0, {78, 266, 98, 22}, KeepLeft | KeepBottom, "lblMaxRate"},
-            {"lblMaxBits", 40957, {182, 266, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbMaxBits", 0, {248, 266, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
-            {"lblChannels", 40958, {352, 266, 66, 22}, KeepLeft | KeepBottom},
-            {"cmbChannels", 0, {418, 266, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
-            {"lblNormalize", 40893, {12, 291, 150, 22}, KeepLeft | KeepBottom},
-            {"cmbNormalize", 0, {162, 291, 124, 22}, KeepLeft | KeepBottom, "lblNormalize"},
-            {"spnNormalizeLufs", 0, {292, 291, 84, 22}, KeepLeft | KeepBottom, "lblNormalize"},
-            {"lblNormalizeChanges", 40897, {382, 291, 136, 22}, KeepLeft | KeepBottom},
-            {"lblSimultaneous", 40001, {12, 316, 160, 24}, KeepLeft | KeepBottom},
-            {"spnSimultaneous", 40002, {172, 316, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
-            {"cmdDefaults", 10012, {250, 314, 130, 26}, KeepRight | KeepBottom},
-            {"cmdHide", 10014, {386, 314, 132, 26}, KeepRight | KeepBottom},
+            {"chkCopyTags", 40130, {12, 237, 260, 18}, KeepLeft | KeepBottom},
+            {"chkDamagedInputError", 40425, {276, 237, 242, 18}, KeepLeft | KeepBottom},
+            {"lblReplayGain", 40875, {12, 257, 100, 22}, KeepLeft | KeepBottom},
+            {"cmbReplayGain", 0, {112, 257, 216, 22}, KeepLeft | KeepBottom, "lblReplayGain"},
+            {"chkReplayGainTruePeak", 40886, {336, 259, 182, 18}, KeepLeft | KeepBottom},
+            {"lblMaxRate", 40955, {12, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxRate", 0, {78, 281, 98, 22}, KeepLeft | KeepBottom, "lblMaxRate"},
+            {"lblMaxBits", 40957, {182, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbMaxBits", 0, {248, 281, 98, 22}, KeepLeft | KeepBottom, "lblMaxBits"},
+            {"lblChannels", 40958, {352, 281, 66, 22}, KeepLeft | KeepBottom},
+            {"cmbChannels", 0, {418, 281, 100, 22}, KeepLeft | KeepBottom, "lblChannels"},
+            {"lblSimultaneous", 40001, {12, 306, 160, 24}, KeepLeft | KeepBottom},
+            {"spnSimultaneous", 40002, {172, 306, 52, 24}, KeepLeft | KeepBottom, "lblSimultaneous"},
+            {"cmdDefaults", 10012, {250, 304, 130, 26}, KeepRight | KeepBottom},
+            {"cmdHide", 10014, {386, 304, 132, 26}, KeepRight | KeepBottom},
         };
         t.insert(t.end(), std::begin(below), std::end(below));
         return t;
@@ -560,10 +565,6 @@ void FormatPanel::retranslateLists()
     const QSignalBlocker quiet(m_cmbReplayGain);
     for (int i = 0; i < m_cmbReplayGain->count() && i < int(std::size(kReplayGainTexts)); ++i)
         m_cmbReplayGain->setItemText(i, lang::caption(kReplayGainTexts[i]));
-    const QSignalBlocker quietNormalize(m_cmbNormalize);
-    for (int i = 0; i < m_cmbNormalize->count() && i < int(std::size(kNormalizeTexts)); ++i)
-        m_cmbNormalize->setItemText(i, lang::caption(kNormalizeTexts[i]));
-    m_spnNormalizeLufs->setSuffix(QLatin1Char(' ') + lang::caption(40896));
     if (m_libraryBox)
         m_libraryBox->retranslate();
 }
@@ -626,6 +627,16 @@ void FormatPanel::buildPanel()
 
     buildFormatOptions();
 
+    // The formats made besides the chosen one, from the same decode, each with its own options;
+    // the chosen format's own box is not offered.
+    label(this, QStringLiteral("lblAlsoFormats"), {}, QString());
+    for (const settings::OutputFormat& format : settings::outputFormats()) {
+        auto* also = make<QCheckBox>(this, QStringLiteral("chkAlsoFormat(%1)").arg(format.index), {},
+                                     QString::fromLatin1(format.label));
+        also->setProperty(controls::kTooltipIdProperty, 40901);
+        m_chkAlsoFormat.push_back(also);
+    }
+
     label(this, QStringLiteral("lblSimultaneous"), {}, QString());
     m_spnSimultaneous = make<QSpinBox>(this, QStringLiteral("spnSimultaneous"), {});
     m_spnSimultaneous->setRange(1, settings::kMaxSimultaneousConversions);
@@ -655,19 +666,6 @@ void FormatPanel::buildPanel()
     label(this, QStringLiteral("lblChannels"), {}, QString());
     m_cmbChannels = make<controls::NamedComboBox>(this, QStringLiteral("cmbChannels"), {});
     fillCeilingLists();
-    // Loudness normalisation, which changes the audio (the label beside it says so).
-    label(this, QStringLiteral("lblNormalize"), {}, QString());
-    m_cmbNormalize = make<controls::NamedComboBox>(this, QStringLiteral("cmbNormalize"), {});
-    for (int id : kNormalizeTexts)
-        m_cmbNormalize->addItem(lang::caption(id));
-    m_spnNormalizeLufs = make<QSpinBox>(this, QStringLiteral("spnNormalizeLufs"), {});
-    m_spnNormalizeLufs->setRange(settings::kNormalizeLufsLowest, settings::kNormalizeLufsHighest);
-    m_spnNormalizeLufs->setValue(settings::OutputOptions{}.spnNormalizeLufs);
-    m_spnNormalizeLufs->setSuffix(QLatin1Char(' ') + lang::caption(40896));
-    label(this, QStringLiteral("lblNormalizeChanges"), {}, QString());
-    connect(m_cmbNormalize, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_spnNormalizeLufs->setEnabled(index > 0); });
-    m_spnNormalizeLufs->setEnabled(false);
 
     m_cmdDefaults = make<QPushButton>(this, QStringLiteral("cmdDefaults"), {});
     m_cmdHide = make<QPushButton>(this, QStringLiteral("cmdHide"), {});
@@ -701,6 +699,12 @@ void FormatPanel::optFileFormat_Click(int index)
         return;
     for (size_t i = 0; i < m_formatOptions.size(); ++i)
         m_formatOptions[i]->setVisible(int(i) == index);
+    // The chosen format is made anyway: its "also" box is off and cannot be ticked.
+    for (size_t i = 0; i < m_chkAlsoFormat.size(); ++i) {
+        m_chkAlsoFormat[i]->setEnabled(int(i) != index);
+        if (int(i) == index)
+            m_chkAlsoFormat[i]->setChecked(false);
+    }
     m_formatOptions[size_t(index)]->raise();
 }
 
@@ -784,20 +788,37 @@ void FormatPanel::showWmaNotice()
 
 // --- state ------------------------------------------------------------------------------------
 
+namespace {
+
+// The chosen format's description, and the other formats made beside it, if any.
+QString describeAll(const settings::OutputOptions& options)
+{
+    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
+    QString text = format ? format->describe(options) : QString();
+    QStringList others;
+    for (const int index : options.alsoFormats) {
+        if (const settings::OutputFormat* other = settings::formatAt(index); other && index != options.optFileFormat)
+            others << QString::fromLatin1(other->label);
+    }
+    if (!text.isNull() && !others.isEmpty())
+        text += QLatin1Char(' ') + lang::caption(40902).arg(others.join(QStringLiteral(", ")));
+    return text;
+}
+
+} // namespace
+
 QString FormatPanel::formatDescription() const
 {
     // No format chosen, or one that cannot say anything yet: the text stays as it was.
     const settings::OutputOptions options = snapshot();
-    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
-    const QString text = format ? format->describe(options) : QString();
+    const QString text = describeAll(options);
     return text.isNull() ? m_lblFormat->text() : text;
 }
 
 void FormatPanel::UpdateFormatDescription()
 {
     const settings::OutputOptions options = snapshot();
-    const settings::OutputFormat* format = settings::formatAt(options.optFileFormat);
-    const QString text = format ? format->describe(options) : QString();
+    const QString text = describeAll(options);
     if (!text.isNull()) {
         m_described = options;
         m_lblFormat->setText(text);
@@ -809,8 +830,7 @@ void FormatPanel::UpdateFormatDescription()
 
 void FormatPanel::retranslateDescription()
 {
-    const settings::OutputFormat* format = m_described ? settings::formatAt(m_described->optFileFormat) : nullptr;
-    const QString text = format ? format->describe(*m_described) : QString();
+    const QString text = m_described ? describeAll(*m_described) : QString();
     if (!text.isNull())
         m_lblFormat->setText(text);
     PlacementLayout::fitCaptionOf(m_lblFormat);
@@ -838,9 +858,11 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.cmbMaxRate = std::max(0, m_cmbMaxRate->currentIndex());
     o.cmbMaxBits = std::max(0, m_cmbMaxBits->currentIndex());
     o.cmbChannels = std::max(0, m_cmbChannels->currentIndex());
-    o.cmbNormalize = std::max(0, m_cmbNormalize->currentIndex());
-    o.spnNormalizeLufs = m_spnNormalizeLufs->value();
     o.sourcesToTrash = m_cmbSourcesAfter->currentIndex() == 1;
+    for (size_t i = 0; i < m_chkAlsoFormat.size(); ++i) {
+        if (m_chkAlsoFormat[i]->isChecked() && int(i) != o.optFileFormat)
+            o.alsoFormats << int(i);
+    }
     const LibraryBox::Choices library = m_libraryBox->choices();
     o.existingOutputs = existingOfEntry(library.existing);
     o.chkPruneOutputs = library.prune;
@@ -849,6 +871,8 @@ settings::OutputOptions FormatPanel::snapshot() const
     o.chkCoverFiles = library.coverFiles;
     o.chkPlaylist = library.playlist;
     o.chkKeepTimes = library.keepTimes;
+    o.cmbNormalize = library.normalize;
+    o.spnNormalizeLufs = library.normalizeLufs;
     return o;
 }
 
@@ -885,12 +909,12 @@ void FormatPanel::apply(const settings::OutputOptions& o)
     pick(m_cmbMaxRate, o.cmbMaxRate);
     pick(m_cmbMaxBits, o.cmbMaxBits);
     pick(m_cmbChannels, o.cmbChannels);
-    pick(m_cmbNormalize, o.cmbNormalize);
-    m_spnNormalizeLufs->setValue(qBound(settings::kNormalizeLufsLowest, o.spnNormalizeLufs, settings::kNormalizeLufsHighest));
-    m_spnNormalizeLufs->setEnabled(m_cmbNormalize->currentIndex() > 0);
     pick(m_cmbSourcesAfter, o.sourcesToTrash ? 1 : 0);
+    for (size_t i = 0; i < m_chkAlsoFormat.size(); ++i)
+        m_chkAlsoFormat[i]->setChecked(o.alsoFormats.contains(int(i)) && int(i) != o.optFileFormat);
     m_libraryBox->apply({entryOfExisting(o.existingOutputs), o.chkPruneOutputs, o.chkCopyIfSameFormat,
-                         o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes});
+                         o.chkNeverLossyToLossy, o.chkCoverFiles, o.chkPlaylist, o.chkKeepTimes, o.cmbNormalize,
+                         o.spnNormalizeLufs});
 
     UpdateFormatDescription();
 }

@@ -52,7 +52,7 @@ class FormatPanel : public QWidget {
 public:
     // Design sizes in pixels: the panel body below its frame's header, the folder box of step 2.
     static constexpr int kWidth = 529;
-    static constexpr int kHeight = 343;
+    static constexpr int kHeight = 333;
     static constexpr int kFolderBoxWidth = 682;
     static constexpr int kFolderBoxHeight = 96;
     static constexpr int kNamesBoxWidth = 682;
@@ -186,8 +186,6 @@ private:
     controls::NamedComboBox* m_cmbMaxRate = nullptr;
     controls::NamedComboBox* m_cmbMaxBits = nullptr;
     controls::NamedComboBox* m_cmbChannels = nullptr;
-    controls::NamedComboBox* m_cmbNormalize = nullptr;
-    QSpinBox* m_spnNormalizeLufs = nullptr;
     QPointer<QWidget> m_sourcesBox;
     controls::NamedComboBox* m_cmbSourcesAfter = nullptr;
     QPointer<LibraryBox> m_libraryBox;
@@ -207,6 +205,8 @@ private:
 
     // The panel.
     std::vector<QRadioButton*> m_optFileFormat;
+    // "Also convert to:": one box per format, in optFileFormat order.
+    std::vector<QCheckBox*> m_chkAlsoFormat;
     QButtonGroup* m_formatGroup = nullptr;
     QPushButton* m_cmdHide = nullptr;
     QPushButton* m_cmdDefaults = nullptr;

@@ -2,12 +2,14 @@
 // The library box (frLibrary): what a run does with outputs that already exist (Ask, Rename,
 // Skip, Overwrite, Update) and the choices that keep a converted copy of a library: removing
 // outputs whose source is gone, copying files already in the output format, cover pictures,
-// playlists and the sources' modification times. "Library..." in the folder box opens it above
+// playlists and the sources' modification times; and loudness normalisation, which levels every
+// output of a library alike. "Library..." in the folder box opens it above
 // the box, as "Names..." opens the names box.
 #include <QFrame>
 
 class QCheckBox;
 class QPushButton;
+class QSpinBox;
 
 namespace sw::controls {
 class NamedComboBox;
@@ -31,6 +33,8 @@ public:
         bool coverFiles = false;
         bool playlist = false;
         bool keepTimes = false;
+        int normalize = 0;        // cmbNormalize: off, each track, each album
+        int normalizeLufs = -18;  // spnNormalizeLufs
         bool operator==(const Choices&) const = default;
     };
 
@@ -61,6 +65,8 @@ private:
     QCheckBox* m_coverFiles = nullptr;
     QCheckBox* m_playlist = nullptr;
     QCheckBox* m_keepTimes = nullptr;
+    controls::NamedComboBox* m_normalize = nullptr;
+    QSpinBox* m_normalizeLufs = nullptr;
     QPushButton* m_close = nullptr;
     bool m_locked = false;
 };

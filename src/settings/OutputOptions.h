@@ -3,6 +3,7 @@
 // during a run cannot reach a job already running. Field names are the panel's control names.
 // A format's fields take their ranges, list items and stored defaults from its registry entry
 // (FormatRegistry.cpp); the initial values here are those defaults (a test holds them equal).
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -103,6 +104,9 @@ struct OutputOptions {
     // What happens to a source once every output made from it is complete: false keeps it,
     // true moves it to the desktop's Trash (never a plain delete).
     bool sourcesToTrash = false;
+    // Formats made besides optFileFormat from the same decode (indexes of outputFormats(), each
+    // with its own options above); empty: the one format.
+    QList<int> alsoFormats;
 };
 
 inline constexpr int kNormalizeItems = 3;  // off, each track, each album

@@ -216,6 +216,13 @@ void loadSettings(const CRegister& reg, OutputOptions& o, bool writeBack)
     const QString sourcesAfter = r.text(kSourcesAfterValueName, "keep");
     if (sourcesAfter == QLatin1String("trash") || sourcesAfter == QLatin1String("keep"))
         o.sourcesToTrash = sourcesAfter == QLatin1String("trash");
+    // Unknown ids, repeats and the chosen format itself are left out.
+    o.alsoFormats.clear();
+    for (const QString& id : r.text(kAlsoFormatsValueName, "").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const OutputFormat* format = formatById(id.trimmed());
+        if (format && format->index != o.optFileFormat && !o.alsoFormats.contains(format->index))
+            o.alsoFormats << format->index;
+    }
 }
 
 } // namespace
@@ -267,6 +274,12 @@ void SaveSettings(const CRegister& reg, const OutputOptions& o)
     values.append({QString::fromLatin1(kNormalizeLufsValueName), num(o.spnNormalizeLufs)});
     values.append({QString::fromLatin1(kSourcesAfterValueName),
                    o.sourcesToTrash ? QStringLiteral("trash") : QStringLiteral("keep")});
+    QStringList also;
+    for (const int index : o.alsoFormats) {
+        if (const OutputFormat* format = formatAt(index); format && index != o.optFileFormat)
+            also << QString::fromLatin1(format->id);
+    }
+    values.append({QString::fromLatin1(kAlsoFormatsValueName), also.join(QLatin1Char(','))});
     // One rewrite for all values; a refused value (a path with a line break) is simply not kept.
     reg.REGSaveSettings(kRoot, section(), values);
 }
@@ -301,7 +314,8 @@ void RestoreDefaults(const CRegister& reg, OutputOptions& o)
           << QString::fromLatin1(kExistingOutputsValueName) << QString::fromLatin1(kPruneOutputsValueName)
           << QString::fromLatin1(kMaxRateValueName) << QString::fromLatin1(kMaxBitsValueName)
           << QString::fromLatin1(kChannelsValueName) << QString::fromLatin1(kNormalizeValueName)
-          << QString::fromLatin1(kNormalizeLufsValueName) << QString::fromLatin1(kSourcesAfterValueName);
+          << QString::fromLatin1(kNormalizeLufsValueName) << QString::fromLatin1(kSourcesAfterValueName)
+          << QString::fromLatin1(kAlsoFormatsValueName);
     for (const QString& name : names)
         reg.REGDeleteSetting(kRoot, section(), name);
     LoadSettings(reg, o);

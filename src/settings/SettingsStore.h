@@ -48,6 +48,8 @@ inline constexpr const char* kNormalizeValueName = "cmbNormalize";
 inline constexpr const char* kNormalizeLufsValueName = "spnNormalizeLufs";
 // Sources after a complete conversion: "keep" or "trash".
 inline constexpr const char* kSourcesAfterValueName = "SourcesAfter";
+// The formats made besides the chosen one, as a comma list of their ids ("opus,mp3").
+inline constexpr const char* kAlsoFormatsValueName = "AlsoFormats";
 
 // Extra values kept beside the output options: whether outputs keep the tree they were added
 // from, and whether Add Folder takes sub-folders too (not an output option, so "Restore

@@ -165,8 +165,8 @@ TEST_F(WindowTest, WindowIsTheMainFrameWithPanelsParkedAndVersionSet)
     EXPECT_EQ(w->mainFrame()->geometry(), QRect(0, 0, 728, 577));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Sonwright"));
-    // The formats frame is a row taller than it began, for loudness normalisation.
-    EXPECT_EQ(w->formatsFrame()->geometry(), QRect(100, 577, 529, 367));
+    // One row taller than before, for the formats panel's other formats.
+    EXPECT_EQ(w->formatsFrame()->geometry(), QRect(100, 577, 529, 357));
     EXPECT_EQ(w->aboutFrame()->geometry(), QRect(123, 577, 483, 246));
     EXPECT_EQ(w->findChild<QLabel*>("lblVer")->text(), QStringLiteral("1.0.0.4"));
     EXPECT_EQ(sw::app::versionText(), QStringLiteral("%1.%2.0.%3").arg(SW_VERSION_MAJOR).arg(SW_VERSION_MINOR).arg(SW_VERSION_REVISION));

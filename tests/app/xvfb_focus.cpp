@@ -107,7 +107,7 @@ TEST_F(PanelFocus, ParkedPanelsTakeNoFocusAndNoKeys)
     EXPECT_EQ(options(), before);
     EXPECT_EQ(summary(), line);
     // The layout is what it was: the panels rest below the window.
-    EXPECT_EQ(w->formatsFrame()->geometry(), QRect(100, 577, 529, 342));
+    EXPECT_EQ(w->formatsFrame()->geometry(), QRect(100, 577, 529, 357));
     EXPECT_EQ(w->aboutFrame()->geometry(), QRect(123, 577, 483, 246));
 }
 

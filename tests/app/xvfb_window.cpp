@@ -144,7 +144,7 @@ TEST_F(WindowSize, ResizeRulesAtThreeSizesInBothDirections)
             ASSERT_GE(moved.size(), 2);
             EXPECT_EQ(moved.first().at(1).toInt(), size.height() * 15 - 300);
             EXPECT_EQ(moved.last().at(1).toInt(), sw::app::PanelSlide::kShownTop);
-            EXPECT_EQ(w->formatsFrame()->geometry(), QRect(qRound((W - 529) / 2.0), 181, 529, 342));
+            EXPECT_EQ(w->formatsFrame()->geometry(), QRect(qRound((W - 529) / 2.0), 181, 529, 357));
             QSignalSpy closed(&w->slide(), &sw::app::PanelSlide::closed);
             w->findChild<QPushButton*>(QStringLiteral("cmdHide"))->click();
             ASSERT_TRUE(closed.wait(10000));

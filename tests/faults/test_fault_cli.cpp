@@ -258,6 +258,23 @@ TEST_F(FaultCli, DiskFullMidFile)
     EXPECT_TRUE(differences(before, snapshot(in)).isEmpty());
 }
 
+TEST_F(FaultCli, DiskFullInOneOutputOfSeveralKeepsTheOthersWhole)
+{
+    const QString input = makeInput("long.flac", 10.0);
+    // From one decode: the Opus output (about 160 kB) fits under the 600 kB the child may write,
+    // the WAV output (1.7 MB) does not. An encoder killed mid-file in a third format fails that
+    // format alone too.
+    writeScript("lame", "#!/bin/sh\nhead -c 200000 >/dev/null\nkill -KILL $$\n");
+    const CliResult r = runCli({"--format", "opus,wav,mp3", "--out", out, input}, bin + ":" + systemPath(), 600 * 1024);
+    EXPECT_EQ(r.exitCode, 1) << r.stderrText.toStdString();
+    EXPECT_EQ(r.statuses, (QStringList{"Complete", kError, kError})) << r.stdoutText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(input + ": WAV: The disk is full")) << r.stderrText.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"long.opus"});
+    // The Opus output is whole: it decodes to the input's ten seconds.
+    EXPECT_NEAR(testutil::probe(out + "/long.opus", "format=duration").toDouble(), 10.0, 0.01);
+    faultLine("FAULT\tdisk full in one output of several -> %s\n", qPrintable(r.statuses.join(',')));
+}
+
 TEST_F(FaultCli, QuotaIsToldApartFromAFullDisk)
 {
     const QString input = makeInput("long.flac", 10.0);

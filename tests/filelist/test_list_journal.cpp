@@ -95,6 +95,37 @@ TEST(ListJournal, RestoreKeepsFinishedRowsAndPutsConvertingRowsBackToWaiting)
     EXPECT_EQ(after.row(1).treeRoot, QString());
 }
 
+// A row of several formats keeps every output: a finished row shows them all again, and a row
+// caught converting has the temporary files of its unfinished outputs removed.
+TEST(ListJournal, EveryOutputOfARowOfSeveralFormatsIsKept)
+{
+    QTemporaryDir dir;
+    const QString flac = dir.filePath("a.flac");
+    QFile(flac).open(QIODevice::WriteOnly);  // finished under its name after the last write
+    FileList before;
+    ASSERT_TRUE(before.appendRow("/in/a.flac", "01:00", "1 MB", "Complete"));
+    ASSERT_TRUE(before.appendRow("/in/b.flac", "01:00", "1 MB", "12.5"));
+    before.setOutputByPath("/in/a.flac", "/out/a.flac");
+    before.setOtherOutputsByPath("/in/a.flac", {"/out/a.opus", "/out/a.mp3"});
+    const QHash<QString, QStringList> outputs{{"/in/a.flac", {"/out/a.flac", "/out/a.opus", "/out/a.mp3"}},
+                                              {"/in/b.flac", {dir.filePath("b.flac"), flac, dir.filePath("b.mp3")}}};
+    ListJournal journal(before, QString());
+    journal.setOutputLookup([&outputs](const QString& in) { return outputs.value(in).value(0); });
+    journal.setOtherOutputsLookup([&outputs](const QString& in) { return outputs.value(in).mid(1); });
+
+    JournalContent content;
+    ASSERT_TRUE(ListJournal::parse(ListJournal::serialize(journal.capture()), content));
+    EXPECT_EQ(ListJournal::unfinishedOutputs(content), (QStringList{dir.filePath("b.flac"), dir.filePath("b.mp3")}));
+    FileList after;
+    QStringList discarded;
+    ListJournal::restore(content, after, [&discarded](const QString& out) { discarded << out; });
+    ASSERT_EQ(after.rowCount(), 2);
+    EXPECT_EQ(after.data(after.index(0, FileList::ColStatus), Qt::ToolTipRole).toString(),
+              "/out/a.flac\n/out/a.opus\n/out/a.mp3");
+    EXPECT_EQ(after.row(1).state, FileList::RowState::Waiting);
+    EXPECT_EQ(discarded, (QStringList{dir.filePath("b.mp3"), dir.filePath("b.flac")}));
+}
+
 // Version 2 keeps states by name and times and sizes as numbers, whatever the language: a
 // journal written in one language reads the same in another, and no state is told by its text.
 TEST(ListJournal, StatesAreKeptByNameAndNumbersAsNumbers)

@@ -170,6 +170,7 @@ TEST(CaptionTable, FollowsTheApplicationOrder)
         expected.push_back(id);
     expected.push_back(40891);  // the Opus options' loudness tags
     expected.push_back(40936);  // "Sources after conversion:" beside step 2's heading
+    expected.push_back(40900);  // "Also convert to:" of the formats panel
     EXPECT_EQ(ids, expected);
 
     const auto controlsOf = [&](int id) {

@@ -53,6 +53,7 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(cmbMaxRate);
     SW_SAME(cmbMaxBits);
     SW_SAME(cmbChannels);
+    SW_SAME(alsoFormats);
 #undef SW_SAME
 }
 
@@ -92,6 +93,7 @@ OutputOptions changedOptions()
     o.cmbMaxRate = 5;
     o.cmbMaxBits = 1;
     o.cmbChannels = 2;
+    o.alsoFormats = {5, 0};
     return o;
 }
 
@@ -412,4 +414,23 @@ TEST_F(Store, PathWithLineBreakIsNotStoredButTheRestIs)
     SaveSettings(reg, o);
     EXPECT_EQ(stored("txtOutPath"), defaultOutputFolder());
     EXPECT_EQ(stored("sliderWMA"), "77");
+}
+
+TEST_F(Store, OtherFormatsAreKeptByTheirIdsWithoutTheChosenOneOrRepeats)
+{
+    OutputOptions o = changedOptions();
+    SaveSettings(reg, o);
+    EXPECT_EQ(stored("AlsoFormats"), "opus,wav");
+    const std::vector<std::pair<const char*, QList<int>>> cases{
+        {"opus,wav", {5, 0}},
+        {" mp3 , nope,mp3,ogg", {2}},  // ogg (3) is the chosen format itself
+        {"", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        store("AlsoFormats", QString::fromLatin1(text));
+        OutputOptions loaded = defaultOutputOptions();
+        loaded.alsoFormats = {1};
+        LoadSettings(reg, loaded);
+        EXPECT_EQ(loaded.alsoFormats, expected) << text;
+    }
 }
