@@ -49,7 +49,7 @@ void applyScreenshotState(MainWindow& window, const QString& state)
             // The library box over the list; "library:update" with Update and every choice on.
             optionspanel::FormatPanel* panel = window.formatPanel();
             if (part.size() > 7)
-                panel->libraryBox()->apply({optionspanel::LibraryBox::Update, true, true, true, true, true, true});
+                panel->libraryBox()->apply({optionspanel::LibraryBox::Update, true, true, true, true, true, true, 2, -16});
             panel->showLibraryBox(true);
         } else if (part.startsWith(QLatin1String("select:"))) {
             const int row = part.mid(7).toInt();
