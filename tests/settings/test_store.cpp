@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace sw::settings;
 
 namespace {
@@ -53,8 +55,11 @@ void expectSame(const OutputOptions& a, const OutputOptions& b, const char* what
     SW_SAME(cmbMaxRate);
     SW_SAME(cmbMaxBits);
     SW_SAME(cmbChannels);
-    SW_SAME(alsoFormats);
 #undef SW_SAME
+    // Compared as vectors: QList<int>'s own == hands memcmp a null pointer for two empty lists,
+    // which the undefined-behaviour checker reports.
+    EXPECT_EQ(std::vector<int>(a.alsoFormats.begin(), a.alsoFormats.end()),
+              std::vector<int>(b.alsoFormats.begin(), b.alsoFormats.end()));
 }
 
 // Every stored option away from its default.
