@@ -436,6 +436,8 @@ TEST_F(Store, OtherFormatsAreKeptByTheirIdsWithoutTheChosenOneOrRepeats)
         OutputOptions loaded = defaultOutputOptions();
         loaded.alsoFormats = {1};
         LoadSettings(reg, loaded);
-        EXPECT_EQ(loaded.alsoFormats, expected) << text;
+        EXPECT_EQ(std::vector<int>(loaded.alsoFormats.begin(), loaded.alsoFormats.end()),
+                  std::vector<int>(expected.begin(), expected.end()))
+            << text;
     }
 }
